@@ -1,0 +1,57 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessera::cli {
+
+enum ExitCode : int { kOk = 0, kCheckFailed = 1, kBadInput = 2, kIoFailure = 3 };
+
+// Streams a command reads and writes; tests swap them for string streams.
+struct Io {
+    std::istream& in;
+    std::ostream& out;
+    std::ostream& err;
+};
+
+// What every command may rely on besides its own arguments.
+struct Context {
+    int model = 5;                        // --model N, else the built-in model type
+    std::filesystem::path program_dir;    // folder of the executable
+};
+
+class Command {
+public:
+    virtual ~Command() = default;
+    virtual std::string_view name() const = 0;
+    virtual std::string_view usage() const = 0;  // argument synopsis, for the help text
+    virtual int run(const std::vector<std::string>& args, const Context& context, Io& io) = 0;
+};
+
+// Commands register themselves at static-initialisation time (the command
+// objects are linked as an object library, so none is dropped).
+class Registry {
+public:
+    static Registry& instance();
+    void add(std::unique_ptr<Command> command);
+    Command* find(std::string_view name) const;
+    std::vector<const Command*> all() const;  // sorted by name
+
+private:
+    std::vector<std::unique_ptr<Command>> commands_;
+};
+
+template <class T>
+struct Registrar {
+    Registrar() { Registry::instance().add(std::make_unique<T>()); }
+};
+
+// Parses the global options (--model N), finds the command and runs it.
+int run_cli(const std::vector<std::string>& argv, const Context& defaults, Io& io);
+
+}  // namespace tessera::cli
