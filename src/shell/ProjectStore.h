@@ -1,0 +1,55 @@
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lang/Message.h"
+
+namespace tessera {
+
+// The seventeen section documents of a project, in the fixed order.
+enum class SectionFile {
+    ParGen, KnxSetAccess, ModbusMSetAccess, ModbusTcpMSetAccess, CanRecFrames, CanSendFrames,
+    CanRecInfo, CanSendInfo, SdoServerCanOpen, SdoClientCanOpen, PdoCanOpen, DnetmNet, DnetmDefOff,
+    J1939RecFrames, J1939SendFrames, MBus, DmxDefaultValues,
+};
+inline constexpr int kSectionFileCount = 17;
+
+// The file name of a section document, e.g. "ParGen.xml".
+const char* section_file_name(SectionFile file);
+
+// The program's folders, all beside the executable.
+struct ProgramPaths {
+    std::filesystem::path ProgramDir;
+    std::filesystem::path MasterDir;     // ProgramDir/MASTER
+    std::filesystem::path ProjectsRoot;  // ProgramDir/PROJECTS
+    std::filesystem::path LanguageDir;   // ProgramDir/LANGUAGE
+
+    static ProgramPaths beside(const std::filesystem::path& program_dir);
+    // Creates the three sub-folders when missing. Throws IoError.
+    void create_folders() const;
+};
+
+// The active project: empty ProjectDir means no project is open.
+struct Project {
+    std::string ProjectName;
+    std::filesystem::path ProjectDir;
+    std::array<std::filesystem::path, kSectionFileCount> SectionFiles;
+
+    bool is_open() const { return !ProjectDir.empty(); }
+    const std::filesystem::path& file(SectionFile which) const
+    {
+        return SectionFiles[static_cast<std::size_t>(which)];
+    }
+    std::filesystem::path bin_dir() const { return ProjectDir / "bin"; }
+
+    // Rebuilds SectionFiles from ProjectDir.
+    void Set_Files();
+    // A project opened from an existing folder (any folder; used by the command line).
+    static Project at(const std::filesystem::path& project_dir);
+};
+
+}  // namespace tessera
