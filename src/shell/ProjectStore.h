@@ -52,4 +52,21 @@ struct Project {
     static Project at(const std::filesystem::path& project_dir);
 };
 
+// Creates the project folder NAME (used exactly as typed) and its "bin"
+// sub-folder under paths.ProjectsRoot and makes `out` that project. Returns
+// entry 32 for an empty name, 31 when the folder exists, 30 when it cannot be
+// created or when the name would place it outside ProjectsRoot; on failure
+// nothing is created and `out` is unchanged.
+CheckResult create_project(const ProgramPaths& paths, const std::string& name, Project& out);
+
+// The names of the sub-folders of projects_root, in folder-listing order
+// (empty when the folder is missing or unreadable).
+std::vector<std::string> list_projects(const std::filesystem::path& projects_root);
+
+// The open dialog's preselection: the index of the entry equal, ignoring letter
+// case, to the last component of current_project_dir; else 0; none for an
+// empty list.
+std::optional<std::size_t> preselected_project(const std::vector<std::string>& names,
+                                               const std::filesystem::path& current_project_dir);
+
 }  // namespace tessera
