@@ -1,0 +1,23 @@
+#include "ui/MessageBox.h"
+
+#include <gtest/gtest.h>
+
+namespace tessera::ui {
+namespace {
+
+TEST(ScriptedMessageBoxes, RecordsBoxesAndAnswersFromScriptThenDefault)
+{
+    ScriptedMessageBoxes boxes;
+    boxes.script(MsgAnswer::Yes);
+    boxes.error(nullptr, "first");
+    EXPECT_TRUE(boxes.ask(nullptr, MsgIcon::Confirmation, "second"));
+    EXPECT_FALSE(boxes.ask(nullptr, MsgIcon::Warning, "third"));  // script used up: default No
+    ASSERT_EQ(boxes.shown.size(), 3u);
+    EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Error);
+    EXPECT_EQ(boxes.shown[0].buttons, MsgButtons::Ok);
+    EXPECT_EQ(boxes.shown[2].icon, MsgIcon::Warning);
+    EXPECT_EQ(boxes.last_text(), "third");
+}
+
+}  // namespace
+}  // namespace tessera::ui

@@ -1,0 +1,14 @@
+// Entry point of the window tests: one QApplication for the whole program
+// (CTest sets QT_QPA_PLATFORM=offscreen), then every GoogleTest test.
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
