@@ -1,9 +1,9 @@
 #include "shell/KnxAddress.h"
 
+#include "shell/ValueWords.h"
+
 #include <optional>
 #include <vector>
-
-#include "shell/ValueWords.h"
 
 namespace tessera {
 

@@ -38,7 +38,7 @@ std::optional<std::int64_t> decimal_integer(std::string_view text)
     return cell_integer(text, CellWidth::I32);
 }
 
-std::uint16_t apci_value(std::string_view text)
+std::uint16_t apci_word_value(std::string_view text)
 {
     if (equal_upper(text, "READ"))
         return 0;
@@ -50,7 +50,7 @@ std::uint16_t apci_value(std::string_view text)
     return static_cast<std::uint16_t>(*number);
 }
 
-int priority_value(std::string_view text)
+int priority_word_value(std::string_view text)
 {
     static constexpr std::array<std::pair<std::string_view, int>, 4> kWords{{
         {"SYSTEM", 0}, {"NORMAL", 1}, {"URGENT", 2}, {"LOW", 3},
@@ -61,7 +61,7 @@ int priority_value(std::string_view text)
     return 1;
 }
 
-std::uint16_t format_value(std::string_view text)
+std::uint16_t format_word_value(std::string_view text)
 {
     static constexpr std::array<std::pair<std::string_view, std::uint16_t>, 10> kWords{{
         {"NONE", 0x0000},
