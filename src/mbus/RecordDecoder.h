@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mbus/Record.h"
+
+namespace tessera::mbus {
+
+// Limits of one data record.
+inline constexpr int kMaxDifes = 10;
+inline constexpr int kMaxVifes = 10;
+inline constexpr std::uint8_t kMaxVariableLength = 250;  // longer length bytes are reserved
+
+enum class DecodeResult : int {
+    MoreFollows = 0,  // the telegram ended with the more-records marker (DIF 1F)
+    Complete = 1,
+};
+
+// What every record of one telegram shares. The date and time texts are taken
+// once per telegram by the caller (in the user's formats for the window); the
+// decimal separator is the user's locale separator in the window and "." on
+// the command line.
+struct DecodeContext {
+    std::string_view date_text;
+    std::string_view time_text;
+    std::string_view decimal_separator = ".";
+};
+
+// Decodes the data records of one telegram's records area and appends one
+// record per decoded data record. Decoding stops silently at the first record
+// that cannot be analysed (more than 10 DIFEs or VIFEs, a record running past
+// the area, a selection-for-readout or "any VIF" record, manufacturer data);
+// the records before it stay. Never reads outside `area`.
+DecodeResult decode_records(std::span<const std::uint8_t> area, std::vector<TVariable_MBus>& records,
+                            const DecodeContext& context);
+
+// Three letters of a 16-bit manufacturer code ("?" for a group outside A..Z).
+std::string manufacturer_letters(std::uint16_t code);
+
+// Packed BCD, least significant byte first; a last byte of F0 or above makes
+// the number negative (its high nibble is then not a digit).
+std::int64_t bcd_value(std::span<const std::uint8_t> bytes);
+
+// "7" -> "07"; numbers from 10 up unchanged.
+std::string two_digit_text(unsigned value);
+
+// The shortest decimal text of digits x 10^exponent with at most 15
+// significant digits: plain notation for magnitudes from 1E-9 to below 1E15,
+// otherwise "d.ddE-12" style.
+std::string decimal_text(std::int64_t digits, int exponent, std::string_view separator);
+std::string decimal_text(float value, int exponent, std::string_view separator);
+
+// Date and time texts for decoding stamps where no user formats apply
+// ("dd/mm/yyyy", "hh:mm:ss", local time).
+struct DecodeStamp {
+    std::string date;
+    std::string time;
+};
+DecodeStamp decode_stamp(std::time_t when);
+
+}  // namespace tessera::mbus
