@@ -1,0 +1,240 @@
+#include "compiler/ImageBuilder.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <system_error>
+
+#include "compiler/ByteOrder.h"
+#include "shell/AtomicFile.h"
+#include "shell/Errors.h"
+
+namespace tessera::compiler {
+
+namespace {
+
+// Sizes of the tables that precede the KNX tables or follow the general block.
+inline constexpr std::size_t kModbusTableSize = 1024 * 32;
+inline constexpr std::size_t kCanOpenTablesSize = (512 + 512 + 256 + 256 + 128 + 128) * 32;
+inline constexpr std::size_t kDmxValuesSize = 512;
+inline constexpr std::size_t kMBusBank1HeadSize = 2048 + 32 * 32;
+static_assert(kModbusTableSize == 32768 && kCanOpenTablesSize == 57344);
+static_assert(kCanTableSize + kKnxTablesSize + kGeneralBlockSize == 55296);
+static_assert(kCanOpenTablesSize + kKnxTablesSize + kGeneralBlockSize == 79872);
+static_assert(kKnxTablesSize + kGeneralBlockSize + kDmxValuesSize == 23040);
+static_assert(kMBusBank1HeadSize + kKnxTablesSize == 23552);
+static_assert(kCanOpenTablesSize + kKnxTablesSize + kGeneralBlockSize <= kImageBufferSize);
+
+}  // namespace
+
+ImageKind image_kind(ModelType model)
+{
+    switch (base_model(model)) {
+    case 7:
+    case 8:
+    case 9:
+        return ImageKind::None;
+    case 10:
+        return ImageKind::TwoBanks;
+    default:
+        return ImageKind::SingleBank;
+    }
+}
+
+std::size_t image_length_of(ModelType model)
+{
+    switch (base_model(model)) {
+    case 1:
+    case 3:
+        return kModbusTableSize + kKnxTablesSize + kGeneralBlockSize;
+    case 5:
+        return kCanTableSize + kKnxTablesSize + kGeneralBlockSize;
+    case 6:
+        return kCanOpenTablesSize + kKnxTablesSize + kGeneralBlockSize;
+    case 10:
+        return kMBusBank1HeadSize + kKnxTablesSize;
+    case 11:
+        return kKnxTablesSize + kGeneralBlockSize + kDmxValuesSize;
+    case 14:
+        return kGeneralBlockSize;
+    case 2:
+    case 4:
+    case 12:
+    case 13:
+    case 15:
+        return kKnxTablesSize + kGeneralBlockSize;
+    default:
+        return 0;
+    }
+}
+
+bool image_available(ModelType model) { return is_known_model(model) && base_model(model) != 10; }
+
+std::vector<std::string> tables_left_empty(ModelType model)
+{
+    switch (base_model(model)) {
+    case 1:
+        return {"Modbus serial master table"};
+    case 3:
+        return {"Modbus TCP master table"};
+    case 6:
+        return {"CANopen tables"};
+    case 10:
+        return {"M-Bus header", "M-Bus node list", "second bank"};
+    case 11:
+        return {"DMX default values"};
+    default:
+        return {};
+    }
+}
+
+ImageBuilder::ImageBuilder() : ImageBuffer(kImageBufferSize, 0), ImageBuffer2(kImageBuffer2Size, 0) {}
+
+void ImageBuilder::pack_zero(std::size_t size)
+{
+    std::fill_n(ImageBuffer.begin() + static_cast<std::ptrdiff_t>(ImageLength), size, std::uint8_t{0});
+    ImageLength += size;
+}
+
+void ImageBuilder::pack_knx()
+{
+    knx.pack(std::span<std::uint8_t>(ImageBuffer).subspan(ImageLength, kKnxTablesSize));
+    ImageLength += kKnxTablesSize;
+}
+
+void ImageBuilder::pack_general()
+{
+    general.build_block(std::span<std::uint8_t>(ImageBuffer).subspan(ImageLength, kGeneralBlockSize));
+    ImageLength += kGeneralBlockSize;
+}
+
+bool ImageBuilder::compile(ModelType model, const Project& project)
+{
+    if (image_kind(model) == ImageKind::None)
+        return false;
+    if (!image_available(model))
+        throw std::logic_error("the image of model " + std::to_string(model) +
+                               " cannot be compiled by this build");
+    const ModelType base = base_model(model);
+    const auto pargen = project.file(SectionFile::ParGen);
+    const std::span<std::uint8_t> r = general.record();
+
+    general.reset();
+    if (base == 14) {
+        read_pargen(model, pargen, general);
+        ImageLength = 0;
+        pack_general();
+        return true;
+    }
+
+    knx.clear();
+    can.clear();
+    read_pargen(model, pargen, general);
+    const auto dmx_in = static_cast<std::uint16_t>(get_u16le(r, gb::kDmxChannelsIn));
+    if (base == 5)
+        read_can_tables(project.file(SectionFile::CanRecFrames), project.file(SectionFile::CanSendFrames),
+                        can);
+    read_knx_table(model, project.file(SectionFile::KnxSetAccess), dmx_in, knx);
+
+    put_u32le(r, gb::kKnxReadCount, knx.read_count);
+    put_u32le(r, gb::kKnxWriteCount, knx.write_count);
+    ImageLength = 0;
+    switch (base) {
+    case 1:
+    case 3:
+        pack_zero(kModbusTableSize);
+        break;
+    case 5:
+        put_u32le(r, gb::kCanFrameCount, can.count);
+        can.pack(std::span<std::uint8_t>(ImageBuffer).subspan(0, kCanTableSize));
+        ImageLength += kCanTableSize;
+        break;
+    case 6:
+        pack_zero(kCanOpenTablesSize);
+        break;
+    default:
+        break;
+    }
+    pack_knx();
+    pack_general();
+    if (base == 11)
+        pack_zero(kDmxValuesSize);
+    return true;
+}
+
+std::vector<std::filesystem::path> ImageBuilder::write_bank(ModelType model, const Project& project) const
+{
+    std::vector<std::filesystem::path> written;
+    const ImageKind kind = image_kind(model);
+    if (kind == ImageKind::None)
+        return written;
+    const std::filesystem::path bin = project.bin_dir();
+    std::error_code ec;
+    std::filesystem::create_directories(bin, ec);
+    if (ec)
+        throw IoError(bin, ec.message());
+    if (kind == ImageKind::TwoBanks) {
+        write_file_atomic(bin / "bank1.bin", image());
+        written.push_back(bin / "bank1.bin");
+        write_file_atomic(bin / "bank2.bin", image2());
+        written.push_back(bin / "bank2.bin");
+    } else {
+        write_file_atomic(bin / "bank.bin", image());
+        written.push_back(bin / "bank.bin");
+    }
+    return written;
+}
+
+std::string CompileResult::error_text() const
+{
+    if (ok())
+        return {};
+    if (status == Status::ParseFailed)
+        return ParseError(file, reason, row, attribute).what();
+    // I/O failures carry the path in their reason already.
+    if (status == Status::WriteFailed || file.empty())
+        return reason;
+    return file.string() + ": " + reason;
+}
+
+CompileResult compile_project(ModelType model, const Project& project)
+{
+    ImageBuilder builder;
+    return compile_project(builder, model, project);
+}
+
+CompileResult compile_project(ImageBuilder& builder, ModelType model, const Project& project)
+{
+    CompileResult result;
+    if (image_kind(model) == ImageKind::None) {
+        result.status = CompileResult::Status::NoImage;
+        return result;
+    }
+    if (!image_available(model)) {
+        result.status = CompileResult::Status::Unsupported;
+        result.reason = "this build cannot compile the image of model " + std::to_string(model);
+        return result;
+    }
+    try {
+        builder.compile(model, project);
+    } catch (const ParseError& error) {
+        result.status = CompileResult::Status::ParseFailed;
+        result.file = error.file();
+        result.reason = error.reason();
+        result.row = error.row();
+        result.attribute = error.attribute();
+        return result;
+    }
+    result.ImageLength = builder.ImageLength;
+    result.ImageLength2 = builder.ImageLength2;
+    try {
+        result.bank_files = builder.write_bank(model, project);
+    } catch (const IoError& error) {
+        result.status = CompileResult::Status::WriteFailed;
+        result.file = error.path();
+        result.reason = error.what();
+        return result;
+    }
+    return result;
+}
+
+}  // namespace tessera::compiler
