@@ -1,0 +1,142 @@
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cli/Command.h"
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace tessera::cli;
+
+namespace {
+
+struct CliResult {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+CliResult run_command(const std::vector<std::string>& argv, const fs::path& program_dir = {})
+{
+    std::istringstream in;
+    std::ostringstream out, err;
+    Io io{in, out, err};
+    Context context;
+    context.program_dir = program_dir;
+    const int code = run_cli(argv, context, io);
+    return {code, out.str(), err.str()};
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(ModelsCommand, OneLinePerModelType)
+{
+    const CliResult r = run_command({"models"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 21u);
+    EXPECT_EQ(lines[0], "1\tSW24101\tModbus Master / KNX - Converter\t1.200");
+    EXPECT_EQ(lines[4], "5\tSW24105\tCAN / KNX - Converter\t1.101");
+    EXPECT_EQ(lines[16], "1003\tHV-R03-TCP\tGateway Modbus TCP/IP master - KNX TP\t1.101");
+    EXPECT_EQ(lines[20], "1014\tHV-R14\tInterface Ethernet - KNX TP\t1.003");
+    EXPECT_EQ(run_command({"models", "extra"}).code, 2);
+}
+
+class NewCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() /
+               (std::string("tessera_cli_new_") +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path dir_;
+};
+
+TEST_F(NewCommandTest, CreatesUnderProjectsBesideTheProgram)
+{
+    const CliResult r = run_command({"new", "Plant 1"}, dir_);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, (dir_ / "PROJECTS" / "Plant 1").string() + "\n");
+    EXPECT_TRUE(fs::is_directory(dir_ / "PROJECTS" / "Plant 1" / "bin"));
+    EXPECT_TRUE(fs::is_empty(dir_ / "PROJECTS" / "Plant 1" / "bin"));
+    EXPECT_TRUE(fs::is_directory(dir_ / "MASTER"));
+    EXPECT_TRUE(fs::is_directory(dir_ / "LANGUAGE"));
+
+    const CliResult again = run_command({"new", "Plant 1"}, dir_);
+    EXPECT_EQ(again.code, 1);
+    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(again.err, "Error! Name project is not valid because directory already exists\n");
+}
+
+TEST_F(NewCommandTest, CreatesUnderRoot)
+{
+    const fs::path root = dir_ / "elsewhere";
+    fs::create_directory(root);
+    const CliResult r = run_command({"new", "--root", root.string(), "P"}, dir_ / "program");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, (root / "P").string() + "\n");
+    EXPECT_TRUE(fs::is_directory(root / "P" / "bin"));
+    EXPECT_FALSE(fs::exists(dir_ / "program"));
+
+    // Name first works as well; a missing root folder is an I/O failure.
+    EXPECT_EQ(run_command({"new", "Q", "--root", root.string()}).code, 0);
+    EXPECT_EQ(run_command({"new", "R", "--root", (dir_ / "missing").string()}).code, 3);
+    EXPECT_FALSE(fs::exists(dir_ / "missing"));
+}
+
+TEST_F(NewCommandTest, RefusedNamesAndBadArguments)
+{
+    const fs::path root = dir_ / "root";
+    fs::create_directory(root);
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* err;  // exact stderr for refused names
+    };
+    const Case cases[] = {
+        {{"new", "--root", root.string(), "--", ""}, 1, "Error! Name Project is not valid\n"},
+        {{"new", "--root", root.string(), "../out"}, 1, "Error! Name project is not valid\n"},
+        {{"new", "--root", root.string(), ".."}, 1, "Error! Name project is not valid\n"},
+        {{"new"}, 2, nullptr},
+        {{"new", "a", "b"}, 2, nullptr},
+        {{"new", "a", "--root"}, 2, nullptr},
+        {{"new", "a", "--force"}, 2, nullptr},
+        {{"new", "a", "--root", root.string(), "--root", root.string()}, 2, nullptr},
+    };
+    for (const auto& c : cases) {
+        const CliResult r = run_command(c.args, dir_);
+        EXPECT_EQ(r.code, c.code) << ::testing::PrintToString(c.args);
+        if (c.err) {
+            EXPECT_EQ(r.err, c.err);
+        }
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_TRUE(fs::is_empty(root));
+    EXPECT_FALSE(fs::exists(dir_ / "out"));
+}
+
+TEST_F(NewCommandTest, NameStartingWithDashesAfterSeparator)
+{
+    const CliResult r = run_command({"new", "--root", dir_.string(), "--", "--odd"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::is_directory(dir_ / "--odd" / "bin"));
+}
+
+}  // namespace
