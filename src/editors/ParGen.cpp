@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "shell/CellNumber.h"
+#include "shell/Errors.h"
 #include "shell/KnxAddress.h"
 
 namespace tessera {
@@ -458,6 +459,20 @@ void write_pargen(const ParGenValues& values, const std::filesystem::path& path)
     pugi::xml_document doc;
     build_pargen_document(values, doc);
     save_document(doc, path);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Command-line check
+
+bool pargen_check_applies(ModelType model) { return is_known_model(model); }
+
+CheckResult check_pargen_section(ModelType model, const Project& project)
+{
+    const std::filesystem::path& path = project.file(SectionFile::ParGen);
+    const ParGenDocument document = load_pargen_document(path);
+    if (document.unreadable())
+        throw ParseError(path, document.error);
+    return Controllo_Dati(pargen_values(document, model));
 }
 
 }  // namespace tessera

@@ -13,6 +13,7 @@
 
 #include "lang/Message.h"
 #include "shell/ModelCatalogue.h"
+#include "shell/ProjectStore.h"
 #include "shell/Xml.h"
 
 namespace tessera {
@@ -158,5 +159,11 @@ void build_pargen_document(const ParGenValues& values, pugi::xml_document& doc);
 std::string pargen_document_text(const ParGenValues& values);
 // Replaces the file atomically. Throws IoError.
 void write_pargen(const ParGenValues& values, const std::filesystem::path& path);
+
+// The command line's check of this section: every known model has one. The
+// project's document is read as the dialog reads it, except that a document
+// that is not well-formed is reported (ParseError) rather than taken as missing.
+bool pargen_check_applies(ModelType model);
+CheckResult check_pargen_section(ModelType model, const Project& project);
 
 }  // namespace tessera

@@ -1,11 +1,17 @@
 #include "editors/SectionCheck.h"
 
+#include "editors/KNXAccess.h"
+#include "editors/ParGen.h"
+
 namespace tessera {
 
 std::vector<SectionCheck> section_checks()
 {
     // Each section editor adds its entry here, in work-step order.
-    return {};
+    return {
+        {"ParGen.xml", pargen_check_applies, check_pargen_section},
+        {"KNX_SetAccess.xml", knx_access_applies, check_knx_access},
+    };
 }
 
 }  // namespace tessera

@@ -1,0 +1,97 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cli/Command.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CliRun {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+CliRun run_cli(std::vector<std::string> args, int model = 5)
+{
+    std::istringstream in;
+    std::ostringstream out, err;
+    tessera::cli::Io io{in, out, err};
+    tessera::cli::Context context;
+    context.model = model;
+    context.program_dir = fs::temp_directory_path();
+    const int code = tessera::cli::run_cli(args, context, io);
+    return {code, out.str(), err.str()};
+}
+
+class CheckCommand : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        project_ = fs::temp_directory_path() / ("tessera_check_" + std::to_string(::getpid()));
+        fs::remove_all(project_);
+        fs::create_directories(project_ / "bin");
+    }
+    void TearDown() override { fs::remove_all(project_); }
+
+    void write_pargen(const std::string& text) const { std::ofstream(project_ / "ParGen.xml") << text; }
+
+    fs::path project_;
+};
+
+TEST_F(CheckCommand, ProjectWithoutDocumentsPasses)
+{
+    const CliRun r = run_cli({"check", project_.string()});
+    EXPECT_EQ(r.code, 0) << r.err;
+    // One line per section; the other sections of the model pass too without their documents.
+    EXPECT_EQ(r.out.rfind("ParGen.xml: OK\n", 0), 0u) << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(CheckCommand, FirstFailurePrintedInEnglish)
+{
+    write_pargen("<Par_Gen><KNX_ID_DEV>0.0.0</KNX_ID_DEV><Modbus_TCP_Slave_IP1>256</Modbus_TCP_Slave_IP1></Par_Gen>");
+    CliRun r = run_cli({"check", project_.string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "ParGen.xml: Error KNX!! ID Device must be a valid KNX Address (Ex. 1.1.20)\n");
+
+    // The same document checked as model 4: the "Modbus TCP Slave" wording of the octet message.
+    write_pargen("<Par_Gen><Modbus_TCP_Slave_IP1>256</Modbus_TCP_Slave_IP1></Par_Gen>");
+    r = run_cli({"--model", "4", "check", project_.string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "ParGen.xml: Error Modbus TCP Slave!! IP Address 1 must be between 0 and 255\n");
+    r = run_cli({"--model", "1", "check", project_.string()});
+    EXPECT_EQ(r.err, "ParGen.xml: Error Ethernet!! IP Address 1 must be between 0 and 255\n");
+
+    write_pargen("<Par_Gen><PROFINET_NB_IN>0</PROFINET_NB_IN></Par_Gen>");
+    r = run_cli({"--model", "12", "check", project_.string()});
+    EXPECT_EQ(r.err, "ParGen.xml: Error PROFINET!! Number Byte IN must be between 1 and 1438\n");
+}
+
+TEST_F(CheckCommand, DocumentThatIsNotWellFormedIsBadInput)
+{
+    write_pargen("<Par_Gen><KNX_ID_DEV>1.1.1</Par_Gen>");
+    const CliRun r = run_cli({"check", project_.string()});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find((project_ / "ParGen.xml").string()), std::string::npos) << r.err;
+}
+
+TEST_F(CheckCommand, BadArguments)
+{
+    EXPECT_EQ(run_cli({"check"}).code, 2);
+    EXPECT_EQ(run_cli({"check", "a", "b"}).code, 2);
+    const CliRun missing = run_cli({"check", (project_ / "nowhere").string()});
+    EXPECT_EQ(missing.code, 2);
+    EXPECT_NE(missing.err.find("nowhere"), std::string::npos);
+    EXPECT_EQ(run_cli({"--model", "16", "check", project_.string()}).code, 2);
+}
+
+}  // namespace
