@@ -1,0 +1,35 @@
+// The settings document and the words and addresses typed in cells come from
+// users: whatever their bytes, reading them must not crash, and the address
+// check must agree with the group-form test.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "shell/KnxAddress.h"
+#include "shell/Settings.h"
+#include "shell/ValueWords.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const tessera::Settings settings = tessera::parse_settings(bytes);
+    (void)tessera::settings_text(settings);
+
+    (void)tessera::apci_word_value(bytes);
+    const int priority = tessera::priority_word_value(bytes);
+    if (priority < 0 || priority > 3)
+        std::abort();
+    if (tessera::format_word_value(bytes) & 0x0FFF)
+        std::abort();
+    const bool group_valid = tessera::check_knx_address(bytes, true, false);
+    if (group_valid && !tessera::is_group_form(bytes))
+        std::abort();
+    // allow_zero never matters for group addresses.
+    if (group_valid != tessera::check_knx_address(bytes, true, true))
+        std::abort();
+    // Allowing zero only ever admits more individual addresses.
+    if (tessera::check_knx_address(bytes, false, false) && !tessera::check_knx_address(bytes, false, true))
+        std::abort();
+    return 0;
+}
