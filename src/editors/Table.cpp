@@ -237,7 +237,7 @@ void Table::copy_row(int row, RowClipboard& clipboard)
     if (row < 1 || row > row_count())
         return;
     const auto values = row_values(row);
-    clipboard.texts.assign(values.begin(), values.end());
+    clipboard.assign(values.begin(), values.end());
     copied_ = true;
 }
 
@@ -245,12 +245,12 @@ PasteOutcome Table::paste_row(int row, const RowClipboard& clipboard, bool overw
 {
     if (!copied_)
         return PasteOutcome::NothingCopied;
-    if (static_cast<int>(clipboard.texts.size()) != column_count() - 1)
+    if (static_cast<int>(clipboard.size()) != column_count() - 1)
         return PasteOutcome::ClipboardMismatch;
     if (!overwrite && row_holds_text(row))
         return PasteOutcome::RowInUse;
     auto& cells = row_cells(row);
-    std::copy(clipboard.texts.begin(), clipboard.texts.end(), cells.begin() + 1);
+    std::copy(clipboard.begin(), clipboard.end(), cells.begin() + 1);
     return PasteOutcome::Pasted;
 }
 

@@ -74,10 +74,9 @@ struct TableSpec {
 };
 
 // The cell texts of one copied row (columns 1..C-1), shared by every table
-// dialog of the program. Whether it may be pasted is each table's copied flag.
-struct RowClipboard {
-    std::vector<std::string> texts;
-};
+// dialog of the program (the program state holds the one instance). Whether
+// it may be pasted is each table's copied flag.
+using RowClipboard = std::vector<std::string>;
 
 // What Paste Row did, or why it did nothing.
 enum class PasteOutcome {

@@ -264,7 +264,7 @@ TEST_F(TableEditorTest, ShowClearsTheCopiedFlags)
     Project project = Project::at(dir);
     editor.show(project);
     EXPECT_EQ(editor.paste_row(0, 2), PasteOutcome::NothingCopied);
-    EXPECT_FALSE(clip.texts.empty());
+    EXPECT_FALSE(clip.empty());
 }
 
 TEST_F(TableEditorTest, CheckReportsTheFirstFailingRowInUse)

@@ -158,7 +158,7 @@ TEST(Table, CopyTakesColumnsOneToLastAndSetsTheFlag)
     EXPECT_FALSE(t.copied());
     t.copy_row(2, clip);
     EXPECT_TRUE(t.copied());
-    EXPECT_EQ(clip.texts, (std::vector<std::string>{"N", "k2", "B", "n2"}));
+    EXPECT_EQ(clip, (std::vector<std::string>{"N", "k2", "B", "n2"}));
 }
 
 struct PasteCase {
@@ -179,10 +179,10 @@ TEST_P(TablePaste, Outcomes)
     Table t(small_spec());
     fill(t, {"", "", "", c.target});
     t.set_copied(c.copied);
-    RowClipboard clip{c.clipboard};
+    RowClipboard clip = c.clipboard;
     EXPECT_EQ(t.paste_row(4, clip, c.overwrite), c.outcome);
     EXPECT_EQ(dump(t)[3], c.after);
-    EXPECT_EQ(clip.texts, c.clipboard);  // the clipboard stays for another paste
+    EXPECT_EQ(clip, c.clipboard);  // the clipboard stays for another paste
 }
 
 const std::vector<std::string> kClip = {"N", "kk", "A", "nn"};
