@@ -59,4 +59,29 @@ ProgramResult Start_Program(const std::filesystem::path& NomeSW, const std::vect
     return run.result();
 }
 
+// The text table has no entries for these status texts, so they are values
+// (English) until entries are assigned to them.
+Message program_waiting_message()
+{
+    return Message().value("Waiting for the update program to end...");
+}
+
+Message program_result_message(const ProgramResult& result)
+{
+    switch (result.outcome) {
+    case ProgramResult::Outcome::NotStarted:
+        return Message().value("The update program could not be started: " + result.error);
+    case ProgramResult::Outcome::Ended:
+        if (result.exit.signaled)
+            return Message().value("The update program was stopped by signal ").value(result.exit.code);
+        return Message().value("The update program ended with exit code ").value(result.exit.code);
+    case ProgramResult::Outcome::StillRunning:
+        return Message()
+            .value("The update program is still running; stopped waiting after ")
+            .value(static_cast<long long>(result.elapsed_ms / 1000))
+            .value(" s");
+    }
+    return {};
+}
+
 }  // namespace tessera

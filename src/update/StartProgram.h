@@ -8,6 +8,7 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "lang/Message.h"
 #include "platform/Clock.h"
 #include "platform/Process.h"
 
@@ -65,5 +66,10 @@ private:
 // cannot be started. A program still running at the limit is left running.
 ProgramResult Start_Program(const std::filesystem::path& NomeSW, const std::vector<std::string>& Parameter,
                             bool tipo, std::chrono::milliseconds limit = kStartProgramLimit);
+
+// What the update dialog shows while it waits for the update program, and
+// afterwards: whether it could be started and how it ended.
+Message program_waiting_message();
+Message program_result_message(const ProgramResult& result);
 
 }  // namespace tessera
