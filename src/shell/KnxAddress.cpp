@@ -1,5 +1,6 @@
 #include "shell/KnxAddress.h"
 
+#include "shell/TextTrim.h"
 #include "shell/ValueWords.h"
 
 #include <optional>
@@ -8,15 +9,6 @@
 namespace tessera {
 
 namespace {
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
-        text.remove_suffix(1);
-    return text;
-}
 
 std::vector<std::string_view> split(std::string_view text, char separator)
 {
@@ -39,7 +31,7 @@ bool parts_in_range(const std::vector<std::string_view>& parts,
 {
     auto limit = limits.begin();
     for (std::string_view part : parts) {
-        const auto number = decimal_integer(trimmed(part));
+        const auto number = decimal_integer(trimmed_text(part));
         if (!number || *number < 0 || *number > *limit)
             return false;
         values.push_back(*number);
@@ -58,7 +50,7 @@ bool all_zero(const std::vector<long long>& values)
 
 bool plain_number_valid(std::string_view text)
 {
-    const auto number = decimal_integer(trimmed(text));
+    const auto number = decimal_integer(trimmed_text(text));
     return number && *number >= 1 && *number <= 65535;
 }
 

@@ -3,26 +3,11 @@
 #include <cctype>
 
 #include "shell/CellNumber.h"
+#include "shell/TextTrim.h"
 
 namespace tessera {
 
 namespace {
-
-bool is_blank(char c)
-{
-    // Trimming removes blanks and control characters, as a line read from a
-    // web answer may end in CR LF.
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && is_blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 bool is_maker_model(ModelType model) { return model >= 1 && model <= 15; }
 
@@ -52,7 +37,7 @@ int Conv_Version(std::string_view Ver_str)
 {
     const std::size_t blank = Ver_str.find(' ');
     const std::string_view text =
-        trimmed(blank == std::string_view::npos ? Ver_str : Ver_str.substr(blank + 1));
+        trimmed_text(blank == std::string_view::npos ? Ver_str : Ver_str.substr(blank + 1));
     if (text.size() < 5)
         return -1;
     const std::string digits{text[0], text[2], text[3], text[4]};
@@ -65,7 +50,7 @@ int Conv_Version(std::string_view Ver_str)
 
 bool is_newer_version(std::string_view answer, std::string_view local_version)
 {
-    const std::string_view body = trimmed(answer);
+    const std::string_view body = trimmed_text(answer);
     std::string upper(body);
     for (char& c : upper)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

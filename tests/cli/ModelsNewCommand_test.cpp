@@ -6,8 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/Command.h"
-
-#include <unistd.h>
+#include "ScratchDir.h"
 
 namespace fs = std::filesystem;
 using namespace tessera::cli;
@@ -55,18 +54,8 @@ TEST(ModelsCommand, OneLinePerModelType)
 
 class NewCommandTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir_ = fs::temp_directory_path() /
-               (std::string("tessera_cli_new_") +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
-                std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path dir_;
+    tessera::test::ScratchDir scratch_{"tessera-cli-new"};
+    const fs::path& dir_ = scratch_.path();
 };
 
 TEST_F(NewCommandTest, CreatesUnderProjectsBesideTheProgram)

@@ -6,8 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/SerialPorts.h"
-
-#include <unistd.h>
+#include "ScratchDir.h"
 
 namespace fs = std::filesystem;
 using namespace tessera;
@@ -16,17 +15,6 @@ namespace {
 
 class FakeDev : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir_ = fs::temp_directory_path() /
-               (std::string("tessera_dev_") +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
-                std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     void add(std::initializer_list<const char*> names)
     {
         for (const char* name : names)
@@ -34,7 +22,8 @@ protected:
     }
     std::string at(const char* name) const { return (dir_ / name).string(); }
 
-    fs::path dir_;
+    tessera::test::ScratchDir scratch_{"tessera-dev"};
+    const fs::path& dir_ = scratch_.path();
 };
 
 TEST_F(FakeDev, ListsSerialNodesSortedByKindAndNumber)

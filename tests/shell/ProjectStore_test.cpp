@@ -8,8 +8,7 @@
 
 #include "shell/Errors.h"
 #include "shell/ProjectStore.h"
-
-#include <unistd.h>
+#include "ScratchDir.h"
 
 namespace fs = std::filesystem;
 using namespace tessera;
@@ -18,16 +17,7 @@ namespace {
 
 class ProjectStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        program_dir_ = fs::temp_directory_path() /
-                       (std::string("tessera_store_") + info->name() + "_" + std::to_string(::getpid()));
-        fs::remove_all(program_dir_);
-        fs::create_directories(program_dir_);
-        paths_ = ProgramPaths::beside(program_dir_);
-    }
-    void TearDown() override { fs::remove_all(program_dir_); }
+    void SetUp() override { paths_ = ProgramPaths::beside(program_dir_); }
 
     std::set<std::string> entries_of(const fs::path& dir) const
     {
@@ -37,7 +27,8 @@ protected:
         return names;
     }
 
-    fs::path program_dir_;
+    tessera::test::ScratchDir scratch_{"tessera-store"};
+    const fs::path& program_dir_ = scratch_.path();
     ProgramPaths paths_;
 };
 

@@ -6,8 +6,7 @@
 
 #include "shell/Settings.h"
 #include "shell/VersionCheck.h"
-
-#include <unistd.h>
+#include "ScratchDir.h"
 
 namespace fs = std::filesystem;
 using namespace tessera;
@@ -22,20 +21,8 @@ std::string read_all(const fs::path& file)
 
 class SettingsFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir_ = fs::temp_directory_path() /
-               (std::string("tessera_settings_") +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
-                std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        file_ = settings_file(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path dir_;
-    fs::path file_;
+    tessera::test::ScratchDir dir_{"tessera-settings"};
+    fs::path file_ = settings_file(dir_.path());
 };
 
 TEST(Settings, Defaults)
