@@ -1,5 +1,6 @@
 #include "editors/SectionCheck.h"
 
+#include "editors/CANFrames.h"
 #include "editors/KNXAccess.h"
 #include "editors/ParGen.h"
 
@@ -11,6 +12,7 @@ std::vector<SectionCheck> section_checks()
     return {
         {"ParGen.xml", pargen_check_applies, check_pargen_section},
         {"KNX_SetAccess.xml", knx_access_applies, check_knx_access},
+        {"CAN_Rec_Frames.xml", can_frames_apply, check_receive_can}, {"CAN_Send_Frames.xml", can_frames_apply, check_transmit_can},
     };
 }
 
