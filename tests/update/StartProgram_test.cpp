@@ -179,3 +179,30 @@ TEST_F(StubProgramTest, DrivenRunReportsTheEnd)
 
 }  // namespace
 }  // namespace tessera
+
+namespace tessera {
+namespace {
+
+TEST(ProgramResultMessage, SaysWhetherTheProgramStartedAndHowItEnded)
+{
+    const LangStrings lang;
+    ProgramResult r;
+    r.outcome = ProgramResult::Outcome::NotStarted;
+    r.error = "No such file or directory";
+    EXPECT_EQ(program_result_message(r).text(lang),
+              "The update program could not be started: No such file or directory");
+
+    r.outcome = ProgramResult::Outcome::Ended;
+    r.exit = {false, 3};
+    EXPECT_EQ(program_result_message(r).text(lang), "The update program ended with exit code 3");
+    r.exit = {true, 9};
+    EXPECT_EQ(program_result_message(r).text(lang), "The update program was stopped by signal 9");
+
+    r.outcome = ProgramResult::Outcome::StillRunning;
+    r.elapsed_ms = 150004;
+    EXPECT_EQ(program_result_message(r).text(lang),
+              "The update program is still running; stopped waiting after 150 s");
+}
+
+}  // namespace
+}  // namespace tessera
