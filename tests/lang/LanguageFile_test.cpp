@@ -6,6 +6,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
 #include <unistd.h>
 
 #include "lang/LangStrings.h"
@@ -192,97 +195,102 @@ TEST(LanguageFile, AFileThatCannotBeReadLeavesTheTextsAlone)
     EXPECT_EQ(strings[18], "kept");
 }
 
-// A scratch language folder, removed at the end of the test.
-class LanguageFolder : public ::testing::Test {
-protected:
-    void SetUp() override
+// A scratch folder holding a language folder "LANGUAGE", removed at the end
+// of the test (files may also be put beside the language folder).
+class ScratchFolder {
+public:
+    ScratchFolder()
     {
         static std::atomic<int> counter{0};
-        dir_ = fs::temp_directory_path() /
-               ("tessera-lang-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        root_ = fs::temp_directory_path() /
+                ("tessera-lang-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        dir_ = root_ / "LANGUAGE";
         fs::create_directories(dir_);
     }
-    void TearDown() override
+    ~ScratchFolder()
     {
         std::error_code ec;
-        fs::remove_all(dir_, ec);
+        fs::remove_all(root_, ec);
     }
-    void write(const std::string& name, const std::string& bytes)
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    // `name` is relative to the language folder. A name ending in "/" makes a
+    // folder; anything else a file with `bytes`.
+    void add(const std::string& name, const std::string& bytes)
     {
+        if (name.ends_with('/')) {
+            fs::create_directories(dir_ / name);
+            return;
+        }
+        fs::create_directories((dir_ / name).parent_path());
         std::ofstream(dir_ / name, std::ios::binary) << bytes;
     }
+    const fs::path& path() const { return dir_; }
+
+private:
+    fs::path root_;
     fs::path dir_;
 };
 
-TEST_F(LanguageFolder, LoadsTheNamedLanguage)
+struct LoadCase {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string name;
+    std::string expectedName;
+    std::optional<std::string> expected18; // nullopt: the English text
+};
+
+class LoadLanguage : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(LoadLanguage, PicksTheFileAndTheName)
 {
-    write("Italiano.lng", "STR18 = Errore\r\n");
+    const LoadCase& c = GetParam();
+    ScratchFolder folder;
+    for (const auto& [name, bytes] : c.files)
+        folder.add(name, bytes);
     LangStrings strings;
-    std::string name = "Italiano";
-    load_language(strings, dir_, name);
-    EXPECT_EQ(name, "Italiano");
-    EXPECT_EQ(strings[18], "Errore");
+    strings.set(18, "left over from an earlier language");
+    std::string name = c.name;
+    load_language(strings, folder.path(), name);
+    EXPECT_EQ(name, c.expectedName) << c.what;
+    EXPECT_EQ(strings[18], c.expected18.value_or(std::string(english_default(18)))) << c.what;
 }
 
-TEST_F(LanguageFolder, SwitchingLanguagesRestoresEnglishForTextsTheNewFileLacks)
+const std::pair<std::string, std::string> kEnglishFile{"English.lng", "STR18 = english file\n"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadLanguage,
+    ::testing::Values(
+        LoadCase{"the named language", {{"Italiano.lng", "STR18 = Errore\r\n"}}, "Italiano", "Italiano", "Errore"},
+        LoadCase{"missing file, no English.lng", {}, "Klingon", "English", std::nullopt},
+        LoadCase{"missing file, English.lng applies", {kEnglishFile}, "Klingon", "English", "english file"},
+        LoadCase{"English itself", {kEnglishFile}, "English", "English", "english file"},
+        // The file exists, so the name stays; it cannot be read, so English shows.
+        LoadCase{"unreadable file", {{"Folder.lng/", ""}, kEnglishFile}, "Folder", "Folder", std::nullopt},
+        // Names that would reach outside the language folder name no file.
+        LoadCase{"sub-folder", {{"sub/Evil.lng", "STR18 = evil\n"}, kEnglishFile}, "sub/Evil", "English",
+                 "english file"},
+        LoadCase{"parent", {{"../Evil.lng", "STR18 = evil\n"}, kEnglishFile}, "../Evil", "English",
+                 "english file"},
+        LoadCase{"dot-dot", {kEnglishFile}, "..", "English", "english file"},
+        LoadCase{"empty", {{".lng", "STR18 = evil\n"}, kEnglishFile}, "", "English", "english file"},
+        LoadCase{"NUL", {kEnglishFile}, std::string("Evil\0x", 6), "English", "english file"}));
+
+TEST(LoadLanguageSwitch, SwitchingLanguagesRestoresEnglishForTextsTheNewFileLacks)
 {
-    write("Italiano.lng", "STR18 = Errore\nSTR19 = Nuova versione\n");
-    write("Deutsch.lng", "STR18 = Fehler\n");
+    ScratchFolder folder;
+    folder.add("Italiano.lng", "STR18 = Errore\nSTR19 = Nuova versione\n");
+    folder.add("Deutsch.lng", "STR18 = Fehler\n");
     LangStrings strings;
     std::string name = "Italiano";
-    load_language(strings, dir_, name);
+    load_language(strings, folder.path(), name);
     ASSERT_EQ(strings[19], "Nuova versione");
 
     name = "Deutsch";
-    load_language(strings, dir_, name);
+    load_language(strings, folder.path(), name);
     EXPECT_EQ(strings[18], "Fehler");
     EXPECT_EQ(strings[19], english_default(19));
-}
-
-TEST_F(LanguageFolder, AMissingFileFallsBackToEnglish)
-{
-    LangStrings strings;
-    strings.set(18, "left over");
-    std::string name = "Klingon";
-    load_language(strings, dir_, name);
-    EXPECT_EQ(name, "English");
-    EXPECT_EQ(strings[18], english_default(18));
-}
-
-TEST_F(LanguageFolder, TheFallbackAppliesEnglishLngWhenPresent)
-{
-    write("English.lng", "STR18 = Project not valid!\n");
-    LangStrings strings;
-    std::string name = "Klingon";
-    load_language(strings, dir_, name);
-    EXPECT_EQ(name, "English");
-    EXPECT_EQ(strings[18], "Project not valid!");
-}
-
-TEST_F(LanguageFolder, ANameThatLeavesTheFolderIsTreatedAsMissing)
-{
-    fs::create_directories(dir_ / "sub");
-    write("sub/Evil.lng", "STR18 = evil\n");
-    write("English.lng", "STR18 = english file\n");
-    for (std::string name : {std::string("sub/Evil"), "../" + dir_.filename().string() + "/sub/Evil", std::string(".."),
-                             std::string(), std::string("Evil\0x", 6)}) {
-        LangStrings strings;
-        load_language(strings, dir_, name);
-        EXPECT_EQ(name, "English");
-        EXPECT_EQ(strings[18], "english file");
-    }
-}
-
-TEST_F(LanguageFolder, AnUnreadableLanguageKeepsItsNameAndTheEnglishTexts)
-{
-    // The file exists, so the name stays; it cannot be read, so English shows.
-    fs::create_directories(dir_ / "Folder.lng");
-    LangStrings strings;
-    strings.set(18, "left over");
-    std::string name = "Folder";
-    load_language(strings, dir_, name);
-    EXPECT_EQ(name, "Folder");
-    EXPECT_EQ(strings[18], english_default(18));
 }
 
 TEST(LanguageName, PlainNames)
