@@ -1065,7 +1065,7 @@ constexpr EnglishText kEnglishTexts[] = {
     {1030, "CAN identifier of the frame"},
     {1031, "Frame format: 11 or 29 bit identifier"},
     {1032, "Number of data bytes of the frame (1 to 8)"},
-    {1033, "Time since the last reception"},
+    {1033, "Time-out check of the frame"},
     {1034, "Time-out of the frame in milliseconds (0 = off)"},
     {1035, "Position in the KNX array of data byte 1, or None"},
     {1036, "Position in the KNX array of data byte 2, or None"},
