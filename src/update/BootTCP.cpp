@@ -4,22 +4,12 @@
 
 #include "shell/AtomicFile.h"
 #include "shell/CellNumber.h"
+#include "shell/TextTrim.h"
 #include "shell/Xml.h"
 
 namespace tessera {
 
 namespace {
-
-bool is_trimmed_away(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string_view trim(std::string_view text)
-{
-    while (!text.empty() && is_trimmed_away(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_trimmed_away(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 // One row of the update-program table.
 struct UpdateProgramRow {
@@ -120,7 +110,7 @@ std::string ValidIp::dotted() const
 
 std::optional<ValidIp> Valid_IP(std::string_view IP)
 {
-    const std::string_view text = trim(IP);
+    const std::string_view text = trimmed_text(IP);
     ValidIp ip;
     std::size_t begin = 0;
     for (int i = 0; i < 4; ++i) {
@@ -134,7 +124,7 @@ std::optional<ValidIp> Valid_IP(std::string_view IP)
         } else {
             part = text.substr(begin);
         }
-        part = trim(part);
+        part = trimmed_text(part);
         const std::int64_t number = cell_integer_or(part, 1000);
         if (number < 0 || number > 255)
             return std::nullopt;

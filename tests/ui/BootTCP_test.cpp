@@ -14,6 +14,7 @@
 #include <mutex>
 #include <unistd.h>
 
+#include "ScratchDir.h"
 #include "ui/Text.h"
 
 namespace tessera::ui {
@@ -64,8 +65,7 @@ class BootTCPTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = fs::temp_directory_path() / ("tessera_boot_ui_" + std::to_string(::getpid()));
-        fs::remove_all(root);
+        root = scratch.path();
         fs::create_directories(root / "PROJECTS" / "Plant A" / "bin");
         args_file = root / "args.txt";
         ::setenv("TESSERA_STUB_ARGS_FILE", args_file.c_str(), 1);
@@ -74,7 +74,6 @@ protected:
     {
         ::unsetenv("TESSERA_STUB_ARGS_FILE");
         ::unsetenv("TESSERA_STUB_SLEEP_MS");
-        fs::remove_all(root);
     }
 
     std::unique_ptr<AppState> make_state(ModelType model)
@@ -134,6 +133,7 @@ protected:
         ASSERT_TRUE(child<QPushButton>(d, "Btn_Update")->isVisible());
     }
 
+    test::ScratchDir scratch{"tessera-boot-ui"};
     fs::path root;
     fs::path args_file;
     ScriptedMessageBoxes boxes;

@@ -1,11 +1,12 @@
 #include "update/BootTCP.h"
 
+#include "ScratchDir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace tessera {
@@ -276,9 +277,8 @@ TEST_F(UpdateCommandTest, ModelFifteenTitleAndStartAddress)
 
 TEST(CompileXmlParameter, WritesTheDocumentInTheProgramFolderReplacingAnEarlierOne)
 {
-    const auto dir = std::filesystem::temp_directory_path() / ("tessera_update_xml_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const test::ScratchDir scratch("tessera-update-xml");
+    const std::filesystem::path& dir = scratch.path();
     const ProgramPaths paths = ProgramPaths::beside(dir);
     const auto file = dir / "Ethernet_Update.xml";
     { std::ofstream(file) << "an earlier, much longer document that must be gone afterwards ..........."; }
@@ -297,7 +297,6 @@ TEST(CompileXmlParameter, WritesTheDocumentInTheProgramFolderReplacingAnEarlierO
     std::stringstream after;
     after << again.rdbuf();
     EXPECT_EQ(after.str(), content.str());
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ScratchDir.h"
 #include "update/BootTCP.h"
 
 namespace tessera {
@@ -22,9 +23,7 @@ class StubProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = fs::temp_directory_path() / ("tessera_start_program_" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root);
+        root = scratch.path();
         paths = ProgramPaths::beside(root);
         args_file = root / "args.txt";
         ::setenv("TESSERA_STUB_ARGS_FILE", args_file.c_str(), 1);
@@ -36,7 +35,6 @@ protected:
         ::unsetenv("TESSERA_STUB_ARGS_FILE");
         ::unsetenv("TESSERA_STUB_EXIT_CODE");
         ::unsetenv("TESSERA_STUB_SLEEP_MS");
-        fs::remove_all(root);
     }
 
     // Puts the stub where `program` is expected.
@@ -54,6 +52,7 @@ protected:
         return lines;
     }
 
+    test::ScratchDir scratch{"tessera-start-program"};
     fs::path root;
     ProgramPaths paths;
     fs::path args_file;
