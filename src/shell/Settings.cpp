@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include "shell/AtomicFile.h"
 #include "shell/Xml.h"
 
 namespace tessera {
@@ -75,9 +76,7 @@ std::string settings_text(const Settings& settings)
 
 void Save_Setting(const Settings& settings, const std::filesystem::path& file)
 {
-    pugi::xml_document doc;
-    build_document(settings, doc);
-    save_document(doc, file);
+    write_file_atomic(file, settings_text(settings));
 }
 
 }  // namespace tessera
