@@ -86,11 +86,13 @@ TEST_F(ProjectStoreTest, RefusedNamesGetTheirEntryAndCreateNothing)
     paths_.create_folders();
     Project first;
     ASSERT_EQ(create_project(paths_, "Plant", first), std::nullopt);
+    std::ofstream(paths_.ProjectsRoot / "file") << "x";  // not a folder: cannot be created
     const auto before_outside = entries_of(program_dir_);
 
     const std::pair<std::string, int> cases[] = {
         {"", 32},
         {"Plant", 31},
+        {"file", 30},
         {"..", 30},
         {".", 30},
         {"../escaped", 30},
