@@ -11,12 +11,6 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-void append_hex(std::string& out, std::uint8_t byte)
-{
-    out.push_back(kHexDigits[byte >> 4]);
-    out.push_back(kHexDigits[byte & 0x0F]);
-}
-
 // "$XX " per byte, the form of the DIFE and VIFE texts.
 void assign_dollar_list(std::string& out, const std::uint8_t* bytes, int count)
 {
@@ -712,8 +706,8 @@ void build_record(const RawRecord& r, TVariable_MBus& rec, const DecodeContext& 
         rec.DataFieldStr.assign(kDataFieldText[df]);
     rec.datagiorno.assign(context.date_text);
     rec.tempo.assign(context.time_text);
-    rec.DIF.assign("$");
-    append_hex(rec.DIF, r.dif);
+    const char dif_text[3] = {'$', kHexDigits[r.dif >> 4], kHexDigits[r.dif & 0x0F]};
+    rec.DIF.assign(dif_text, sizeof dif_text);
     rec.dimension = static_cast<std::uint8_t>(df);
     rec.nbyte = static_cast<std::int32_t>(r.data.size());
     rec.function_fild = static_cast<std::uint16_t>((r.dif >> 4) & 3u);
