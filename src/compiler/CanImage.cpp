@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 
 #include "compiler/ByteOrder.h"
+#include "compiler/RowAttributes.h"
 #include "compiler/Text.h"
 #include "shell/CellNumber.h"
 #include "shell/Errors.h"
@@ -23,18 +24,26 @@ void put_empty_record(std::span<std::uint8_t> rec)
     std::fill(rec.begin() + can::kPositions, rec.end(), std::uint8_t{0xFF});
 }
 
+// Attributes of a frame row, in the order the editors write them.
+enum Attr : std::size_t { kEnable, kCobId, kType, kDim, kTimeOut, kOnChange, kOnCmd, kOnTimer, kTime, kByte1 };
+constexpr std::size_t kAttrCount = kByte1 + can::kDataBytes;
+constexpr std::array<const char*, kAttrCount> kReceiveNames = {
+    "Enable", "COBID", "CAN_Type", "Dim", "TimeOut", "", "", "", "",
+    "Byte1",  "Byte2", "Byte3",    "Byte4", "Byte5", "Byte6", "Byte7", "Byte8"};
+constexpr std::array<const char*, kAttrCount> kSendNames = {
+    "Enable", "COBID", "CAN_Type", "Dim", "", "OnChange", "OnCMD", "OnTimer", "Time",
+    "Byte1",  "Byte2", "Byte3",    "Byte4", "Byte5", "Byte6", "Byte7", "Byte8"};
+
 // Integer of an attribute; a missing attribute or a text that is not a
 // number gives the fallback.
-std::int64_t attribute_integer(pugi::xml_node node, const char* name, std::int64_t fallback)
+std::int64_t integer_or(const std::optional<std::string_view>& text, std::int64_t fallback)
 {
-    const pugi::xml_attribute attribute = node.attribute(name);
-    return attribute ? cell_integer_or(attribute.value(), fallback) : fallback;
+    return text ? cell_integer_or(*text, fallback) : fallback;
 }
 
-bool attribute_is(pugi::xml_node node, const char* name, std::string_view word)
+bool is_exactly(const std::optional<std::string_view>& text, std::string_view word)
 {
-    const pugi::xml_attribute attribute = node.attribute(name);
-    return attribute && std::string_view(attribute.value()) == word;
+    return text && *text == word;
 }
 
 void read_frames(const std::filesystem::path& document, bool send, CanTable& table)
@@ -45,17 +54,15 @@ void read_frames(const std::filesystem::path& document, bool send, CanTable& tab
     if (loaded.status == LoadedDocument::Status::Malformed)
         throw ParseError(document, loaded.error);
 
-    static constexpr const char* kByteNames[can::kDataBytes] = {"Byte1", "Byte2", "Byte3", "Byte4",
-                                                                 "Byte5", "Byte6", "Byte7", "Byte8"};
     const std::span<std::uint8_t> records = table.records;
     int row_number = 0;
     for (pugi::xml_node node : loaded.root().children()) {
         if (node.type() != pugi::node_element)
             continue;
         ++row_number;
+        const RowAttributes<kAttrCount> row(node, send ? kSendNames : kReceiveNames);
         // Exactly "Y", or no attribute at all, enables the frame.
-        if (const pugi::xml_attribute enable = node.attribute("Enable");
-            enable && std::string_view(enable.value()) != "Y")
+        if (row[kEnable] && *row[kEnable] != "Y")
             continue;
         if (table.count >= kCanRecords)
             throw ParseError(document,
@@ -65,28 +72,28 @@ void read_frames(const std::filesystem::path& document, bool send, CanTable& tab
         const auto rec = records.subspan(table.count * kCanRecordSize, kCanRecordSize);
         put_empty_record(rec);
 
-        std::uint32_t cob_id = static_cast<std::uint32_t>(attribute_integer(node, "COBID", 0));
-        if (trimmed(node.attribute("CAN_Type").value()) == "2.0B (29 bits)")
+        std::uint32_t cob_id = static_cast<std::uint32_t>(integer_or(row[kCobId], 0));
+        if (row[kType] && trimmed(*row[kType]) == "2.0B (29 bits)")
             cob_id |= can::kExtendedFrame;
         put_u32le(rec, can::kCobId, cob_id);
-        put_u8(rec, can::kLength, static_cast<std::uint32_t>(attribute_integer(node, "Dim", 8)));
+        put_u8(rec, can::kLength, static_cast<std::uint32_t>(integer_or(row[kDim], 8)));
         if (!send) {
-            put_u32le(rec, can::kTimeOut, static_cast<std::uint32_t>(attribute_integer(node, "TimeOut", 0)));
+            put_u32le(rec, can::kTimeOut, static_cast<std::uint32_t>(integer_or(row[kTimeOut], 0)));
         } else {
             std::uint32_t kind = can::kSendFrame;
-            if (attribute_is(node, "OnChange", "Y"))
+            if (is_exactly(row[kOnChange], "Y"))
                 kind |= can::kOnChange;
-            if (attribute_is(node, "OnCMD", "Y"))
+            if (is_exactly(row[kOnCmd], "Y"))
                 kind |= can::kOnCommand;
-            if (attribute_is(node, "OnTimer", "Y"))
+            if (is_exactly(row[kOnTimer], "Y"))
                 kind |= can::kOnTimer;
             put_u8(rec, can::kKind, kind);
-            put_u32le(rec, can::kSendPeriod, static_cast<std::uint32_t>(attribute_integer(node, "Time", 0)));
+            put_u32le(rec, can::kSendPeriod, static_cast<std::uint32_t>(integer_or(row[kTime], 0)));
         }
         const std::uint32_t length = get_u8(rec, can::kLength);
         for (std::size_t k = 1; k <= can::kDataBytes; ++k) {
             std::uint32_t position =
-                static_cast<std::uint32_t>(attribute_integer(node, kByteNames[k - 1], can::kNoPosition));
+                static_cast<std::uint32_t>(integer_or(row[kByte1 + k - 1], can::kNoPosition));
             if (length < k)
                 position = can::kNoPosition;
             put_u16le(rec, can::kPositions + 2 * (k - 1), position);

@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 
 #include "compiler/ByteOrder.h"
+#include "compiler/RowAttributes.h"
 #include "compiler/Text.h"
 #include "shell/CellNumber.h"
 #include "shell/Errors.h"
@@ -65,33 +66,37 @@ void KnxTables::pack(std::span<std::uint8_t> out) const
 
 namespace {
 
+// Attributes of a row, in the order the KNX access dialog writes them.
+enum Attr : std::size_t {
+    kEnable, kSource, kDestination, kApci, kPriority, kFormat, kExtended, kReTest, kOnCommand,
+    kOnChange, kOnTimer, kPollTime, kPosition, kBitMode, kLength, kAttrCount
+};
+constexpr std::array<const char*, kAttrCount> kNames = {
+    "Enable",   "Source_Address", "Destination_Address", "APCI",     "Priority",
+    "Format",   "Extended",       "ReTest",              "On_Command", "On_Change",
+    "On_Timer", "Poll_Time",      "Position",            "Bit_Mode", "Length"};
+
 // One row of the section; required attributes stop the compile when missing.
 class KnxRow {
 public:
     KnxRow(pugi::xml_node node, const std::filesystem::path& file, int row)
-        : node_(node), file_(file), row_(row)
+        : attributes_(node, kNames), file_(file), row_(row)
     {
     }
 
-    std::string_view required(const char* name) const
+    std::string_view required(Attr which) const
     {
-        const pugi::xml_attribute attribute = node_.attribute(name);
-        if (!attribute)
-            throw ParseError(file_, "required attribute missing", row_, name);
-        return attribute.value();
+        const auto& value = attributes_[which];
+        if (!value)
+            throw ParseError(file_, "required attribute missing", row_, kNames[which]);
+        return *value;
     }
-    std::optional<std::string_view> optional(const char* name) const
-    {
-        const pugi::xml_attribute attribute = node_.attribute(name);
-        if (!attribute)
-            return std::nullopt;
-        return std::string_view(attribute.value());
-    }
+    const std::optional<std::string_view>& optional(Attr which) const { return attributes_[which]; }
     // Word comparison: upper-cased, not trimmed.
-    bool is_yes(std::string_view text) const { return upper(text) == "Y"; }
+    static bool is_yes(std::string_view text) { return text.size() == 1 && (text[0] == 'Y' || text[0] == 'y'); }
 
 private:
-    pugi::xml_node node_;
+    RowAttributes<kAttrCount> attributes_;
     const std::filesystem::path& file_;
     int row_;
 };
@@ -122,7 +127,7 @@ void read_knx_table(ModelType model, const std::filesystem::path& document,
             continue;
         ++row_number;
         const KnxRow row(node, document, row_number);
-        if (const auto enable = row.optional("Enable"); enable && upper(trimmed(*enable)) != "Y")
+        if (const auto& enable = row.optional(kEnable); enable && upper(trimmed(*enable)) != "Y")
             continue;
         if (w >= kKnxRecords)
             throw ParseError(document,
@@ -132,37 +137,37 @@ void read_knx_table(ModelType model, const std::filesystem::path& document,
         const std::span<std::uint8_t> rec = table.subspan(w * kKnxRecordSize, kKnxRecordSize);
         std::fill(rec.begin(), rec.end(), std::uint8_t{0});
 
-        put_u16le(rec, knx::kApci, dmx_rule ? 0 : apci_word_value(row.required("APCI")));
-        put_u8(rec, knx::kPriority, priority_word_value(row.required("Priority")));
+        put_u16le(rec, knx::kApci, dmx_rule ? 0 : apci_word_value(row.required(kApci)));
+        put_u8(rec, knx::kPriority, priority_word_value(row.required(kPriority)));
         std::uint16_t options = 0;
-        if (row.is_yes(row.required("Extended")))
+        if (row.is_yes(row.required(kExtended)))
             options |= knx::kExtended;
-        const std::string_view destination = row.required("Destination_Address");
+        const std::string_view destination = row.required(kDestination);
         const bool group = is_group_form(destination);
         if (group)
             options |= knx::kGroup;
-        if (row.is_yes(row.required("ReTest")))
+        if (row.is_yes(row.required(kReTest)))
             options |= knx::kReTest;
-        put_u16le(rec, knx::kSource, encode_individual_address(row.required("Source_Address")));
+        put_u16le(rec, knx::kSource, encode_individual_address(row.required(kSource)));
         put_u16le(rec, knx::kDestination,
                   group ? encode_group_address(destination) : encode_individual_address(destination));
         if (!dmx_rule) {
-            if (const auto command = row.optional("On_Command"); command && row.is_yes(*command))
+            if (const auto& command = row.optional(kOnCommand); command && row.is_yes(*command))
                 options |= knx::kOnCommand;
-            if (row.is_yes(row.required("On_Change")))
+            if (row.is_yes(row.required(kOnChange)))
                 options |= knx::kOnChange;
         }
         std::uint32_t poll = 0;
-        const auto on_timer = row.optional("On_Timer");
-        const auto poll_time = row.optional("Poll_Time");
+        const auto& on_timer = row.optional(kOnTimer);
+        const auto& poll_time = row.optional(kPollTime);
         if (on_timer && poll_time && row.is_yes(*on_timer))
             poll = static_cast<std::uint32_t>(cell_integer_or(*poll_time, 1000));
         put_u32le(rec, knx::kPollPeriod, poll);
-        if (const auto format = row.optional("Format"))
+        if (const auto& format = row.optional(kFormat))
             options |= static_cast<std::uint16_t>(format_word_value(*format) & knx::kFormatMask);
 
-        const std::string_view bit_mode = row.required("Bit_Mode");
-        const std::int64_t position = cell_integer_or(row.required("Position"), 0);
+        const std::string_view bit_mode = row.required(kBitMode);
+        const std::int64_t position = cell_integer_or(row.required(kPosition), 0);
         if (upper(bit_mode) == "NO") {
             put_u16le(rec, knx::kPosition, static_cast<std::uint32_t>(position));
         } else {
@@ -170,7 +175,7 @@ void read_knx_table(ModelType model, const std::filesystem::path& document,
             put_u16le(rec, knx::kPosition,
                       static_cast<std::uint32_t>(position * 8 + cell_integer_or(bit_mode, 0)));
         }
-        put_u8(rec, knx::kLength, static_cast<std::uint32_t>(cell_integer_or(row.required("Length"), 1)));
+        put_u8(rec, knx::kLength, static_cast<std::uint32_t>(cell_integer_or(row.required(kLength), 1)));
         put_u16le(rec, knx::kOptions, options);
         ++w;
     }
