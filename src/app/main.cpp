@@ -1,15 +1,95 @@
+// The desktop program for the built-in model type.
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
+#include "platform/HttpGet.h"
+#include "platform/ProgramDir.h"
+#include "shell/VersionCheck.h"
+#include "ui/AboutDialog.h"
+#include "ui/AppState.h"
 #include "ui/MainWindow.h"
+#include "ui/NewProjectDialog.h"
+#include "ui/OpenConfDialog.h"
+#include "ui/SoftOptionsDialog.h"
 
 #ifndef TESSERA_MODEL_TYPE
 #define TESSERA_MODEL_TYPE 5
 #endif
 
+namespace {
+
+using tessera::ui::TFTesseraFirmWare;
+
+bool has_display()
+{
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
+}
+
+// Development aid for layout checks (scripts/screenshot.sh): after start-up,
+// grab one window into a PNG and quit without touching the settings.
+//   --screenshot FILE [main|options|about|new|open]
+int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString& file, const QString& which)
+{
+    window.show();
+    QWidget* target = &window;
+    if (which == QStringLiteral("options")) {
+        window.options_dialog().FormShow();
+        target = &window.options_dialog();
+    } else if (which == QStringLiteral("about")) {
+        target = window.findChild<tessera::ui::TFAbout*>();
+    } else if (which == QStringLiteral("new")) {
+        window.new_project_dialog().FormShow();
+        target = &window.new_project_dialog();
+    } else if (which == QStringLiteral("open")) {
+        window.open_dialog().FormShow();
+        target = &window.open_dialog();
+    }
+    if (target != &window)
+        target->show();
+    int result = 1;
+    QTimer::singleShot(700, &app, [&] {
+        result = target->grab().save(file) ? 0 : 1;
+        QApplication::exit(result);
+    });
+    QApplication::exec();
+    return result;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    if (!has_display()) {
+        std::fprintf(stderr,
+                     "tessera: no display found (DISPLAY is not set); the command-line tool "
+                     "tessera-cli offers the same actions without one.\n");
+        return 2;
+    }
     QApplication app(argc, argv);
-    tessera::ui::TFTesseraFirmWare window(TESSERA_MODEL_TYPE);
+
+    const tessera::ModelType model = TESSERA_MODEL_TYPE;
+    tessera::ui::QtMessageBoxes boxes;
+    tessera::ui::AppState state(model, tessera::ProgramPaths::beside(tessera::executable_dir()), boxes);
+    state.version_check = [model] {
+        return tessera::Check_Version(model, [](const std::string& url) { return tessera::http_get(url); });
+    };
+
+    TFTesseraFirmWare window(state);
+
+    const QStringList args = QApplication::arguments();
+    const qsizetype shot = args.indexOf(QStringLiteral("--screenshot"));
+    if (shot >= 0 && shot + 1 < args.size())
+        return take_screenshot(app, window, args[shot + 1], shot + 2 < args.size() ? args[shot + 2] : QString());
+
     window.show();
     return QApplication::exec();
 }

@@ -1,6 +1,5 @@
 #include "ui/MessageBox.h"
 
-#include <QApplication>
 #include <QMessageBox>
 
 namespace tessera::ui {
@@ -14,7 +13,7 @@ MsgAnswer QtMessageBoxes::show(QWidget* parent, MsgIcon icon, MsgButtons buttons
     case MsgIcon::Confirmation: box.setIcon(QMessageBox::Question); break;
     case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
     }
-    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setWindowTitle(parent != nullptr ? parent->window()->windowTitle() : QString());
     box.setText(QString::fromStdString(text));
     if (buttons == MsgButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);

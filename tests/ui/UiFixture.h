@@ -1,0 +1,81 @@
+#pragma once
+
+// Shared pieces of the window tests: a program folder of its own per test,
+// scripted message boxes and the program state over them.
+
+#include <QDialog>
+#include <QString>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "shell/ProjectStore.h"
+#include "ui/AppState.h"
+#include "ui/MessageBox.h"
+
+namespace tessera::ui::testing {
+
+// A fresh program folder under the system's temporary folder, removed at the end.
+class TempProgramDir {
+public:
+    TempProgramDir()
+    {
+        std::random_device random;
+        dir_ = std::filesystem::temp_directory_path() /
+               ("tessera_ui_" + std::to_string(random()) + "_" + std::to_string(random()));
+        std::filesystem::create_directories(dir_);
+    }
+    ~TempProgramDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    TempProgramDir(const TempProgramDir&) = delete;
+    TempProgramDir& operator=(const TempProgramDir&) = delete;
+
+    const std::filesystem::path& path() const { return dir_; }
+
+private:
+    std::filesystem::path dir_;
+};
+
+inline void write_text_file(const std::filesystem::path& file, const std::string& text)
+{
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    out << text;
+}
+
+inline QString q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// Program state over a temporary program folder. Any modal dialog that a
+// test did not expect fails the test instead of blocking.
+class UiTest : public ::testing::Test {
+protected:
+    std::unique_ptr<AppState> make_state(ModelType model)
+    {
+        auto state = std::make_unique<AppState>(model, ProgramPaths::beside(program_dir.path()), boxes);
+        state->run_modal = [this](QDialog& dialog) {
+            if (!on_modal) {
+                ADD_FAILURE() << "unexpected modal dialog " << dialog.objectName().toStdString();
+                return static_cast<int>(QDialog::Rejected);
+            }
+            return on_modal(dialog);
+        };
+        return state;
+    }
+
+    TempProgramDir program_dir;
+    ScriptedMessageBoxes boxes;
+    std::function<int(QDialog&)> on_modal;
+};
+
+}  // namespace tessera::ui::testing
