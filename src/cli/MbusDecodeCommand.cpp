@@ -7,6 +7,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/Command.h"
@@ -34,8 +35,11 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' |
 
 // Hexadecimal text of bytes: blanks and line breaks anywhere, digits of either
 // case. On failure `error` says why.
-std::optional<std::vector<std::uint8_t>> parse_hex_text(const std::string& text, std::string& error)
+std::optional<std::vector<std::uint8_t>> parse_hex_text(std::string_view text, std::string& error)
 {
+    // Files saved by some Windows editors begin with a UTF-8 byte order mark.
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
     std::vector<std::uint8_t> bytes;
     int high = -1;
     std::size_t line = 1;

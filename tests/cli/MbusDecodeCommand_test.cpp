@@ -54,6 +54,7 @@ TEST(MbusDecodeCommand, HexTextInAnyCaseWithOrWithoutBlanks)
 {
     for (const char* text : {"681515680801727856341242040204000000000413 40e2010015 16",
                              "68151568\n0801727856341242040204000000000413\r\n40E20100\t1516\n",
+                             "\xEF\xBB\xBF" "68 15 15 68 08 01 72 78 56 34 12 42 04 02 04 00 00 00 00 04 13 40 E2 01 00 15 16\n",
                              "  68 15 15 68 08 01 72 78 56 34 12 42 04 02 04 00 00 00 00 04 13 40 e2 01 00 15 16  "}) {
         const Outcome r = run({"--json", "-"}, text);
         EXPECT_EQ(r.code, 0) << text << ": " << r.err;
