@@ -39,39 +39,39 @@ std::vector<std::uint8_t> hex(std::string_view text)
 }
 
 constexpr std::string_view kRecordKinds[] = {
-    "04 06 3F 4E 00 00",              // energy kWh
-    "04 13 40 E2 01 00",              // volume litres
-    "04 14 2D 01 00 00",              // volume
-    "02 3B 1F 00",                    // volume flow
-    "02 2B 10 00",                    // power
-    "02 59 B8 1A",                    // flow temperature
-    "02 5D 3C 11",                    // return temperature
-    "02 61 2C 09",                    // temperature difference
-    "02 6A 10 27",                    // pressure
-    "04 6D 2D 08 0F 36",              // type F date
-    "02 6C 81 3C",                    // type G date
-    "06 6D 05 1E 2D 81 3C 00",        // type I date and time
-    "0C 78 21 43 65 87",              // fabrication number
-    "0B 13 12 34 F5",                 // negative BCD
-    "0E 03 90 78 56 34 12 00",        // 12-digit BCD
-    "05 2B CD CC CC 3D",              // real
-    "07 03 FF FF FF FF FF FF FF 7F",  // 64-bit integer
-    "01 FD 0C 03",                    // model version
-    "02 FD 1B 05 00",                 // digital input
-    "02 FD 5A 99 01",                 // current
-    "02 FB 1A 5E 01",                 // relative humidity
-    "02 FB 00 0C 00",                 // energy MWh
-    "02 7C 03 72 61 62 31 32",        // plain-text unit
-    "0D FD 11 06 41 42 43 44 45 46",  // customer text
-    "0D 13 C2 34 12",                 // variable-length BCD
-    "84 50 13 40 E2 01 00",           // tariff and subunit
-    "C4 D3 25 13 40 E2 01 00",        // storage, tariff, subunit
-    "44 06 3F 4E 00 00",              // stored energy
-    "14 2B 10 00 00 00",              // maximum power
-    "04 93 BB 00 01 00 00 00",        // combinable VIFEs
-    "01 AB FC 01 05",                 // phase extension
-    "02 93 6A 81 3C",                 // date VIFE
-    "2F",                             // filler
+    "04 06 3F 4E 00 00",             // energy kWh
+    "04 13 40 E2 01 00",             // volume litres
+    "04 14 2D 01 00 00",             // volume
+    "02 3B 1F 00",                   // volume flow
+    "02 2B 10 00",                   // power
+    "02 59 B8 1A",                   // flow temperature
+    "02 5D 3C 11",                   // return temperature
+    "02 61 2C 09",                   // temperature difference
+    "02 6A 10 27",                   // pressure
+    "04 6D 2D 08 0F 36",             // type F date
+    "02 6C 81 3C",                   // type G date
+    "06 6D 05 1E 2D 81 3C 00",       // type I date and time
+    "0C 78 21 43 65 87",             // fabrication number
+    "0B 13 12 34 F5",                // negative BCD
+    "0E 03 90 78 56 34 12 00",       // 12-digit BCD
+    "05 2B CD CC CC 3D",             // real
+    "07 03 FF FF FF FF FF FF FF 7F", // 64-bit integer
+    "01 FD 0C 03",                   // model version
+    "02 FD 1B 05 00",                // digital input
+    "02 FD 5A 99 01",                // current
+    "02 FB 1A 5E 01",                // relative humidity
+    "02 FB 00 0C 00",                // energy MWh
+    "02 7C 03 72 61 62 31 32",       // plain-text unit
+    "0D FD 11 06 41 42 43 44 45 46", // customer text
+    "0D 13 C2 34 12",                // variable-length BCD
+    "84 50 13 40 E2 01 00",          // tariff and subunit
+    "C4 D3 25 13 40 E2 01 00",       // storage, tariff, subunit
+    "44 06 3F 4E 00 00",             // stored energy
+    "14 2B 10 00 00 00",             // maximum power
+    "04 93 BB 00 01 00 00 00",       // combinable VIFEs
+    "01 AB FC 01 05",                // phase extension
+    "02 93 6A 81 3C",                // date VIFE
+    "2F",                            // filler
 };
 
 struct Corpus {
@@ -94,7 +94,7 @@ const Corpus& corpus()
         const std::vector<std::uint8_t> header = hex("08 05 72 78 56 34 12 42 04 02 04 1A 00 00 00");
         for (int t = 0; t < 256; ++t) {
             std::vector<std::uint8_t> body = header;
-            const unsigned wanted = 4 + next() % 20;  // 4..23 records
+            const unsigned wanted = 4 + next() % 20; // 4..23 records
             for (unsigned i = 0; i < wanted; ++i) {
                 const auto& k = kinds[next() % kinds.size()];
                 if (body.size() + k.size() > 252)
@@ -192,4 +192,4 @@ void BM_MbusReferenceHexDump(benchmark::State& state)
 }
 BENCHMARK(BM_MbusReferenceHexDump);
 
-}  // namespace
+} // namespace

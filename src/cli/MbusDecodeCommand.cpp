@@ -31,7 +31,10 @@ int hex_digit(char c)
     return -1;
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 // Hexadecimal text of bytes: blanks and line breaks anywhere, digits of either
 // case. On failure `error` says why.
@@ -83,18 +86,32 @@ void write_json_string(std::ostream& out, std::string_view text)
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
-        case '"': out << "\\\""; break;
-        case '\\': out << "\\\\"; break;
-        case '\b': out << "\\b"; break;
-        case '\f': out << "\\f"; break;
-        case '\n': out << "\\n"; break;
-        case '\r': out << "\\r"; break;
-        case '\t': out << "\\t"; break;
+        case '"':
+            out << "\\\"";
+            break;
+        case '\\':
+            out << "\\\\";
+            break;
+        case '\b':
+            out << "\\b";
+            break;
+        case '\f':
+            out << "\\f";
+            break;
+        case '\n':
+            out << "\\n";
+            break;
+        case '\r':
+            out << "\\r";
+            break;
+        case '\t':
+            out << "\\t";
+            break;
         default:
             if (c < 0x20 || c == 0x7F)
                 out << "\\u00" << hex[c >> 4] << hex[c & 0x0F];
             else
-                out << ch;  // the decoder's texts are UTF-8
+                out << ch; // the decoder's texts are UTF-8
         }
     }
     out << '"';
@@ -114,8 +131,8 @@ void write_json(std::ostream& out, const LongFrameHeader& h, DecodeResult result
     out << ",\"manufacturer\":";
     write_json_string(out, h.manufacturer_letters);
     out << ",\"manufacturerCode\":" << h.manufacturer << ",\"version\":" << unsigned{h.version}
-        << ",\"medium\":" << unsigned{h.medium} << ",\"status\":" << unsigned{h.status} << "},\"complete\":"
-        << (result == DecodeResult::Complete ? "true" : "false") << ",\"records\":[";
+        << ",\"medium\":" << unsigned{h.medium} << ",\"status\":" << unsigned{h.status}
+        << "},\"complete\":" << (result == DecodeResult::Complete ? "true" : "false") << ",\"records\":[";
     bool first = true;
     for (const TVariable_MBus& r : records) {
         if (!first)
@@ -134,7 +151,8 @@ void write_json(std::ostream& out, const LongFrameHeader& h, DecodeResult result
         out << ",\"function\":";
         write_json_string(out, r.FunctionFieldStr);
         out << ",\"storage\":" << r.storage_number << ",\"tariff\":" << r.tarif << ",\"subunit\":" << r.device
-            << ",\"typeOfData\":" << r.type_data << ",\"vifeIndex\":" << r.Type_Data_Vife << ",\"description\":";
+            << ",\"typeOfData\":" << r.type_data << ",\"vifeIndex\":" << r.Type_Data_Vife
+            << ",\"description\":";
         write_json_string(out, r.Desc_Type_Data);
         out << ",\"value\":";
         write_json_string(out, r.ValueStr);
@@ -239,6 +257,6 @@ public:
 
 const Registrar<MbusDecodeCommand> reg;
 
-}  // namespace
+} // namespace
 
-}  // namespace tessera::cli
+} // namespace tessera::cli

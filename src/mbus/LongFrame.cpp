@@ -28,13 +28,20 @@ FrameFault check_long_frame(std::span<const std::uint8_t> frame)
 std::string_view frame_fault_text(FrameFault fault)
 {
     switch (fault) {
-    case FrameFault::None: return "accepted";
-    case FrameFault::TooShort: return "frame too short for a long frame with records (at least 22 bytes)";
-    case FrameFault::NoStart: return "first byte is not the start byte 68";
-    case FrameFault::NoSecondStart: return "fourth byte is not the start byte 68";
-    case FrameFault::LengthMismatch: return "the two length bytes differ";
-    case FrameFault::NoStop: return "last byte is not the stop byte 16";
-    case FrameFault::BadChecksum: return "checksum mismatch";
+    case FrameFault::None:
+        return "accepted";
+    case FrameFault::TooShort:
+        return "frame too short for a long frame with records (at least 22 bytes)";
+    case FrameFault::NoStart:
+        return "first byte is not the start byte 68";
+    case FrameFault::NoSecondStart:
+        return "fourth byte is not the start byte 68";
+    case FrameFault::LengthMismatch:
+        return "the two length bytes differ";
+    case FrameFault::NoStop:
+        return "last byte is not the stop byte 16";
+    case FrameFault::BadChecksum:
+        return "checksum mismatch";
     }
     return "unknown fault";
 }
@@ -65,8 +72,8 @@ LongFrameHeader read_long_frame_header(std::span<const std::uint8_t> frame)
     h.identification = std::uint32_t{frame[id]} | std::uint32_t{frame[id + 1]} << 8 |
                        std::uint32_t{frame[id + 2]} << 16 | std::uint32_t{frame[id + 3]} << 24;
     h.Secondary_Addresss = identification_text(h.identification);
-    h.manufacturer = static_cast<std::uint16_t>(frame[kLongFrameManufacturer] |
-                                                frame[kLongFrameManufacturer + 1] << 8);
+    h.manufacturer =
+        static_cast<std::uint16_t>(frame[kLongFrameManufacturer] | frame[kLongFrameManufacturer + 1] << 8);
     h.manufacturer_letters = manufacturer_letters(h.manufacturer);
     h.version = frame[kLongFrameVersion];
     h.medium = frame[kLongFrameMedium];
@@ -79,4 +86,4 @@ std::span<const std::uint8_t> long_frame_records(std::span<const std::uint8_t> f
     return frame.subspan(kLongFrameRecords, frame.size() - 2 - kLongFrameRecords);
 }
 
-}  // namespace tessera::mbus
+} // namespace tessera::mbus

@@ -21,12 +21,12 @@ inline constexpr std::size_t kLongFrameMinLength = 22;
 // Why a user-data answer was not accepted.
 enum class FrameFault {
     None,
-    TooShort,        // 21 bytes or fewer
-    NoStart,         // first byte not 68
-    NoSecondStart,   // fourth byte not 68
-    LengthMismatch,  // second and third bytes differ
-    NoStop,          // last byte not 16
-    BadChecksum,     // byte before the stop is not the sum from the C field on
+    TooShort,       // 21 bytes or fewer
+    NoStart,        // first byte not 68
+    NoSecondStart,  // fourth byte not 68
+    LengthMismatch, // second and third bytes differ
+    NoStop,         // last byte not 16
+    BadChecksum,    // byte before the stop is not the sum from the C field on
 };
 
 // The acceptance test of a user-data answer.
@@ -34,10 +34,10 @@ FrameFault check_long_frame(std::span<const std::uint8_t> frame);
 std::string_view frame_fault_text(FrameFault fault);
 
 struct LongFrameHeader {
-    std::uint8_t address = 0;          // A field: primary address
-    std::uint32_t identification = 0;  // identification number, BCD digits as read
-    std::string Secondary_Addresss;    // identification number text
-    std::uint16_t manufacturer = 0;    // raw manufacturer code
+    std::uint8_t address = 0;         // A field: primary address
+    std::uint32_t identification = 0; // identification number, BCD digits as read
+    std::string Secondary_Addresss;   // identification number text
+    std::uint16_t manufacturer = 0;   // raw manufacturer code
     std::string manufacturer_letters;
     std::uint8_t version = 0;
     std::uint8_t medium = 0;
@@ -55,4 +55,4 @@ std::span<const std::uint8_t> long_frame_records(std::span<const std::uint8_t> f
 // at least two digits (a BCD number thus shows its decimal digits).
 std::string identification_text(std::uint32_t identification);
 
-}  // namespace tessera::mbus
+} // namespace tessera::mbus

@@ -18,42 +18,42 @@ enum : std::uint8_t {
 // the decoder leaves alone keep their initial values; the scan window and the
 // scan save fill some of them later.
 struct TVariable_MBus {
-    std::uint32_t dato_A = 0;          // data bytes 0..3, little-endian
-    std::uint32_t dato_B = 0;          // data bytes 4..7, little-endian
-    std::uint8_t dimension = 0;        // data field of the DIF
-    std::uint16_t function_fild = 0;   // DIF bits 5..4
+    std::uint32_t dato_A = 0;        // data bytes 0..3, little-endian
+    std::uint32_t dato_B = 0;        // data bytes 4..7, little-endian
+    std::uint8_t dimension = 0;      // data field of the DIF
+    std::uint16_t function_fild = 0; // DIF bits 5..4
     std::uint64_t storage_number = 0;
-    std::uint32_t tarif = 0;           // up to 10 DIFEs give 20 tariff bits
-    std::uint16_t device = 0;          // subunit
-    std::int16_t type_data = -1;       // Type of Data list index, -1 none
+    std::uint32_t tarif = 0;     // up to 10 DIFEs give 20 tariff bits
+    std::uint16_t device = 0;    // subunit
+    std::int16_t type_data = -1; // Type of Data list index, -1 none
     std::int16_t scale = 0;
     bool errata = false;
     std::string sterror;
-    std::int32_t nbyte = 0;            // number of data bytes
+    std::int32_t nbyte = 0; // number of data bytes
     std::string descdim;
     std::int32_t numdife = 0;
     std::int32_t numvife = 0;
-    std::int32_t vifvalue = -1;        // primary VIF, or the first VIFE after FB/FD
-    std::int32_t PrinVIFE = 0;         // first VIFE byte
+    std::int32_t vifvalue = -1; // primary VIF, or the first VIFE after FB/FD
+    std::int32_t PrinVIFE = 0;  // first VIFE byte
     std::uint8_t casovif = kVifPrimary;
     std::int32_t numdato = 0;
     std::uint8_t VIF = 0;
-    std::string VIFE;                  // "$XX " per VIFE
-    std::string DIF;                   // "$XX"
-    std::string DIFE;                  // "$XX " per DIFE
-    std::string totdati;               // data bytes as hex, transmission order
-    std::string VIF_ASCII;             // unit text of a plain-text VIF
+    std::string VIFE;      // "$XX " per VIFE
+    std::string DIF;       // "$XX"
+    std::string DIFE;      // "$XX " per DIFE
+    std::string totdati;   // data bytes as hex, transmission order
+    std::string VIF_ASCII; // unit text of a plain-text VIF
     std::string Description;
-    std::string datagiorno;            // date of decoding
-    std::string tempo;                 // time of decoding
+    std::string datagiorno; // date of decoding
+    std::string tempo;      // time of decoding
     std::string icon;
-    std::int32_t Type_Data_Vife = 0;   // VIFE list index, 0 none
-    std::string Desc_Type_Data;        // description from the VIF and VIFEs
+    std::int32_t Type_Data_Vife = 0; // VIFE list index, 0 none
+    std::string Desc_Type_Data;      // description from the VIF and VIFEs
     std::string ValueStr;
     std::string FunctionFieldStr;
     std::string DataFieldStr;
-    bool Enable = true;                // the scan window's check mark
-    void* Node = nullptr;              // the scan window's tree item; opaque here
+    bool Enable = true;   // the scan window's check mark
+    void* Node = nullptr; // the scan window's tree item; opaque here
 };
 
-}  // namespace tessera::mbus
+} // namespace tessera::mbus

@@ -68,7 +68,7 @@ constexpr std::array<std::string_view, 16> kDataFieldText = {
     "4 Digit BCD",
     "6 Digit BCD",
     "8 Digit BCD",
-    "",  // variable length: built from the length byte
+    "", // variable length: built from the length byte
     "12 Digit BCD",
     "Special Function",
 };
@@ -85,7 +85,7 @@ std::size_t variable_length(std::uint8_t l)
         return l - 224u;
     if (l <= kMaxVariableLength)
         return l - 240u;
-    return 0;  // reserved
+    return 0; // reserved
 }
 
 void assign_variable_length_text(std::string& out, std::uint8_t l)
@@ -132,7 +132,7 @@ struct RawRecord {
     std::span<const std::uint8_t> unit_text;
     std::uint8_t vifes[kMaxVifes] = {};
     int numvife = 0;
-    std::uint8_t length_byte = 0;  // data field 13 only
+    std::uint8_t length_byte = 0; // data field 13 only
     std::span<const std::uint8_t> data;
 };
 
@@ -145,7 +145,7 @@ std::int64_t signed_le(std::span<const std::uint8_t> data)
         v = (v << 8) | data[i];
     const unsigned bits = static_cast<unsigned>(data.size()) * 8;
     if (bits > 0 && bits < 64 && (v >> (bits - 1)) & 1u)
-        v |= ~std::uint64_t{0} << bits;  // sign extension
+        v |= ~std::uint64_t{0} << bits; // sign extension
     return static_cast<std::int64_t>(v);
 }
 
@@ -159,7 +159,12 @@ Numeric numeric_value(const RawRecord& r)
 {
     Numeric n;
     switch (r.dif & 0x0F) {
-    case 1: case 2: case 3: case 4: case 6: case 7:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 6:
+    case 7:
         n.integer = signed_le(r.data);
         break;
     case 5:
@@ -169,7 +174,11 @@ Numeric numeric_value(const RawRecord& r)
             std::memcpy(&n.real, &bits, sizeof n.real);
         }
         break;
-    case 9: case 10: case 11: case 12: case 14:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 14:
         n.integer = bcd_value(r.data);
         break;
     case 13:
@@ -251,7 +260,8 @@ struct Meaning {
     bool date = false; // value becomes a date for data fields 2 and 4
 };
 
-constexpr std::string_view kSMHD_on[] = {"On Time Seconds", "On Time Minutes", "On Time Hours", "On Time Days"};
+constexpr std::string_view kSMHD_on[] = {"On Time Seconds", "On Time Minutes", "On Time Hours",
+                                         "On Time Days"};
 constexpr std::string_view kSMHD_op[] = {"Operating Time Seconds", "Operating Time Minutes",
                                          "Operating Time Hours", "Operating Time Days"};
 constexpr std::string_view kSMHD_avg[] = {"Averaging Duration Seconds", "Averaging Duration Minutes",
@@ -272,17 +282,28 @@ PrimaryMeaning primary_meaning(unsigned code)
     const int nnn = static_cast<int>(code & 7u);
     const int nn = static_cast<int>(code & 3u);
     switch (code >> 3) {
-    case 0x00 >> 3: return {"Energy Wh", 0, nnn - 3};
-    case 0x08 >> 3: return {"Energy J", 1, nnn};
-    case 0x10 >> 3: return {"Volume m3", 2, nnn - 6};
-    case 0x18 >> 3: return {"Mass kg", 3, nnn - 3};
-    case 0x20 >> 3: return code < 0x24 ? PrimaryMeaning{kSMHD_on[nn], 4, 0} : PrimaryMeaning{kSMHD_op[nn], 5, 0};
-    case 0x28 >> 3: return {"Power W", 6, nnn - 3};
-    case 0x30 >> 3: return {"Power J/h", 7, nnn};
-    case 0x38 >> 3: return {"Volume Flow m3/h", 8, nnn - 6};
-    case 0x40 >> 3: return {"Volume Flow ext. m3/min", 9, nnn - 7};
-    case 0x48 >> 3: return {"Volume Flow ext. m3/s", 10, nnn - 9};
-    case 0x50 >> 3: return {"Mass Flow kg/h", 11, nnn - 3};
+    case 0x00 >> 3:
+        return {"Energy Wh", 0, nnn - 3};
+    case 0x08 >> 3:
+        return {"Energy J", 1, nnn};
+    case 0x10 >> 3:
+        return {"Volume m3", 2, nnn - 6};
+    case 0x18 >> 3:
+        return {"Mass kg", 3, nnn - 3};
+    case 0x20 >> 3:
+        return code < 0x24 ? PrimaryMeaning{kSMHD_on[nn], 4, 0} : PrimaryMeaning{kSMHD_op[nn], 5, 0};
+    case 0x28 >> 3:
+        return {"Power W", 6, nnn - 3};
+    case 0x30 >> 3:
+        return {"Power J/h", 7, nnn};
+    case 0x38 >> 3:
+        return {"Volume Flow m3/h", 8, nnn - 6};
+    case 0x40 >> 3:
+        return {"Volume Flow ext. m3/min", 9, nnn - 7};
+    case 0x48 >> 3:
+        return {"Volume Flow ext. m3/s", 10, nnn - 9};
+    case 0x50 >> 3:
+        return {"Mass Flow kg/h", 11, nnn - 3};
     case 0x58 >> 3:
         return code < 0x5C ? PrimaryMeaning{"Flow Temperature \u00b0C", 12, nn - 3}
                            : PrimaryMeaning{"Return Temperature \u00b0C", 13, nn - 3};
@@ -293,22 +314,30 @@ PrimaryMeaning primary_meaning(unsigned code)
         if (code < 0x6C)
             return {"Pressure bar", 16, nn - 3};
         if (code < 0x6E)
-            return {"", 20, 0};  // time point: text by data field
+            return {"", 20, 0}; // time point: text by data field
         if (code == 0x6E)
             return {"Units for H.C.A.", 22, 0};
         return {"", -1, 0};
     case 0x70 >> 3:
         return code < 0x74 ? PrimaryMeaning{kSMHD_avg[nn], 17, 0} : PrimaryMeaning{kSMHD_act[nn], 18, 0};
-    default:  // 78..7F
+    default: // 78..7F
         switch (code) {
-        case 0x78: return {"Fabrication No", 23, 0};
-        case 0x79: return {"Identification", 24, 0};
-        case 0x7A: return {"Bus Address", 25, 0};
-        case 0x7B: return {"", 19, 0};
-        case 0x7C: return {"Vif in following String", 21, 0};
-        case 0x7D: return {"", 19, 0};
-        case 0x7E: return {"Any VIF", -1, 0};
-        default: return {"Manufacturer Specific", -1, 0};
+        case 0x78:
+            return {"Fabrication No", 23, 0};
+        case 0x79:
+            return {"Identification", 24, 0};
+        case 0x7A:
+            return {"Bus Address", 25, 0};
+        case 0x7B:
+            return {"", 19, 0};
+        case 0x7C:
+            return {"Vif in following String", 21, 0};
+        case 0x7D:
+            return {"", 19, 0};
+        case 0x7E:
+            return {"Any VIF", -1, 0};
+        default:
+            return {"Manufacturer Specific", -1, 0};
         }
     }
 }
@@ -328,9 +357,9 @@ constexpr std::string_view kNominalPeriod[] = {
 constexpr std::string_view kSinceCumulation[] = {
     "Duration Since Last Cumulation Hour(s)", "Duration Since Last Cumulation Day(s)",
     "Duration Since Last Cumulation Month(s)", "Duration Since Last Cumulation Year(s)"};
-constexpr std::string_view kBatteryTime[] = {"Operating Time Battery Hour(s)", "Operating Time Battery Day(s)",
-                                             "Operating Time Battery Month(s)",
-                                             "Operating Time Battery Year(s)"};
+constexpr std::string_view kBatteryTime[] = {
+    "Operating Time Battery Hour(s)", "Operating Time Battery Day(s)", "Operating Time Battery Month(s)",
+    "Operating Time Battery Year(s)"};
 
 // Codes 08..22 of table B, in order, with their VIFE indices.
 constexpr Meaning kTableB08[] = {
@@ -404,16 +433,26 @@ Meaning table_b(unsigned code)
     if (code <= 0x27)
         return {kStorageInterval[nn], 28};
     switch (code) {
-    case 0x28: return {"Storage Interval Month(s)", 29};
-    case 0x29: return {"Storage Interval Year(s)", 30};
-    case 0x2A: return {"Operator Specific Data", 128};
-    case 0x2B: return {"Time Point Second (0 to 59)", 129};
-    case 0x30: return {"Start (Date/Time) of Tariff", 32};
-    case 0x38: return {"Period of Tariff Month(s)", 35};
-    case 0x39: return {"Period of Tariff Year(s)", 36};
-    case 0x3A: return {"Dimensionless / No VIF", 37};
-    case 0x3B: return {"Data Container for Wireless M-Bus Protocol", 130};
-    default: break;
+    case 0x28:
+        return {"Storage Interval Month(s)", 29};
+    case 0x29:
+        return {"Storage Interval Year(s)", 30};
+    case 0x2A:
+        return {"Operator Specific Data", 128};
+    case 0x2B:
+        return {"Time Point Second (0 to 59)", 129};
+    case 0x30:
+        return {"Start (Date/Time) of Tariff", 32};
+    case 0x38:
+        return {"Period of Tariff Month(s)", 35};
+    case 0x39:
+        return {"Period of Tariff Year(s)", 36};
+    case 0x3A:
+        return {"Dimensionless / No VIF", 37};
+    case 0x3B:
+        return {"Data Container for Wireless M-Bus Protocol", 130};
+    default:
+        break;
     }
     if (code >= 0x2C && code <= 0x2F)
         return {kSinceReadout[nn], 31};
@@ -445,29 +484,73 @@ Meaning table_c(unsigned code)
     const int nn = static_cast<int>(code & 3u);
     const int nnn = static_cast<int>(code & 7u);
     switch (code) {
-    case 0x00: case 0x01: return {"Energy MWh", 51, n - 1};
-    case 0x02: case 0x03: return {"Reactive Energy kVARh", 137, n};
-    case 0x04: case 0x05: return {"Apparent Energy kVAh", 138, n};
-    case 0x08: case 0x09: return {"Energy GJ", 52, n - 1};
-    case 0x0C: case 0x0D: case 0x0E: case 0x0F: return {"Energy MCal", 139, nn - 1};
-    case 0x10: case 0x11: return {"Volume m3", 53, n + 2};
-    case 0x14: case 0x15: case 0x16: case 0x17: return {"Reactive Power kVAR", 140, nn - 3};
-    case 0x18: case 0x19: return {"Volume t", 54, n + 2};
-    case 0x1A: case 0x1B: return {"Relative Humidity %", 141, n - 1};
-    case 0x20: return {"Volume Feet 3", 142};
-    case 0x21: return {"Volume 0,1 Feet 3", 55};
-    case 0x22: return {"Volume 0,1 American Gallon", 56};
-    case 0x23: return {"Volume 1 American Gallon", 57};
-    case 0x24: return {"Volume Flow 0,001 American Gallon/min", 58};
-    case 0x25: return {"Volume Flow 1 American Gallon/min", 59};
-    case 0x26: return {"Volume Flow 1 American Gallon/h", 60};
-    case 0x28: case 0x29: return {"Power MW", 61, n - 1};
-    case 0x2A: return {"Phase U-U (Volt. to Volt.)", 143};
-    case 0x2B: return {"Phase U-I (Volt. to Current)", 144};
-    case 0x2C: case 0x2D: case 0x2E: case 0x2F: return {"Frequency Hz", 145, nn - 3};
-    case 0x30: case 0x31: return {"Power GJ/h", 62, n - 1};
-    case 0x34: case 0x35: case 0x36: case 0x37: return {"Apparent Power kVA", 146, nn - 3};
-    default: break;
+    case 0x00:
+    case 0x01:
+        return {"Energy MWh", 51, n - 1};
+    case 0x02:
+    case 0x03:
+        return {"Reactive Energy kVARh", 137, n};
+    case 0x04:
+    case 0x05:
+        return {"Apparent Energy kVAh", 138, n};
+    case 0x08:
+    case 0x09:
+        return {"Energy GJ", 52, n - 1};
+    case 0x0C:
+    case 0x0D:
+    case 0x0E:
+    case 0x0F:
+        return {"Energy MCal", 139, nn - 1};
+    case 0x10:
+    case 0x11:
+        return {"Volume m3", 53, n + 2};
+    case 0x14:
+    case 0x15:
+    case 0x16:
+    case 0x17:
+        return {"Reactive Power kVAR", 140, nn - 3};
+    case 0x18:
+    case 0x19:
+        return {"Volume t", 54, n + 2};
+    case 0x1A:
+    case 0x1B:
+        return {"Relative Humidity %", 141, n - 1};
+    case 0x20:
+        return {"Volume Feet 3", 142};
+    case 0x21:
+        return {"Volume 0,1 Feet 3", 55};
+    case 0x22:
+        return {"Volume 0,1 American Gallon", 56};
+    case 0x23:
+        return {"Volume 1 American Gallon", 57};
+    case 0x24:
+        return {"Volume Flow 0,001 American Gallon/min", 58};
+    case 0x25:
+        return {"Volume Flow 1 American Gallon/min", 59};
+    case 0x26:
+        return {"Volume Flow 1 American Gallon/h", 60};
+    case 0x28:
+    case 0x29:
+        return {"Power MW", 61, n - 1};
+    case 0x2A:
+        return {"Phase U-U (Volt. to Volt.)", 143};
+    case 0x2B:
+        return {"Phase U-I (Volt. to Current)", 144};
+    case 0x2C:
+    case 0x2D:
+    case 0x2E:
+    case 0x2F:
+        return {"Frequency Hz", 145, nn - 3};
+    case 0x30:
+    case 0x31:
+        return {"Power GJ/h", 62, n - 1};
+    case 0x34:
+    case 0x35:
+    case 0x36:
+    case 0x37:
+        return {"Apparent Power kVA", 146, nn - 3};
+    default:
+        break;
     }
     if (code >= 0x58 && code <= 0x5B)
         return {"Flow Temperature \u00b0F", 63, nn - 3};
@@ -489,7 +572,7 @@ Meaning table_c(unsigned code)
 // Table D: combinable VIFEs, codes 00..7F (7C is handled by the caller).
 struct CombinableRow {
     std::string_view text;
-    std::uint8_t index;  // 0: the index is left unchanged
+    std::uint8_t index; // 0: the index is left unchanged
     bool date;
 };
 
@@ -516,24 +599,33 @@ constexpr std::array<CombinableRow, 128> make_table_d()
     t[0x17] = {" - Data Underflow", 123, false};
     t[0x18] = {" - Data Error", 124, false};
     t[0x1C] = {" - Premature End of Record", 125, false};
-    constexpr std::string_view per[] = {" - Per Second", " - Per Minute", " - Per Hour", " - Per Day",
-                                        " - Per Week", " - Per Month", " - Per Year",
-                                        " - Per Revolution / Measurement"};
+    constexpr std::string_view per[] = {
+        " - Per Second", " - Per Minute", " - Per Hour", " - Per Day",
+        " - Per Week",   " - Per Month",  " - Per Year", " - Per Revolution / Measurement"};
     for (unsigned i = 0; i < 8; ++i)
         t[0x20 + i] = {per[i], static_cast<std::uint8_t>(70 + i), false};
     t[0x28] = {" - Increment per Input Pulse on Input Channel 0", 78, false};
     t[0x29] = {" - Increment per Input Pulse on Input Channel 1", 78, false};
     t[0x2A] = {" - Increment per Output Pulse on Output Channel 0", 79, false};
     t[0x2B] = {" - Increment per Output Pulse on Output Channel 1", 79, false};
-    constexpr std::string_view per_unit[] = {
-        " - Per Liter", " - Per m3", " - Per kg", " - Per K (Kelvin)", " - Per kWh",
-        " - Per GJ", " - Per kW", " - Per (K*l)(Kelvin * Litre)", " - Per V (Volt)", " - Per (A) (Ampere)",
-        " - Multiplied by s", " - Multiplied by s / V", " - Multiplied by s / A"};
+    constexpr std::string_view per_unit[] = {" - Per Liter",
+                                             " - Per m3",
+                                             " - Per kg",
+                                             " - Per K (Kelvin)",
+                                             " - Per kWh",
+                                             " - Per GJ",
+                                             " - Per kW",
+                                             " - Per (K*l)(Kelvin * Litre)",
+                                             " - Per V (Volt)",
+                                             " - Per (A) (Ampere)",
+                                             " - Multiplied by s",
+                                             " - Multiplied by s / V",
+                                             " - Multiplied by s / A"};
     for (unsigned i = 0; i < 13; ++i)
         t[0x2C + i] = {per_unit[i], static_cast<std::uint8_t>(80 + i), false};
     t[0x39] = {" - Start Date (/Time) of", 93, false};
-    t[0x3A] = {" - VIF Contains Uncorrect Unit or Value at Metering Conditions Instead of Converted Unit",
-               94, false};
+    t[0x3A] = {" - VIF Contains Uncorrect Unit or Value at Metering Conditions Instead of Converted Unit", 94,
+               false};
     t[0x3B] = {" - Accumulation Only if Positive Contributions (Forward Flow Contribution)", 95, false};
     t[0x3C] = {" - Accumulation of abs Value Only if Negative Contributions (Backward Flow)", 96, false};
     t[0x3D] = {" - Reserved for Alternate non-metric Unit System (according to Annex C)", 147, false};
@@ -550,19 +642,30 @@ constexpr std::array<CombinableRow, 128> make_table_d()
     t[0x4B] = {" - Date(/Time) of End of First Upper Limit Exceed", 99, true};
     t[0x4E] = {" - Date(/Time) of Begin of Last Upper Limit Exceed", 99, true};
     t[0x4F] = {" - Date(/Time) of End of Last Upper Limit Exceed", 99, true};
-    constexpr std::string_view durations[] = {
-        " - Duration 00 of First Lower Limit Exceed", " - Duration 01 of First Lower Limit Exceed",
-        " - Duration 02 of First Lower Limit Exceed", " - Duration 03 of First Lower Limit Exceed",
-        " - Duration 00 of Last Lower Limit Exceed",  " - Duration 01 of Last Lower Limit Exceed",
-        " - Duration 02 of Last Lower Limit Exceed",  " - Duration 03 of Last Lower Limit Exceed",
-        " - Duration 00 of First Upper Limit Exceed", " - Duration 01 of First Upper Limit Exceed",
-        " - Duration 02 of First Upper Limit Exceed", " - Duration 03 of First Upper Limit Exceed",
-        " - Duration 00 of Last Upper Limit Exceed",  " - Duration 01 of Last Upper Limit Exceed",
-        " - Duration 02 of Last Upper Limit Exceed",  " - Duration 03 of Last Upper Limit Exceed",
-        " - Duration 00 of First",                    " - Duration 01 of First",
-        " - Duration 02 of First",                    " - Duration 03 of First",
-        " - Duration 00 of Last",                     " - Duration 01 of Last",
-        " - Duration 02 of Last",                     " - Duration 03 of Last"};
+    constexpr std::string_view durations[] = {" - Duration 00 of First Lower Limit Exceed",
+                                              " - Duration 01 of First Lower Limit Exceed",
+                                              " - Duration 02 of First Lower Limit Exceed",
+                                              " - Duration 03 of First Lower Limit Exceed",
+                                              " - Duration 00 of Last Lower Limit Exceed",
+                                              " - Duration 01 of Last Lower Limit Exceed",
+                                              " - Duration 02 of Last Lower Limit Exceed",
+                                              " - Duration 03 of Last Lower Limit Exceed",
+                                              " - Duration 00 of First Upper Limit Exceed",
+                                              " - Duration 01 of First Upper Limit Exceed",
+                                              " - Duration 02 of First Upper Limit Exceed",
+                                              " - Duration 03 of First Upper Limit Exceed",
+                                              " - Duration 00 of Last Upper Limit Exceed",
+                                              " - Duration 01 of Last Upper Limit Exceed",
+                                              " - Duration 02 of Last Upper Limit Exceed",
+                                              " - Duration 03 of Last Upper Limit Exceed",
+                                              " - Duration 00 of First",
+                                              " - Duration 01 of First",
+                                              " - Duration 02 of First",
+                                              " - Duration 03 of First",
+                                              " - Duration 00 of Last",
+                                              " - Duration 01 of Last",
+                                              " - Duration 02 of Last",
+                                              " - Duration 03 of Last"};
     for (unsigned i = 0; i < 24; ++i)
         t[0x50 + i] = {durations[i], static_cast<std::uint8_t>(i < 16 ? 100 : 101), false};
     t[0x68] = {" - Value During Lower Limit Exceed", 149, false};
@@ -580,11 +683,10 @@ constexpr std::array<CombinableRow, 128> make_table_d()
         " - Moltiplicative Correction Factor: 10^(0)",  " - Moltiplicative Correction Factor: 10^(1)"};
     for (unsigned i = 0; i < 8; ++i)
         t[0x70 + i] = {factors[i], 103, false};
-    constexpr std::string_view constants[] = {
-        " - Additive Correction Constant: 10^(-3) * Unit of VIF",
-        " - Additive Correction Constant: 10^(-2) * Unit of VIF",
-        " - Additive Correction Constant: 10^(-1) * Unit of VIF",
-        " - Additive Correction Constant: 10^(0) * Unit of VIF"};
+    constexpr std::string_view constants[] = {" - Additive Correction Constant: 10^(-3) * Unit of VIF",
+                                              " - Additive Correction Constant: 10^(-2) * Unit of VIF",
+                                              " - Additive Correction Constant: 10^(-1) * Unit of VIF",
+                                              " - Additive Correction Constant: 10^(0) * Unit of VIF"};
     for (unsigned i = 0; i < 4; ++i)
         t[0x78 + i] = {constants[i], 104, false};
     t[0x7C] = {"", 0, false};
@@ -600,15 +702,24 @@ constexpr std::array<CombinableRow, 128> kTableD = make_table_d();
 std::string_view table_e(unsigned code)
 {
     switch (code) {
-    case 0x01: return " - At Phase L1";
-    case 0x02: return " - At Phase L2";
-    case 0x03: return " - At Phase L3";
-    case 0x04: return " - At Neutral (N)";
-    case 0x05: return " - Between Phase L1 and L2";
-    case 0x06: return " - Between Phase L2 and L3";
-    case 0x07: return " - Between Phase L3 and L1";
-    case 0x10: return " - Accumulation of abs. Value for Both Positive and Negative Contribution (Absolute Count)";
-    default: return {};
+    case 0x01:
+        return " - At Phase L1";
+    case 0x02:
+        return " - At Phase L2";
+    case 0x03:
+        return " - At Phase L3";
+    case 0x04:
+        return " - At Neutral (N)";
+    case 0x05:
+        return " - Between Phase L1 and L2";
+    case 0x06:
+        return " - Between Phase L2 and L3";
+    case 0x07:
+        return " - Between Phase L3 and L1";
+    case 0x10:
+        return " - Accumulation of abs. Value for Both Positive and Negative Contribution (Absolute Count)";
+    default:
+        return {};
     }
 }
 
@@ -772,7 +883,8 @@ void build_record(const RawRecord& r, TVariable_MBus& rec, const DecodeContext& 
 constexpr std::size_t kMaxSignificant = 15;
 
 // digits (no leading zeros, at least one digit) x 10^exponent, written out.
-std::string layout_decimal(bool negative, std::string_view digits_in, int exponent, std::string_view separator)
+std::string layout_decimal(bool negative, std::string_view digits_in, int exponent,
+                           std::string_view separator)
 {
     char digits[32];
     std::size_t count = digits_in.size();
@@ -810,7 +922,7 @@ std::string layout_decimal(bool negative, std::string_view digits_in, int expone
     out.reserve(count + 24);
     if (negative)
         out.push_back('-');
-    const int sci = static_cast<int>(count) - 1 + exponent;  // exponent of the leading digit
+    const int sci = static_cast<int>(count) - 1 + exponent; // exponent of the leading digit
     if (sci >= 15 || sci < -9) {
         out.push_back(digits[0]);
         if (count > 1) {
@@ -840,7 +952,7 @@ std::string layout_decimal(bool negative, std::string_view digits_in, int expone
     return out;
 }
 
-}  // namespace
+} // namespace
 
 std::string decimal_text(std::int64_t value, int exponent, std::string_view separator)
 {
@@ -849,8 +961,8 @@ std::string decimal_text(std::int64_t value, int exponent, std::string_view sepa
         negative ? ~static_cast<std::uint64_t>(value) + 1u : static_cast<std::uint64_t>(value);
     char buf[24];
     const auto result = std::to_chars(buf, buf + sizeof buf, magnitude);
-    return layout_decimal(negative, std::string_view(buf, static_cast<std::size_t>(result.ptr - buf)), exponent,
-                          separator);
+    return layout_decimal(negative, std::string_view(buf, static_cast<std::size_t>(result.ptr - buf)),
+                          exponent, separator);
 }
 
 std::string decimal_text(float value, int exponent, std::string_view separator)
@@ -943,16 +1055,16 @@ DecodeResult decode_records(std::span<const std::uint8_t> area, std::vector<TVar
         RawRecord r;
         r.dif = area[pos++];
         if (r.dif == 0x0F)
-            return DecodeResult::Complete;  // manufacturer data follows
+            return DecodeResult::Complete; // manufacturer data follows
         if (r.dif == 0x1F)
             return DecodeResult::MoreFollows;
         if (r.dif == 0x2F)
-            continue;  // idle filler
+            continue; // idle filler
         const unsigned df = r.dif & 0x0Fu;
         if (df == 15 && r.dif < 0x80)
-            return DecodeResult::Complete;  // 3F..7F: nothing decodable follows
+            return DecodeResult::Complete; // 3F..7F: nothing decodable follows
         if (df == 8)
-            return DecodeResult::Complete;  // selection for readout
+            return DecodeResult::Complete; // selection for readout
 
         bool more = (r.dif & 0x80) != 0;
         while (more) {
@@ -985,9 +1097,9 @@ DecodeResult decode_records(std::span<const std::uint8_t> area, std::vector<TVar
         }
 
         if (df == 15)
-            continue;  // 8F..FF: skipped, no data
+            continue; // 8F..FF: skipped, no data
         if ((r.vif & 0x7F) == 0x7E)
-            return DecodeResult::Complete;  // "any VIF" selection
+            return DecodeResult::Complete; // "any VIF" selection
 
         std::size_t length = kFixedLength[df];
         if (df == 13) {
@@ -997,7 +1109,7 @@ DecodeResult decode_records(std::span<const std::uint8_t> area, std::vector<TVar
             length = variable_length(r.length_byte);
         }
         if (size - pos < length)
-            return DecodeResult::Complete;  // cut short: dropped
+            return DecodeResult::Complete; // cut short: dropped
         r.data = area.subspan(pos, length);
         pos += length;
 
@@ -1006,4 +1118,4 @@ DecodeResult decode_records(std::span<const std::uint8_t> area, std::vector<TVar
     return DecodeResult::Complete;
 }
 
-}  // namespace tessera::mbus
+} // namespace tessera::mbus

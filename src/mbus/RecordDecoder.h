@@ -15,10 +15,10 @@ namespace tessera::mbus {
 // Limits of one data record.
 inline constexpr int kMaxDifes = 10;
 inline constexpr int kMaxVifes = 10;
-inline constexpr std::uint8_t kMaxVariableLength = 250;  // longer length bytes are reserved
+inline constexpr std::uint8_t kMaxVariableLength = 250; // longer length bytes are reserved
 
 enum class DecodeResult : int {
-    MoreFollows = 0,  // the telegram ended with the more-records marker (DIF 1F)
+    MoreFollows = 0, // the telegram ended with the more-records marker (DIF 1F)
     Complete = 1,
 };
 
@@ -64,4 +64,4 @@ struct DecodeStamp {
 };
 DecodeStamp decode_stamp(std::time_t when);
 
-}  // namespace tessera::mbus
+} // namespace tessera::mbus

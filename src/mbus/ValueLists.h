@@ -63,8 +63,8 @@ inline constexpr std::string_view kSubunitList[] = {
 static_assert(std::size(kSubunitList) == 11);
 
 inline constexpr std::string_view kPostOperationList[] = {
-    "None",       " : 10",     " : 100",     " : 1000",     " : 10000",     " : 100000", " : 1000000",
-    " * 10",      " * 100",    " * 1000",    " * 10000",    " * 100000",    " * 1000000",
+    "None",  " : 10",  " : 100",  " : 1000",  " : 10000",  " : 100000",  " : 1000000",
+    " * 10", " * 100", " * 1000", " * 10000", " * 100000", " * 1000000",
 };
 static_assert(std::size(kPostOperationList) == 13);
 
@@ -220,4 +220,4 @@ inline constexpr std::string_view kVariablesListTypeList[] = {"By Type", "By Pos
 // The cut-after list holds "1" to "250": index i stands for i + 1 telegrams.
 inline constexpr int kCutAfterListSize = 250;
 
-}  // namespace tessera::mbus
+} // namespace tessera::mbus

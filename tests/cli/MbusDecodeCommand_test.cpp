@@ -28,7 +28,10 @@ Outcome run(const std::vector<std::string>& args, const std::string& input = {})
     return {code, out.str(), err.str()};
 }
 
-std::string data_file(const char* name) { return std::string(TESSERA_TEST_DATA_DIR) + "/mbus/" + name; }
+std::string data_file(const char* name)
+{
+    return std::string(TESSERA_TEST_DATA_DIR) + "/mbus/" + name;
+}
 
 // Address 1, identification 12345678, ABB, version 2, medium 4, status 0, one
 // record: 32-bit volume in litres, 123456.
@@ -52,10 +55,12 @@ TEST(MbusDecodeCommand, JsonContract)
 
 TEST(MbusDecodeCommand, HexTextInAnyCaseWithOrWithoutBlanks)
 {
-    for (const char* text : {"681515680801727856341242040204000000000413 40e2010015 16",
-                             "68151568\n0801727856341242040204000000000413\r\n40E20100\t1516\n",
-                             "\xEF\xBB\xBF" "68 15 15 68 08 01 72 78 56 34 12 42 04 02 04 00 00 00 00 04 13 40 E2 01 00 15 16\n",
-                             "  68 15 15 68 08 01 72 78 56 34 12 42 04 02 04 00 00 00 00 04 13 40 e2 01 00 15 16  "}) {
+    for (const char* text :
+         {"681515680801727856341242040204000000000413 40e2010015 16",
+          "68151568\n0801727856341242040204000000000413\r\n40E20100\t1516\n",
+          "\xEF\xBB\xBF"
+          "68 15 15 68 08 01 72 78 56 34 12 42 04 02 04 00 00 00 00 04 13 40 E2 01 00 15 16\n",
+          "  68 15 15 68 08 01 72 78 56 34 12 42 04 02 04 00 00 00 00 04 13 40 e2 01 00 15 16  "}) {
         const Outcome r = run({"--json", "-"}, text);
         EXPECT_EQ(r.code, 0) << text << ": " << r.err;
         EXPECT_EQ(r.out, kOneRecordJson) << text;
@@ -109,22 +114,22 @@ TEST(MbusDecodeCommand, ListingLikeTheResultTree)
 {
     const Outcome r = run({data_file("heat_meter.hex")});
     ASSERT_EQ(r.code, 0) << r.err;
-    const std::string expected_start =
-        "Primary Address = 5 - Secondary Address = 12345678 - Manufacturer = ABB(1090) - Version = 2 - Type = 4\n"
-        "  Value = 20031000 - Type = Energy Wh (U0S0T0)\n"
-        "    Storage Number = 0\n"
-        "    Tariff = 0\n"
-        "    Unit = 0\n"
-        "    Data Field = 32 Bit Integer\n"
-        "    Function Field = Istantaneous value\n"
-        "    Type = Energy Wh\n"
-        "    Value = 20031000\n"
-        "    DIF = $04\n"
-        "    VIF = $06\n"
-        "    DIFE = \n"
-        "    VIFE = \n"
-        "    DATA = $3F4E0000\n"
-        "  Value = 3.01 - Type = Volume m3 (U0S0T0)\n";
+    const std::string expected_start = "Primary Address = 5 - Secondary Address = 12345678 - Manufacturer = "
+                                       "ABB(1090) - Version = 2 - Type = 4\n"
+                                       "  Value = 20031000 - Type = Energy Wh (U0S0T0)\n"
+                                       "    Storage Number = 0\n"
+                                       "    Tariff = 0\n"
+                                       "    Unit = 0\n"
+                                       "    Data Field = 32 Bit Integer\n"
+                                       "    Function Field = Istantaneous value\n"
+                                       "    Type = Energy Wh\n"
+                                       "    Value = 20031000\n"
+                                       "    DIF = $04\n"
+                                       "    VIF = $06\n"
+                                       "    DIFE = \n"
+                                       "    VIFE = \n"
+                                       "    DATA = $3F4E0000\n"
+                                       "  Value = 3.01 - Type = Volume m3 (U0S0T0)\n";
     EXPECT_EQ(r.out.substr(0, expected_start.size()), expected_start);
     EXPECT_NE(r.out.find("  Value = 15/06/24 08:45 - Type = Time Point Date and Time (Type F) (U0S1T0)\n"),
               std::string::npos);
@@ -148,12 +153,14 @@ TEST(MbusDecodeCommand, JsonOfAFullFrame)
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out.rfind(R"({"header":{"address":5,"id":"12345678","manufacturer":"ABB",)", 0), 0u);
     EXPECT_NE(r.out.find(R"("complete":true)"), std::string::npos);
-    EXPECT_NE(r.out.find(R"({"dif":"$0D","dife":"","vif":"$FD","vife":"$11 ","dataField":"Variable Length - )"
-                         R"(ASCII String with 6characters","function":"Istantaneous value","storage":0,"tariff":0,)"
-                         R"("subunit":0,"typeOfData":19,"vifeIndex":12,"description":"Customer","value":"0",)"
-                         R"("data":"414243444546"})"),
+    EXPECT_NE(
+        r.out.find(R"({"dif":"$0D","dife":"","vif":"$FD","vife":"$11 ","dataField":"Variable Length - )"
+                   R"(ASCII String with 6characters","function":"Istantaneous value","storage":0,"tariff":0,)"
+                   R"("subunit":0,"typeOfData":19,"vifeIndex":12,"description":"Customer","value":"0",)"
+                   R"("data":"414243444546"})"),
+        std::string::npos);
+    EXPECT_NE(r.out.find("\"description\":\"Flow Temperature \u00b0C\",\"value\":\"68.4\""),
               std::string::npos);
-    EXPECT_NE(r.out.find("\"description\":\"Flow Temperature \u00b0C\",\"value\":\"68.4\""), std::string::npos);
     EXPECT_EQ(r.out.back(), '\n');
 }
 
@@ -162,12 +169,12 @@ TEST(MbusDecodeCommand, JsonEscapesMeterTexts)
     // Plain-text VIF whose value bytes are a quote, a backslash and a control
     // character; header as above; then the more-records marker.
     // 08 01 72 78 56 34 12 42 04 02 04 00 00 00 00 | 03 7C 01 41 22 5C 01 | 1F
-    const Outcome r = run({"--json"},
-                      "68 17 17 68 08 01 72 78 56 34 12 42 04 02 04 00 00 00 00 03 7C 01 41 22 5C 01 1F 3A 16");
+    const Outcome r = run(
+        {"--json"}, "68 17 17 68 08 01 72 78 56 34 12 42 04 02 04 00 00 00 00 03 7C 01 41 22 5C 01 1F 3A 16");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find(R"("complete":false)"), std::string::npos);
     EXPECT_NE(r.out.find(R"("value":"\"\\\u0001")"), std::string::npos) << r.out;
 }
 
-}  // namespace
-}  // namespace tessera::cli
+} // namespace
+} // namespace tessera::cli

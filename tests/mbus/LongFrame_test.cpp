@@ -76,7 +76,7 @@ TEST(LongFrameAcceptance, RejectsEachBrokenPart)
         {2, 0x16, FrameFault::LengthMismatch},
         {good.size() - 1, 0x17, FrameFault::NoStop},
         {good.size() - 2, static_cast<std::uint8_t>(good[good.size() - 2] + 1), FrameFault::BadChecksum},
-        {20, 0x14, FrameFault::BadChecksum},  // a data byte changed
+        {20, 0x14, FrameFault::BadChecksum}, // a data byte changed
     };
     for (const Case& c : cases) {
         auto frame = good;
@@ -131,22 +131,22 @@ TEST(LongFrameHeader, IdentificationText)
 TEST(LongFrameDecode, FullHeatMeterFrame)
 {
     const std::string body = std::string(kHeader) +
-                             " 04 06 3F 4E 00 00"              // energy, 10^3 Wh
-                             " 04 14 2D 01 00 00"              // volume, 10^-2 m3
-                             " 02 3B 1F 00"                    // volume flow, 10^-3 m3/h
-                             " 02 59 B8 1A"                    // flow temperature, 10^-2 C
-                             " 02 5D 3C 11"                    // return temperature
-                             " 02 61 2C 09"                    // temperature difference
-                             " 2F"                             // filler
-                             " 44 6D 2D 08 0F 36"              // storage 1, type F date
-                             " 0C 78 21 43 65 87"              // fabrication number, BCD
-                             " 01 FD 0C 03"                    // model version
-                             " 02 FB 1A 5E 01"                 // relative humidity, 10^-1 %
-                             " 02 7C 03 72 61 62 31 32"        // plain-text unit "bar"
-                             " 0D FD 11 06 41 42 43 44 45 46"  // customer, 6 ASCII bytes
-                             " 84 50 13 40 E2 01 00"           // tariff 1, subunit 1
-                             " 0B 13 12 34 F5"                 // negative BCD volume
-                             " 0F 01 02 03";                   // manufacturer data
+                             " 04 06 3F 4E 00 00"             // energy, 10^3 Wh
+                             " 04 14 2D 01 00 00"             // volume, 10^-2 m3
+                             " 02 3B 1F 00"                   // volume flow, 10^-3 m3/h
+                             " 02 59 B8 1A"                   // flow temperature, 10^-2 C
+                             " 02 5D 3C 11"                   // return temperature
+                             " 02 61 2C 09"                   // temperature difference
+                             " 2F"                            // filler
+                             " 44 6D 2D 08 0F 36"             // storage 1, type F date
+                             " 0C 78 21 43 65 87"             // fabrication number, BCD
+                             " 01 FD 0C 03"                   // model version
+                             " 02 FB 1A 5E 01"                // relative humidity, 10^-1 %
+                             " 02 7C 03 72 61 62 31 32"       // plain-text unit "bar"
+                             " 0D FD 11 06 41 42 43 44 45 46" // customer, 6 ASCII bytes
+                             " 84 50 13 40 E2 01 00"          // tariff 1, subunit 1
+                             " 0B 13 12 34 F5"                // negative BCD volume
+                             " 0F 01 02 03";                  // manufacturer data
     const auto frame = long_frame(body);
     ASSERT_EQ(check_long_frame(frame), FrameFault::None);
 
@@ -175,7 +175,8 @@ TEST(LongFrameDecode, FullHeatMeterFrame)
         {"$04", "", 0x14, "", "32 Bit Integer", 0, 0, 0, 2, 0, "Volume m3", "3.01", "2D010000"},
         {"$02", "", 0x3B, "", "16 Bit Integer", 0, 0, 0, 8, 0, "Volume Flow m3/h", "0.031", "1F00"},
         {"$02", "", 0x59, "", "16 Bit Integer", 0, 0, 0, 12, 0, "Flow Temperature \u00b0C", "68.4", "B81A"},
-        {"$02", "", 0x5D, "", "16 Bit Integer", 0, 0, 0, 13, 0, "Return Temperature \u00b0C", "44.12", "3C11"},
+        {"$02", "", 0x5D, "", "16 Bit Integer", 0, 0, 0, 13, 0, "Return Temperature \u00b0C", "44.12",
+         "3C11"},
         {"$02", "", 0x61, "", "16 Bit Integer", 0, 0, 0, 14, 0, "Temperature Difference K", "23.48", "2C09"},
         {"$44", "", 0x6D, "", "32 Bit Integer", 1, 0, 0, 20, 0, "Time Point Date and Time (Type F)",
          "15/06/24 08:45", "2D080F36"},
@@ -183,8 +184,8 @@ TEST(LongFrameDecode, FullHeatMeterFrame)
         {"$01", "", 0xFD, "$0C ", "8 Bit Integer", 0, 0, 0, 19, 7, "Model Version", "3", "03"},
         {"$02", "", 0xFB, "$1A ", "16 Bit Integer", 0, 0, 0, 19, 141, "Relative Humidity %", "35", "5E01"},
         {"$02", "", 0x7C, "", "16 Bit Integer", 0, 0, 0, 21, 0, "Vif in following String", "12", "3132"},
-        {"$0D", "", 0xFD, "$11 ", "Variable Length - ASCII String with 6characters", 0, 0, 0, 19, 12, "Customer",
-         "0", "414243444546"},
+        {"$0D", "", 0xFD, "$11 ", "Variable Length - ASCII String with 6characters", 0, 0, 0, 19, 12,
+         "Customer", "0", "414243444546"},
         {"$84", "$50 ", 0x13, "", "32 Bit Integer", 0, 1, 1, 2, 0, "Volume m3", "123.456", "40E20100"},
         {"$0B", "", 0x13, "", "6 Digit BCD", 0, 0, 0, 2, 0, "Volume m3", "-53.412", "1234F5"},
     };
@@ -243,5 +244,5 @@ TEST(ValueLists, SizesAndAnchors)
     EXPECT_EQ(kVifeList[125], "Premature end of record ");
 }
 
-}  // namespace
-}  // namespace tessera::mbus
+} // namespace
+} // namespace tessera::mbus

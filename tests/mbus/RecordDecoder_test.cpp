@@ -144,8 +144,8 @@ const RecordCase kRecordCases[] = {
      "Variable Length - Positive BCD Number with 4 digits", "3412"},
     {"VariableNegativeBcd", "0D 03 D2 34 12", "Energy Wh", "-1234", 0, 0,
      "Variable Length - Negative BCD Number with 4 digits", "3412"},
-    {"VariableBinary", "0D 03 E2 01 02", "Energy Wh", "0", 0, 0, "Variable Length - Binary Number with 2 Bytes",
-     "0102"},
+    {"VariableBinary", "0D 03 E2 01 02", "Energy Wh", "0", 0, 0,
+     "Variable Length - Binary Number with 2 Bytes", "0102"},
     {"VariableFloat", "0D 03 F4 00 00 80 3F", "Energy Wh", "0", 0, 0,
      "Variable Length - Floating Point Number with 4 Bytes", "0000803F"},
     {"VariableLongBcdGivesZero", "0D 03 CA 01 00 00 00 00 00 00 00 00 00", "Energy Wh", "0", 0, 0,
@@ -154,7 +154,8 @@ const RecordCase kRecordCases[] = {
     {"NoDataField", "00 03", "Energy Wh", "0", 0, 0, "", ""},
 
     // Time points by data field.
-    {"TimePointTypeG", "02 6C 81 3C", "Time Point Date (Type G)", "01/12/28", 20, 0, "16 Bit Integer", "813C"},
+    {"TimePointTypeG", "02 6C 81 3C", "Time Point Date (Type G)", "01/12/28", 20, 0, "16 Bit Integer",
+     "813C"},
     {"TimePointTypeF", "04 6D 1E 0D 81 3C", "Time Point Date and Time (Type F)", "01/12/28 13:30", 20, 0,
      "32 Bit Integer", "1E0D813C"},
     {"TimePointTypeJ", "03 6D 05 1E 0D", "Time Point Extended Time Point (Type J)", "13:30:05", 20, 0,
@@ -181,8 +182,10 @@ const RecordCase kRecordCases[] = {
     {"TariffDurationByNn", "01 FD 31 01", "Duration of Tariff Minute(s)", "1", 19, 33, "8 Bit Integer", "01"},
     {"NominalPeriod", "01 FD 3F 01", "Period of Nominal Data Transmissions Day(s)", "1", 19, 131,
      "8 Bit Integer", "01"},
-    {"BatteryOperatingTime", "01 FD 6D 01", "Operating Time Battery Day(s)", "1", 19, 49, "8 Bit Integer", "01"},
-    {"StoppedCount", "01 FD 75 01", "Number Times the Meter Was Stopped", "1", 19, 136, "8 Bit Integer", "01"},
+    {"BatteryOperatingTime", "01 FD 6D 01", "Operating Time Battery Day(s)", "1", 19, 49, "8 Bit Integer",
+     "01"},
+    {"StoppedCount", "01 FD 75 01", "Number Times the Meter Was Stopped", "1", 19, 136, "8 Bit Integer",
+     "01"},
     {"TableBReserved23", "01 FD 23 01", "Reserved", "1", 19, 0, "8 Bit Integer", "01"},
     {"TableBReserved76", "01 FD 76 01", "Reserved", "1", 19, 0, "8 Bit Integer", "01"},
 
@@ -191,7 +194,8 @@ const RecordCase kRecordCases[] = {
     {"RelativeHumidity", "02 FB 1A 5E 01", "Relative Humidity %", "35", 19, 141, "16 Bit Integer", "5E01"},
     {"VolumeHundreds", "01 FB 11 02", "Volume m3", "2000", 19, 53, "8 Bit Integer", "02"},
     {"MaxActivePower", "01 FB 7D 19", "Cum. Max. of Active Power W", "2500", 19, 69, "8 Bit Integer", "19"},
-    {"FlowTemperatureF", "02 FB 5A 10 27", "Flow Temperature \u00b0F", "1000", 19, 63, "16 Bit Integer", "1027"},
+    {"FlowTemperatureF", "02 FB 5A 10 27", "Flow Temperature \u00b0F", "1000", 19, 63, "16 Bit Integer",
+     "1027"},
     {"TableCReserved", "01 FB 40 01", "Reserved", "1", 19, 0, "8 Bit Integer", "01"},
 
     // Combinable VIFEs (table D) and their extension (table E).
@@ -203,8 +207,8 @@ const RecordCase kRecordCases[] = {
     {"TableDAfterReservedRow", "01 FD A3 20 05", "Reserved - Per Second", "5", 19, 70, "8 Bit Integer", "05"},
     {"TableDReservedCode", "01 83 08 05", "Energy Wh - Reserved", "5", 0, 0, "8 Bit Integer", "05"},
     {"CorrectionTextsLeaveValue", "01 83 FD 70 05",
-     "Energy Wh - Multiplicative Cerrection Factor: 10^(3) - Moltiplicative Correction Factor: 10^(-6)", "5", 0,
-     105, "8 Bit Integer", "05"},
+     "Energy Wh - Multiplicative Cerrection Factor: 10^(3) - Moltiplicative Correction Factor: 10^(-6)", "5",
+     0, 105, "8 Bit Integer", "05"},
     {"DurationText", "01 83 5E 05", "Energy Wh - Duration 02 of Last Upper Limit Exceed", "5", 0, 100,
      "8 Bit Integer", "05"},
     {"DateVifeTypeG", "02 93 6A 81 3C", "Volume m3 - Date(/Time) of Begin of First", "01/12/28", 2, 102,
@@ -241,7 +245,7 @@ TEST(RecordFields, DifAndDifesGiveStorageTariffSubunitAndTexts)
     EXPECT_EQ(r.DIF, "$C4");
     EXPECT_EQ(r.DIFE, "$D3 $25 ");
     EXPECT_EQ(r.numdife, 2);
-    EXPECT_EQ(r.storage_number, ((0x53u << 1) | 1u));  // nibbles 3 then 5, shifted, plus the DIF bit
+    EXPECT_EQ(r.storage_number, ((0x53u << 1) | 1u)); // nibbles 3 then 5, shifted, plus the DIF bit
     EXPECT_EQ(r.tarif, 1u + (2u << 2));
     EXPECT_EQ(r.device, 1u);
     EXPECT_EQ(r.dimension, 4);
@@ -353,7 +357,7 @@ TEST(RecordLoop, EmptyAreaIsComplete)
 struct StopCase {
     const char* name;
     const char* bytes;
-    std::size_t records;  // decoded before the stop
+    std::size_t records; // decoded before the stop
 };
 
 class RecordLoopStop : public ::testing::TestWithParam<StopCase> {};
@@ -460,9 +464,9 @@ TEST(ManufacturerLetters, FiveBitGroupsPlus64)
     EXPECT_EQ(manufacturer_letters(0x0442), "ABB");
     // E=5, L=12, S=19: (5<<10)|(12<<5)|19
     EXPECT_EQ(manufacturer_letters((5 << 10) | (12 << 5) | 19), "ELS");
-    EXPECT_EQ(manufacturer_letters(0x0042), "?BB");  // a group of 0
-    EXPECT_EQ(manufacturer_letters((27 << 10) | (26 << 5) | 31), "?Z?");  // groups above Z
-    EXPECT_EQ(manufacturer_letters(0x8442), "ABB");  // bit 15 is not a letter bit
+    EXPECT_EQ(manufacturer_letters(0x0042), "?BB");                      // a group of 0
+    EXPECT_EQ(manufacturer_letters((27 << 10) | (26 << 5) | 31), "?Z?"); // groups above Z
+    EXPECT_EQ(manufacturer_letters(0x8442), "ABB");                      // bit 15 is not a letter bit
 }
 
 TEST(BcdValue, DigitsAndSign)
@@ -506,5 +510,5 @@ TEST(DecimalText, ShortestWithFifteenSignificantDigits)
     EXPECT_EQ(decimal_text(3.25f, -1, "\u066b"), "0\u066b325");
 }
 
-}  // namespace
-}  // namespace tessera::mbus
+} // namespace
+} // namespace tessera::mbus
