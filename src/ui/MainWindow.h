@@ -72,14 +72,21 @@ public:
     // `set_lang` runs on every language change.
     void add_language_listener(std::function<void()> set_lang);
 
-    // Creates `Dialog(state, this)` once and opens it modally from `button`.
+    // Creates `Dialog(state, this)` once; its texts follow every language change.
     template <typename Dialog>
-    Dialog& add_section_dialog(SectionButton button)
+    Dialog& create_dialog()
     {
         auto* dialog = new Dialog(state_, this);
         add_language_listener([dialog] { dialog->Set_Lang(); });
-        set_section_action(button, [this, dialog] { show_modal(state_, *dialog); });
         return *dialog;
+    }
+    // create_dialog, opened modally from `button`.
+    template <typename Dialog>
+    Dialog& add_section_dialog(SectionButton button)
+    {
+        Dialog& dialog = create_dialog<Dialog>();
+        set_section_action(button, [this, &dialog] { show_modal(state_, dialog); });
+        return dialog;
     }
 
     // For tests and the screenshot tool.

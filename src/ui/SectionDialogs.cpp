@@ -1,18 +1,35 @@
 #include "ui/SectionDialogs.h"
 
+#include "compiler/ImageBuilder.h"
+#include "ui/BootTCPDialog.h"
+#include "ui/KNXAccessDialog.h"
 #include "ui/MainWindow.h"
 
 namespace tessera::ui {
 
 void plug_section_dialogs(TFTesseraFirmWare& window)
 {
-    // One line per dialog, in the order the windows are created at start-up:
-    //   window.add_section_dialog<TFParGen>(SectionButton::SetCommunication);
-    //   window.add_section_dialog<TFKNXAccess>(SectionButton::KnxAccess);
-    // Actions that are not a plain dialog (compile then update dialog, EDS
-    // and GSDML writers, Scan & Decode) go through set_section_action and
-    // set_scan_decode_action.
-    (void)window;
+    // "Update Device": compile and write the bank file(s), then the update
+    // dialog. A document that cannot be read ends the action in the general
+    // error box, and the update dialog is not shown.
+    TFBootTCP& boot = window.create_dialog<TFBootTCP>();
+    window.set_section_action(SectionButton::UpdateDevice, [&window, &boot] {
+        AppState& state = window.state();
+        const compiler::CompileResult result = compiler::compile_project(state.model, state.project);
+        if (!result.ok()) {
+            state.boxes.error(&window, result.error_text());
+            return;
+        }
+        show_modal(state, boot);
+    });
+
+    // One line per section dialog, in the order of the step buttons.
+    window.add_section_dialog<TFKNXAccess>(SectionButton::KnxAccess);
+    // Still to plug in as they land: TFParGen (SetCommunication), the Modbus
+    // tables (SetAccessModbus, SetAccessModbusTcp), CAN/CANopen/DeviceNet/
+    // J1939/DMX/M-Bus dialogs; EdsFile (save dialog, then the EDS writer);
+    // ProfinetXml (TFProfinetFileName, then the GSDML writer); Scan & Decode
+    // through set_scan_decode_action.
 }
 
 }  // namespace tessera::ui

@@ -156,14 +156,50 @@ TEST_F(MainWindowTest, SectionButtonRunsItsPluggedActionOnceAProjectIsOpen)
     std::vector<B> ran;
     for (const B button : {B::SetCommunication, B::ReceiveFramesCan, B::UpdateDevice})
         window.set_section_action(button, [&ran, button] { ran.push_back(button); });
+    QStringList opened;
+    on_modal = [&opened](QDialog& dialog) {
+        opened << dialog.objectName();
+        return static_cast<int>(QDialog::Rejected);
+    };
     QTest::mouseClick(window.section_button(B::ReceiveFramesCan), Qt::LeftButton);
-    QTest::mouseClick(window.section_button(B::KnxAccess), Qt::LeftButton);  // nothing plugged in: nothing
+    QTest::mouseClick(window.section_button(B::KnxAccess), Qt::LeftButton);  // the built-in KNX table
     QTest::mouseClick(window.section_button(B::UpdateDevice), Qt::LeftButton);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("TFKNXAccess")});
     EXPECT_EQ(ran, (std::vector<B>{B::ReceiveFramesCan, B::UpdateDevice}));
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(window.L_Name_Conf()->text(), QStringLiteral("Opened Configuration of the Converter : "));
     EXPECT_EQ(window.L_Name_Conf_L2()->text(), QStringLiteral("Plant"));
     EXPECT_EQ(state->project.file(SectionFile::ParGen), program_dir.path() / "PROJECTS" / "Plant" / "ParGen.xml");
+}
+
+TEST_F(MainWindowTest, UpdateDeviceCompilesThenShowsUpdateDialogUnlessADocumentIsUnreadable)
+{
+    std::filesystem::create_directories(program_dir.path() / "PROJECTS" / "Plant");
+    Settings settings;
+    settings.ProjectName = "Plant";
+    Save_Setting(settings, settings_file(program_dir.path()));
+    auto state = make_state(5);
+    TFTesseraFirmWare window(*state);
+    QStringList opened;
+    on_modal = [&opened](QDialog& dialog) {
+        opened << dialog.objectName();
+        return static_cast<int>(QDialog::Rejected);
+    };
+    // A new project has no documents: defaults are compiled.
+    QTest::mouseClick(window.section_button(B::UpdateDevice), Qt::LeftButton);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(opened, QStringList{QStringLiteral("TFBootTCP")});
+    EXPECT_TRUE(std::filesystem::exists(state->project.bin_dir() / "bank.bin"));
+
+    std::filesystem::remove(state->project.bin_dir() / "bank.bin");
+    write_text_file(state->project.file(SectionFile::ParGen), "<ParGen><unclosed");
+    opened.clear();
+    QTest::mouseClick(window.section_button(B::UpdateDevice), Qt::LeftButton);
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Error);
+    EXPECT_NE(boxes.shown[0].text.find("ParGen.xml"), std::string::npos) << boxes.shown[0].text;
+    EXPECT_FALSE(std::filesystem::exists(state->project.bin_dir() / "bank.bin"));
 }
 
 TEST_F(MainWindowTest, RememberedProjectWhoseFolderIsGoneIsNotOpenedButWrittenBack)
