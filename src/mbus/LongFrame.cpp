@@ -67,6 +67,8 @@ std::string identification_text(std::uint32_t identification)
 LongFrameHeader read_long_frame_header(std::span<const std::uint8_t> frame)
 {
     LongFrameHeader h;
+    if (frame.size() < kLongFrameRecords)
+        return h; // not a long frame: nothing to read
     h.address = frame[kLongFrameAddress];
     const std::size_t id = kLongFrameIdentification;
     h.identification = std::uint32_t{frame[id]} | std::uint32_t{frame[id + 1]} << 8 |
@@ -83,6 +85,8 @@ LongFrameHeader read_long_frame_header(std::span<const std::uint8_t> frame)
 
 std::span<const std::uint8_t> long_frame_records(std::span<const std::uint8_t> frame)
 {
+    if (frame.size() < kLongFrameRecords + 2)
+        return {};
     return frame.subspan(kLongFrameRecords, frame.size() - 2 - kLongFrameRecords);
 }
 

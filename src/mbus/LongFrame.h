@@ -44,11 +44,12 @@ struct LongFrameHeader {
     std::uint8_t status = 0;
 };
 
-// Reads the fixed header of an accepted frame.
+// Reads the fixed header of an accepted frame (a frame too short for the
+// header gives an all-zero header).
 LongFrameHeader read_long_frame_header(std::span<const std::uint8_t> frame);
 
 // The records area of an accepted frame: from the byte after the fixed header
-// to the byte before the checksum.
+// to the byte before the checksum (empty for a frame too short to have one).
 std::span<const std::uint8_t> long_frame_records(std::span<const std::uint8_t> frame);
 
 // Identification number as text: hexadecimal, upper case, no leading zeros but

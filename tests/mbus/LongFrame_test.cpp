@@ -117,6 +117,14 @@ TEST(LongFrameHeader, ReadsTheFixedHeader)
     EXPECT_EQ(records.back(), 0x00);
 }
 
+TEST(LongFrameHeader, ShortInputReadsNothing)
+{
+    const std::vector<std::uint8_t> ack = {0xE5};
+    EXPECT_TRUE(long_frame_records(ack).empty());
+    EXPECT_EQ(read_long_frame_header(ack).identification, 0u);
+    EXPECT_TRUE(long_frame_records(long_frame("08 05 72 78 56 34 12 42 04 02 04 1A 00 00 00")).empty());
+}
+
 TEST(LongFrameHeader, IdentificationText)
 {
     EXPECT_EQ(identification_text(0x12345678), "12345678");
