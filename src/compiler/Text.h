@@ -7,14 +7,17 @@ namespace tessera::compiler {
 
 // Small text helpers shared by the document readers of the compiler.
 
+// Blanks as the editors trim them: every character up to and including space,
+// so the compiler and the editors agree on what a trimmed cell holds.
 inline std::string_view trimmed(std::string_view text)
 {
-    constexpr std::string_view blanks = " \t\r\n";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
+        ++begin;
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
+        --end;
+    return text.substr(begin, end - begin);
 }
 
 inline std::string upper(std::string_view text)

@@ -117,3 +117,19 @@ TEST_F(CompileCommand, BadArguments)
     EXPECT_EQ(run_cli({"compile"}).code, 2);
     EXPECT_EQ(run_cli({"compile", (project_ / "nowhere").string()}).code, 2);
 }
+
+TEST_F(CompileCommand, CheckCoversTheCanTables)
+{
+    CliRun r = run_cli({"check", project_.string()});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("CAN_Rec_Frames.xml: OK\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("CAN_Send_Frames.xml: OK\n"), std::string::npos) << r.out;
+    write("CAN_Send_Frames.xml",
+          R"x(<Transmit_Frames><row COBID="1" CAN_Type="2.0A (11 bits)" Dim="9"/></Transmit_Frames>)x");
+    r = run_cli({"check", project_.string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "CAN_Send_Frames.xml: Error row 1!! Dimension must be between 1 and 8\n");
+    // The CAN tables are not part of other models' checks.
+    r = run_cli({"check", project_.string()}, 2);
+    EXPECT_EQ(r.out.find("CAN_"), std::string::npos) << r.out;
+}
