@@ -360,3 +360,36 @@ TEST_F(ParGenDialogTest, ValuesAsTypedWithBlanks)
 
 }  // namespace
 }  // namespace tessera::ui
+
+namespace tessera::ui {
+namespace {
+
+TEST_F(ParGenDialogTest, SetLangAppliesTextsAndRebuildsTheOptionItems)
+{
+    make(10);
+    dialog_->FormShow();
+    auto* wire = child<QComboBox>("CB_MBus_Options_Wire_Present");
+    wire->setCurrentIndex(0);
+    state_->lang.set(90, "Kommunikation");
+    state_->lang.set(722, "Fehlt");
+    state_->lang.set(727, " M-Bus Kabel ");
+    state_->lang.set(731, "Zeile 1");
+    state_->lang.set(732, "Zeile 2");
+    state_->lang.set(121, "Zu");
+    dialog_->Set_Lang();
+    EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("Kommunikation"));
+    EXPECT_EQ(wire->itemText(0), QStringLiteral("Fehlt"));
+    EXPECT_EQ(wire->currentIndex(), 0);  // the choice survives the new items
+    EXPECT_EQ(dialog_->group(CommGroup::MBus)->caption->text(), QStringLiteral(" M-Bus Kabel "));
+    EXPECT_EQ(dialog_->group(CommGroup::MBus)->collapse->toolTip(), QStringLiteral("Zu"));
+    const QLabel* two_lines = nullptr;
+    for (const QLabel* label : dialog_->findChildren<QLabel*>())
+        if (label->text().startsWith(QStringLiteral("Zeile 1")))
+            two_lines = label;
+    ASSERT_NE(two_lines, nullptr);
+    EXPECT_EQ(two_lines->text(), QStringLiteral("Zeile 1\nZeile 2"));
+    EXPECT_TRUE(boxes_.shown.empty());  // rebuilding the items is no change of the user's
+}
+
+}  // namespace
+}  // namespace tessera::ui
