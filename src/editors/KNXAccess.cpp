@@ -252,10 +252,7 @@ void KNXAccess::row_saving(int /*t*/, std::vector<std::string>& values) const
 
 CheckResult check_knx_access(ModelType model, const Project& project)
 {
-    RowClipboard clipboard;
-    KNXAccess editor(model, clipboard);
-    editor.show(project);
-    return editor.Controllo_dati();
+    return check_table_section<KNXAccess>(model, project);
 }
 
 }  // namespace tessera

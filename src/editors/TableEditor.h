@@ -6,7 +6,25 @@
 //
 // An editor is a declaration (EditorSpec: columns, key, document, texts) plus
 // a subclass of TableEditor that fills in the per-model settings of a Show
-// (prepare) and the check routine (Controllo_dati, usually via check_rows).
+// (prepare) and the check routine (Controllo_dati, usually via check_rows):
+//
+//   const EditorSpec& my_spec();   // tables of Column::text(...), Column::check(...)...
+//   class MyEditor final : public TableEditor {
+//   public:
+//       MyEditor(ModelType m, RowClipboard& c) : TableEditor(my_spec(), m, c) {}
+//       CheckResult Controllo_dati() const override
+//       {
+//           return check_rows(table(), kErrorRowEntry, [](const RowView& row) -> RowVerdict {
+//               if (row.trimmed(kEnable) != kTicked) return std::nullopt;
+//               if (!row.in_range(kSlave, 1, 247)) return RowFailure{kSlaveEntry};
+//               return std::nullopt;
+//           });
+//       }
+//   };
+//
+// The window is then ui::TableDialog over the editor, and the command line's
+// check is check_table_section<MyEditor> in the SectionCheck list. KNXAccess
+// is the worked example (per-model limits, hidden columns, fixed save words).
 
 #include <array>
 #include <cstdint>
@@ -181,5 +199,16 @@ private:
     std::filesystem::path file_;
     std::optional<ParseError> load_error_;
 };
+
+// The command line's check of one table editor's section: load the project's
+// document as a Show does (a damaged document throws ParseError), then check.
+template <typename Editor>
+CheckResult check_table_section(ModelType model, const Project& project)
+{
+    RowClipboard clipboard;
+    Editor editor(model, clipboard);
+    editor.show(project);
+    return editor.Controllo_dati();
+}
 
 }  // namespace tessera
