@@ -232,18 +232,12 @@ CheckResult TransmitCAN::Controllo_dati() const
 
 CheckResult check_receive_can(ModelType model, const Project& project)
 {
-    RowClipboard clipboard;
-    ReceiveCAN editor(model, clipboard);
-    editor.show(project);
-    return editor.Controllo_dati();
+    return check_table_section<ReceiveCAN>(model, project);
 }
 
 CheckResult check_transmit_can(ModelType model, const Project& project)
 {
-    RowClipboard clipboard;
-    TransmitCAN editor(model, clipboard);
-    editor.show(project);
-    return editor.Controllo_dati();
+    return check_table_section<TransmitCAN>(model, project);
 }
 
 }  // namespace tessera
