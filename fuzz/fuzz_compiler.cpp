@@ -1,0 +1,80 @@
+// Section documents reach the compiler from hand-edited project folders as
+// well as from the editors: whatever they hold, a compile either stops with a
+// ParseError or produces an image of the model's length whose general block
+// checksum is right, and never writes outside the buffer.
+//
+// The input is up to four documents separated by NUL bytes: "ParGen.xml",
+// "KNX_SetAccess.xml", "CAN_Rec_Frames.xml", "CAN_Send_Frames.xml".
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "compiler/ByteOrder.h"
+#include "compiler/ImageBuilder.h"
+#include "shell/Errors.h"
+#include "shell/ProjectStore.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tessera;
+
+const Project& scratch_project()
+{
+    static const Project project = [] {
+        const fs::path dir = fs::temp_directory_path() / ("tessera-fuzz-compiler-" + std::to_string(::getpid()));
+        fs::create_directories(dir / "bin");
+        return Project::at(dir);
+    }();
+    return project;
+}
+
+void check_image(const compiler::ImageBuilder& builder, ModelType model)
+{
+    if (builder.ImageLength != compiler::image_length_of(model))
+        std::abort();
+    const std::size_t block = builder.ImageLength - compiler::kGeneralBlockSize - (model == 11 ? 512 : 0);
+    const auto image = builder.image();
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < compiler::kGeneralChecksumOffset; ++i)
+        sum += image[block + i];
+    if (compiler::get_u32le(image, block + compiler::kGeneralChecksumOffset) != sum)
+        std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static compiler::ImageBuilder builder;
+    const Project& project = scratch_project();
+    const SectionFile files[] = {SectionFile::ParGen, SectionFile::KnxSetAccess, SectionFile::CanRecFrames,
+                                 SectionFile::CanSendFrames};
+
+    std::string_view rest(reinterpret_cast<const char*>(data), size);
+    for (const SectionFile file : files) {
+        const std::size_t end = rest.find('\0');
+        const std::string_view text = rest.substr(0, end);
+        std::error_code ec;
+        fs::remove(project.file(file), ec);
+        if (!text.empty())
+            std::ofstream(project.file(file), std::ios::binary) << text;
+        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+    }
+
+    for (const ModelType model : {5, 11, 14}) {
+        try {
+            builder.compile(model, project);
+            check_image(builder, model);
+        } catch (const ParseError&) {
+            // A document that cannot be read stops the compile: that is the expected outcome.
+        }
+    }
+    return 0;
+}
