@@ -243,3 +243,33 @@ TEST(ImageBuilder, MissingBinFolderIsMade)
     ASSERT_EQ(result.status, CompileResult::Status::Ok) << result.error_text();
     EXPECT_EQ(fs::file_size(scratch.dir() / "bin" / "bank.bin"), 22528u);
 }
+
+TEST(ImageBuilder, DmxDirectionFromParGenReachesTheKnxTable)
+{
+    test::ScratchProject scratch;
+    scratch.write(SectionFile::KnxSetAccess,
+                  R"(<BACnet_to_KNX><KNX_in_Read/><KNX_in_Write><row Enable="Y" Source_Address="1.1.1" )"
+                  R"(Destination_Address="1/1/1" APCI="Write" Priority="Low" Format="None" Extended="N" ReTest="N" )"
+                  R"(On_Command="Y" On_Change="Y" On_Timer="N" Poll_Time="" Position="3" Bit_Mode="No" )"
+                  R"(Length="1"/></KNX_in_Write></BACnet_to_KNX>)");
+    const std::size_t record = 10240;  // first write record, after the read table
+    ImageBuilder builder;
+    // OUT (the default direction): no service word and no send triggers.
+    scratch.write(SectionFile::ParGen, "<Par_Gen><DMX_Num_Channels>100</DMX_Num_Channels></Par_Gen>");
+    ASSERT_TRUE(builder.compile(11, scratch.project()));
+    std::vector<std::uint8_t> image(builder.image().begin(), builder.image().end());
+    ASSERT_EQ(image.size(), 23040u);
+    EXPECT_EQ(le(image, record + 12, 2), 0u);
+    EXPECT_EQ(le(image, record + 10, 2), 0x0020u);
+    EXPECT_EQ(le(image, 20480 + 478, 2), 100u);
+    EXPECT_EQ(le(image, 20480 + 456, 4), 1u);
+    // IN with channels: the row is compiled in full.
+    scratch.write(SectionFile::ParGen,
+                  "<Par_Gen><DMX_DMX>0</DMX_DMX><DMX_Num_Channels>100</DMX_Num_Channels></Par_Gen>");
+    ASSERT_TRUE(builder.compile(1011, scratch.project()));
+    image.assign(builder.image().begin(), builder.image().end());
+    EXPECT_EQ(le(image, record + 12, 2), 0x80u);
+    EXPECT_EQ(le(image, record + 10, 2), 0x0029u);
+    EXPECT_EQ(le(image, 20480 + 476, 2), 100u);
+    EXPECT_EQ(le(image, 20480 + 480, 4), 0x68800u);
+}
