@@ -64,6 +64,7 @@ public:
         case Status::NoImage:
             io.out << "model " << context.model << " compiles no image; no bank file written\n";
             return kOk;
+        case Status::NoProject:
         case Status::Unsupported:
             io.err << "tessera-cli compile: " << result.reason << '\n';
             return kBadInput;

@@ -205,6 +205,13 @@ CompileResult compile_project(ModelType model, const Project& project)
 CompileResult compile_project(ImageBuilder& builder, ModelType model, const Project& project)
 {
     CompileResult result;
+    // Without a project folder the paths would be relative to wherever the
+    // program runs: never compile or write there.
+    if (!project.is_open()) {
+        result.status = CompileResult::Status::NoProject;
+        result.reason = "no project is open";
+        return result;
+    }
     if (image_kind(model) == ImageKind::None) {
         result.status = CompileResult::Status::NoImage;
         return result;

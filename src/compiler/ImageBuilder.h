@@ -73,6 +73,7 @@ private:
 struct CompileResult {
     enum class Status {
         Ok,           // compiled and written
+        NoProject,    // no project is open; nothing compiled or written
         NoImage,      // the model compiles nothing (7, 8, 9); nothing written
         Unsupported,  // this build cannot compile the model's image; nothing written
         ParseFailed,  // a document could not be read; nothing written

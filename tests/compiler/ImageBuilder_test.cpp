@@ -273,3 +273,11 @@ TEST(ImageBuilder, DmxDirectionFromParGenReachesTheKnxTable)
     EXPECT_EQ(le(image, 20480 + 476, 2), 100u);
     EXPECT_EQ(le(image, 20480 + 480, 4), 0x68800u);
 }
+
+TEST(ImageBuilder, NothingIsCompiledWithoutAProject)
+{
+    const CompileResult result = compile_project(5, Project{});
+    EXPECT_EQ(result.status, CompileResult::Status::NoProject);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.error_text(), "no project is open");
+}
