@@ -273,17 +273,18 @@ void TFTesseraFirmWare::start_up()
 void TFTesseraFirmWare::Set_Lang()
 {
     const auto text = [this](int entry) { return qtext(state_.text(entry)); };
+    const auto caption = [this](int entry) { return qcaption(state_.text(entry)); };
     L_Begin_->setText(text(kEntryBegin));
     for (int i = 0; i < kStepCount; ++i)
         step_labels_[static_cast<std::size_t>(i)]->setText(text(kEntryFirstStep + i));
     for (const ButtonInfo& info : kButtons)
-        buttons_.at(info.button)->setText(text(info.entry));
-    Btn_CAN_Rec_Info_->setText(text(kEntryCanRecInfo));
-    Btn_CAN_Send_Info_->setText(text(kEntryCanSendInfo));
+        buttons_.at(info.button)->setText(caption(info.entry));
+    Btn_CAN_Rec_Info_->setText(caption(kEntryCanRecInfo));
+    Btn_CAN_Send_Info_->setText(caption(kEntryCanSendInfo));
     Btn_Info_->setToolTip(text(kEntryInformation));
     Btn_Opz_->setToolTip(text(kEntryOptions));
     Btn_Close_->setToolTip(text(kEntryClose));
-    Btn_ScanDecode_->setText(text(kEntryScanDecode));
+    Btn_ScanDecode_->setText(caption(kEntryScanDecode));
     if (!LL_Update_->isHidden())
         show_update_link(true);  // the link text follows the language
     show_project_labels();

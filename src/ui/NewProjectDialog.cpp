@@ -66,8 +66,8 @@ void TFNew_Project::Set_Lang()
     setWindowTitle(qtext(state_.text(25)));
     header_->L_SW_Desc()->setText(qtext(state_.text(26)));
     L_Name_->setText(qtext(state_.text(27)));
-    Btn_OK_->setText(qtext(state_.text(28)));
-    Btn_Cancel_->setText(qtext(state_.text(29)));
+    Btn_OK_->setText(qcaption(state_.text(28)));
+    Btn_Cancel_->setText(qcaption(state_.text(29)));
 }
 
 void TFNew_Project::Btn_OKClick()

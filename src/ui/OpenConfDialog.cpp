@@ -76,8 +76,8 @@ void TFOpenConf::Set_Lang()
     setWindowTitle(qtext(state_.text(33)));
     header_->L_SW_Desc()->setText(qtext(state_.text(34)));
     L_List_->setText(qtext(state_.text(35)));
-    Btn_OK_->setText(qtext(state_.text(36)));
-    Btn_Cancel_->setText(qtext(state_.text(37)));
+    Btn_OK_->setText(qcaption(state_.text(36)));
+    Btn_Cancel_->setText(qcaption(state_.text(37)));
 }
 
 void TFOpenConf::ListBox1Click(int row)

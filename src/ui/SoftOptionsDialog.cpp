@@ -102,6 +102,12 @@ TFSoftOptions::TFSoftOptions(AppState& state, std::function<void()> change_langu
         name->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         name->setTextFormat(Qt::PlainText);
         name->setMinimumWidth(line * 6);
+        // Empty slots keep their room: the page does not change size.
+        for (QLabel* label : {static_cast<QLabel*>(flag), static_cast<QLabel*>(name)}) {
+            QSizePolicy policy = label->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            label->setSizePolicy(policy);
+        }
         I_L_[static_cast<std::size_t>(i)] = flag;
         L_L_[static_cast<std::size_t>(i)] = name;
         connect(flag, &ClickableLabel::clicked, this, [this, i] { SlotClick(i); });
@@ -214,18 +220,19 @@ void TFSoftOptions::FormShow()
 void TFSoftOptions::Set_Lang()
 {
     const auto text = [this](int entry) { return qtext(state_.text(entry)); };
+    const auto caption = [this](int entry) { return qcaption(state_.text(entry)); };
     setWindowTitle(text(kEntryCaption));
     header_->L_SW_Desc()->setText(text(kEntryHeader));
-    PageControl_->setTabText(PageControl_->indexOf(TS_Language_), text(kEntryLanguagePage));
+    PageControl_->setTabText(PageControl_->indexOf(TS_Language_), caption(kEntryLanguagePage));
     if (has_connection_page())
-        PageControl_->setTabText(PageControl_->indexOf(TS_Connection_), text(kEntryConnectionPage));
-    Btn_Prev_->setText(text(kEntryPrevious));
-    Btn_Next_->setText(text(kEntryNext));
-    CB_En_Con_->setText(text(kEntryEnableInternet));
-    CB_Update_->setText(text(kEntryCheckAtStart));
-    Btn_Check_Update_->setText(text(kEntryCheckNow));
-    Btn_OK_->setText(text(kEntryOk));
-    Btn_Cancel_->setText(text(kEntryCancel));
+        PageControl_->setTabText(PageControl_->indexOf(TS_Connection_), caption(kEntryConnectionPage));
+    Btn_Prev_->setText(caption(kEntryPrevious));
+    Btn_Next_->setText(caption(kEntryNext));
+    CB_En_Con_->setText(caption(kEntryEnableInternet));
+    CB_Update_->setText(caption(kEntryCheckAtStart));
+    Btn_Check_Update_->setText(caption(kEntryCheckNow));
+    Btn_OK_->setText(caption(kEntryOk));
+    Btn_Cancel_->setText(caption(kEntryCancel));
     show_selected_language();
     Show_Page(page_);
     show_check_result();

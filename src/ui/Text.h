@@ -12,4 +12,13 @@ inline QString qtext(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// A caption for a button, check box or tab: "&" marks a keyboard shortcut
+// there, so a text such as "Scan & Decode" is doubled to show as written.
+inline QString qcaption(std::string_view text)
+{
+    QString caption = qtext(text);
+    caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return caption;
+}
+
 }  // namespace tessera::ui

@@ -86,6 +86,8 @@ TEST_F(MainWindowTest, EveryModelShowsExactlyItsStepsAndButtonsInTheirRows)
             EXPECT_EQ(window.step_label(step)->text(), QStringLiteral("Step ") + QString::number(step));
         }
         EXPECT_EQ(window.Btn_ScanDecode()->isHidden(), model != 10 && model != 1010);
+        // "&" would mark a shortcut: the caption doubles it to show "Scan & Decode".
+        EXPECT_EQ(window.Btn_ScanDecode()->text(), QStringLiteral("Scan && Decode"));
         // The maker's web address for the maker's models, the partner logo otherwise.
         const bool partner = model > 1000;
         QWidget* home = window.centralWidget();  // not the About box, which has its own
