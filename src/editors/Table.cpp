@@ -260,16 +260,21 @@ void Table::set_hidden(int col, bool hidden)
         hidden_[static_cast<std::size_t>(col)] = hidden;
 }
 
-std::vector<std::string> Table::items(int col) const
+std::vector<std::string> Table::items(int col, std::size_t limit) const
 {
     const Column& c = column(col);
-    if (c.kind != ColumnKind::Position)
-        return c.words;
+    if (c.kind != ColumnKind::Position) {
+        std::vector<std::string> words = c.words;
+        if (words.size() > limit)
+            words.resize(limit);
+        return words;
+    }
+    const std::size_t count = std::min(static_cast<std::size_t>(std::max(byte_count_, 0)) + 1, limit);
     std::vector<std::string> out;
-    out.reserve(static_cast<std::size_t>(std::max(byte_count_, 0)) + 1);
-    if (c.none_item)
+    out.reserve(count);
+    if (c.none_item && out.size() < limit)
         out.emplace_back("None");
-    for (int p = 0; p < byte_count_; ++p)
+    for (int p = 0; p < byte_count_ && out.size() < limit; ++p)
         out.push_back(std::to_string(p));
     return out;
 }

@@ -5,6 +5,7 @@
 // rows-in-use rule. A table editor declares its columns once (TableSpec) and
 // gets all of this for free; see TableEditor.h for the document and checks.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -143,8 +144,9 @@ public:
     void set_hidden(int col, bool hidden);
     bool hidden(int col) const { return hidden_[static_cast<std::size_t>(col)]; }
 
-    // The words a cell may choose from: list words, or the position items.
-    std::vector<std::string> items(int col) const;
+    // The words a cell may choose from: list words, or the position items
+    // (at most `limit` of them).
+    std::vector<std::string> items(int col, std::size_t limit = SIZE_MAX) const;
 
 private:
     std::vector<std::string>& row_cells(int row);

@@ -138,11 +138,10 @@ QWidget* TableDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
         combo->setEditable(column.kind == ColumnKind::ListOrText);
         combo->setInsertPolicy(QComboBox::NoInsert);
         QStringList items;
-        const auto words = table.items(index.column());
-        const std::size_t count = std::min<std::size_t>(words.size(), kMaxPositionItems);
-        items.reserve(static_cast<qsizetype>(count));
-        for (std::size_t i = 0; i < count; ++i)
-            items.append(qtext(words[i]));
+        const auto words = table.items(index.column(), kMaxPositionItems);
+        items.reserve(static_cast<qsizetype>(words.size()));
+        for (const std::string& word : words)
+            items.append(qtext(word));
         combo->addItems(items);
         return combo;
     }

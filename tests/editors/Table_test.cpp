@@ -238,6 +238,8 @@ TEST(Table, PositionItemsFollowTheByteCount)
     EXPECT_EQ(t.items(5), (std::vector<std::string>{"0", "1", "2"}));
     EXPECT_EQ(t.items(6), (std::vector<std::string>{"None", "0", "1", "2"}));
     EXPECT_EQ(t.items(3), (std::vector<std::string>{"A", "B"}));
+    t.set_byte_count(100000000);  // from a hand-edited settings document
+    EXPECT_EQ(t.items(6, 3), (std::vector<std::string>{"None", "0", "1"}));
 }
 
 TEST(Table, TrimTakesBlanksAndControlCharacters)
