@@ -4,6 +4,7 @@
 #include "ui/BootTCPDialog.h"
 #include "ui/KNXAccessDialog.h"
 #include "ui/MainWindow.h"
+#include "ui/ParGenDialog.h"
 
 namespace tessera::ui {
 
@@ -24,8 +25,9 @@ void plug_section_dialogs(TFTesseraFirmWare& window)
     });
 
     // One line per section dialog, in the order of the step buttons.
+    window.add_section_dialog<TFParGen>(SectionButton::SetCommunication);
     window.add_section_dialog<TFKNXAccess>(SectionButton::KnxAccess);
-    // Still to plug in as they land: TFParGen (SetCommunication), the Modbus
+    // Still to plug in as they land: the Modbus
     // tables (SetAccessModbus, SetAccessModbusTcp), CAN/CANopen/DeviceNet/
     // J1939/DMX/M-Bus dialogs; EdsFile (save dialog, then the EDS writer);
     // ProfinetXml (TFProfinetFileName, then the GSDML writer); Scan & Decode
