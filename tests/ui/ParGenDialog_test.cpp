@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
@@ -389,6 +390,39 @@ TEST_F(ParGenDialogTest, SetLangAppliesTextsAndRebuildsTheOptionItems)
     ASSERT_NE(two_lines, nullptr);
     EXPECT_EQ(two_lines->text(), QStringLiteral("Zeile 1\nZeile 2"));
     EXPECT_TRUE(boxes_.shown.empty());  // rebuilding the items is no change of the user's
+}
+
+}  // namespace
+}  // namespace tessera::ui
+
+namespace tessera::ui {
+namespace {
+
+TEST_F(ParGenDialogTest, CloseBoxLeavesWithoutAskingOrWriting)
+{
+    make(5);
+    dialog_->FormShow();
+    dialog_->show();
+    QTest::keyClicks(child<QLineEdit>("E_ID_DEV_KNX"), QStringLiteral("1"));
+    dialog_->close();
+    EXPECT_TRUE(boxes_.shown.empty());
+    EXPECT_EQ(dialog_->result(), QDialog::Rejected);
+    EXPECT_FALSE(fs::exists(document()));
+}
+
+TEST_F(ParGenDialogTest, WindowActivatedAboveTheScreenComesDown)
+{
+    make(5);
+    dialog_->FormShow();
+    dialog_->show();
+    dialog_->move(40, -200);
+    ASSERT_LT(dialog_->frameGeometry().top(), dialog_->screen()->availableGeometry().top());
+    QApplication::setActiveWindow(dialog_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(dialog_.get(), &activate);
+    EXPECT_GE(dialog_->frameGeometry().top(), dialog_->screen()->availableGeometry().top());
+    EXPECT_EQ(dialog_->x(), 40);
 }
 
 }  // namespace
