@@ -103,15 +103,16 @@ private:
     std::vector<std::pair<const ParGenField*, std::string>> values_;
 };
 
-// The document as other readers see it: each root child element with its text.
-// A document that is not well-formed is treated as missing by every reader,
-// but the status tells the caller it was there and unreadable.
+// The document as every reader sees it: each root child element with its
+// text. A file that is there but not well-formed has no elements; its status
+// says so, and each reader decides (the dialog shows the defaults and says the
+// file was unreadable, the command-line check reports it as bad input).
 struct ParGenDocument {
     LoadedDocument::Status status = LoadedDocument::Status::Missing;
     std::string error;  // parser's description when Malformed
     std::vector<std::pair<std::string, std::string>> elements;  // root children, in order
 
-    bool exists() const { return status == LoadedDocument::Status::Ok; }
+    bool exists() const { return status == LoadedDocument::Status::Ok; }  // read and well-formed
     bool unreadable() const { return status == LoadedDocument::Status::Malformed; }
     // Text of the first root child of that name; nullopt when there is none.
     std::optional<std::string> text(std::string_view element) const;
