@@ -79,7 +79,7 @@ int main(int argc, char** argv)
     const tessera::ModelType model = TESSERA_MODEL_TYPE;
     tessera::ui::QtMessageBoxes boxes;
     tessera::ui::AppState state(model, tessera::ProgramPaths::beside(tessera::executable_dir()), boxes);
-    state.version_check = [model] {
+    state.version_check = [model = state.model] {
         return tessera::Check_Version(model, [](const std::string& url) { return tessera::http_get(url); });
     };
 

@@ -25,7 +25,10 @@ QPixmap brand_logo(ModelType model, int height, qreal device_pixel_ratio)
     font.setPixelSize(std::max(8, height * 11 / 20));
     font.setLetterSpacing(QFont::PercentageSpacing, 112);
     const QFontMetrics metrics(font);
-    const int width = metrics.horizontalAdvance(name) + height * 3 / 2;
+    const qreal tile = height / 5.0;
+    const qreal mark_x = height * 0.3;               // clear of the rounded corner
+    const qreal text_x = mark_x + tile * 1.7;
+    const int width = static_cast<int>(text_x + metrics.horizontalAdvance(name) + height * 0.35);
 
     QPixmap pixmap(QSize(width, height) * device_pixel_ratio);
     pixmap.setDevicePixelRatio(device_pixel_ratio);
@@ -41,14 +44,13 @@ QPixmap brand_logo(ModelType model, int height, qreal device_pixel_ratio)
     badge.addRoundedRect(QRectF(0.5, 0.5, width - 1.0, height - 1.0), height / 4.0, height / 4.0);
     p.fillPath(badge, gradient);
     // A small mark at the left: three stacked tiles.
-    const qreal tile = height / 5.0;
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255, 200));
     for (int i = 0; i < 3; ++i)
-        p.drawRect(QRectF(tile * 0.8, tile * (1 + i) - tile * 0.2 + i * 0.1 * tile, tile * 0.9, tile * 0.8));
+        p.drawRect(QRectF(mark_x, tile * (1.05 + i * 1.0), tile * 0.9, tile * 0.8));
     p.setPen(Qt::white);
     p.setFont(font);
-    p.drawText(QRectF(tile * 2.2, 0, width - tile * 2.2, height), Qt::AlignVCenter | Qt::AlignLeft, name);
+    p.drawText(QRectF(text_x, 0, width - text_x, height), Qt::AlignVCenter | Qt::AlignLeft, name);
     return pixmap;
 }
 
