@@ -132,16 +132,9 @@ std::string slurp(const fs::path& path)
 
 TEST(ParGenWriter, Model5DefaultsAreTheDocumentedExample)
 {
-    const std::string example =
-        "<Par_Gen><KNX_TYPE>0</KNX_TYPE><KNX_ID_DEV>1.1.200</KNX_ID_DEV>"
-        "<Modbus_TCP_Slave_IP1>192</Modbus_TCP_Slave_IP1><Modbus_TCP_Slave_IP2>168</Modbus_TCP_Slave_IP2>"
-        "<Modbus_TCP_Slave_IP3>0</Modbus_TCP_Slave_IP3><Modbus_TCP_Slave_IP4>5</Modbus_TCP_Slave_IP4>"
-        "<Modbus_TCP_Slave_SM1>255</Modbus_TCP_Slave_SM1><Modbus_TCP_Slave_SM2>255</Modbus_TCP_Slave_SM2>"
-        "<Modbus_TCP_Slave_SM3>255</Modbus_TCP_Slave_SM3><Modbus_TCP_Slave_SM4>0</Modbus_TCP_Slave_SM4>"
-        "<Modbus_TCP_Slave_GAT1>192</Modbus_TCP_Slave_GAT1><Modbus_TCP_Slave_GAT2>168</Modbus_TCP_Slave_GAT2>"
-        "<Modbus_TCP_Slave_GAT3>0</Modbus_TCP_Slave_GAT3><Modbus_TCP_Slave_GAT4>1</Modbus_TCP_Slave_GAT4>"
-        "<Modbus_TCP_Slave_EN_GAT>0</Modbus_TCP_Slave_EN_GAT><CAN_BAUDRATE>9</CAN_BAUDRATE>"
-        "</Par_Gen><!--SW_VERSION = 1.101-->";
+    // The documented example, typed by hand into the data file.
+    const std::string example = slurp(fs::path(TESSERA_TEST_DATA_DIR) / "pargen" / "model5_defaults.xml");
+    ASSERT_FALSE(example.empty());
     EXPECT_EQ(tessera::pargen_document_text(ParGenValues(5)), example);
 
     const fs::path dir = fresh_dir("example");

@@ -92,16 +92,10 @@ TEST_F(ParGenDialogTest, Model5WithoutDocumentShowsDefaultsAndOkWritesTheExample
     QTest::mouseClick(child<QPushButton>("Btn_OK"), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(boxes_.shown.empty());
-    EXPECT_EQ(read_document(),
-              "<Par_Gen><KNX_TYPE>0</KNX_TYPE><KNX_ID_DEV>1.1.200</KNX_ID_DEV>"
-              "<Modbus_TCP_Slave_IP1>192</Modbus_TCP_Slave_IP1><Modbus_TCP_Slave_IP2>168</Modbus_TCP_Slave_IP2>"
-              "<Modbus_TCP_Slave_IP3>0</Modbus_TCP_Slave_IP3><Modbus_TCP_Slave_IP4>5</Modbus_TCP_Slave_IP4>"
-              "<Modbus_TCP_Slave_SM1>255</Modbus_TCP_Slave_SM1><Modbus_TCP_Slave_SM2>255</Modbus_TCP_Slave_SM2>"
-              "<Modbus_TCP_Slave_SM3>255</Modbus_TCP_Slave_SM3><Modbus_TCP_Slave_SM4>0</Modbus_TCP_Slave_SM4>"
-              "<Modbus_TCP_Slave_GAT1>192</Modbus_TCP_Slave_GAT1><Modbus_TCP_Slave_GAT2>168</Modbus_TCP_Slave_GAT2>"
-              "<Modbus_TCP_Slave_GAT3>0</Modbus_TCP_Slave_GAT3><Modbus_TCP_Slave_GAT4>1</Modbus_TCP_Slave_GAT4>"
-              "<Modbus_TCP_Slave_EN_GAT>0</Modbus_TCP_Slave_EN_GAT><CAN_BAUDRATE>9</CAN_BAUDRATE>"
-              "</Par_Gen><!--SW_VERSION = 1.101-->");
+    std::ifstream example(fs::path(TESSERA_TEST_DATA_DIR) / "pargen" / "model5_defaults.xml", std::ios::binary);
+    std::ostringstream expected;
+    expected << example.rdbuf();
+    EXPECT_EQ(read_document(), expected.str());
 }
 
 TEST_F(ParGenDialogTest, OkShowsTheFirstFailureAndWritesNothing)
