@@ -69,6 +69,7 @@ TEST_F(ReceiveDialogTest, ShowLoadsTheDocumentAndOkWritesItBack)
     EXPECT_EQ(view->model()->headerData(rx::Mnemonic, Qt::Horizontal, Qt::ToolTipRole).toString(),
               testing::q(state->lang[1043]));
     EXPECT_TRUE(view->model()->headerData(0, Qt::Horizontal, Qt::ToolTipRole).toString().isEmpty());
+    EXPECT_TRUE(view->model()->index(0, rx::TimeOut).data(Qt::ToolTipRole).toString().isEmpty());
     EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("Btn_PasteRow"))->toolTip(),
               testing::q(state->lang[1028]));
 
