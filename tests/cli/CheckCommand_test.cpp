@@ -2,35 +2,19 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "cli/Command.h"
+#include "cli/CliRun.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct CliRun {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-CliRun run_cli(std::vector<std::string> args, int model = 5)
-{
-    std::istringstream in;
-    std::ostringstream out, err;
-    tessera::cli::Io io{in, out, err};
-    tessera::cli::Context context;
-    context.model = model;
-    context.program_dir = fs::temp_directory_path();
-    const int code = tessera::cli::run_cli(args, context, io);
-    return {code, out.str(), err.str()};
-}
+using tessera::cli::test::CliRun;
+using tessera::cli::test::run_cli;
 
 class CheckCommand : public ::testing::Test {
 protected:
