@@ -2,6 +2,7 @@
 
 #include "compiler/ImageBuilder.h"
 #include "ui/BootTCPDialog.h"
+#include "ui/CANFrameDialogs.h"
 #include "ui/KNXAccessDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/ParGenDialog.h"
@@ -27,8 +28,10 @@ void plug_section_dialogs(TFTesseraFirmWare& window)
     // One line per section dialog, in the order of the step buttons.
     window.add_section_dialog<TFParGen>(SectionButton::SetCommunication);
     window.add_section_dialog<TFKNXAccess>(SectionButton::KnxAccess);
+    window.add_section_dialog<TFReceiveCAN>(SectionButton::ReceiveFramesCan);
+    window.add_section_dialog<TFTransmitCAN>(SectionButton::SendFramesCan);
     // Still to plug in as they land: the Modbus
-    // tables (SetAccessModbus, SetAccessModbusTcp), CAN/CANopen/DeviceNet/
+    // tables (SetAccessModbus, SetAccessModbusTcp), CANopen/DeviceNet/
     // J1939/DMX/M-Bus dialogs; EdsFile (save dialog, then the EDS writer);
     // ProfinetXml (TFProfinetFileName, then the GSDML writer); Scan & Decode
     // through set_scan_decode_action.

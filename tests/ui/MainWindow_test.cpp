@@ -166,7 +166,8 @@ TEST_F(MainWindowTest, SectionButtonRunsItsPluggedActionOnceAProjectIsOpen)
     QTest::mouseClick(window.section_button(B::ReceiveFramesCan), Qt::LeftButton);
     QTest::mouseClick(window.section_button(B::KnxAccess), Qt::LeftButton);  // the built-in KNX table
     QTest::mouseClick(window.section_button(B::UpdateDevice), Qt::LeftButton);
-    EXPECT_EQ(opened, QStringList{QStringLiteral("TFKNXAccess")});
+    QTest::mouseClick(window.section_button(B::SendFramesCan), Qt::LeftButton);  // the built-in CAN table
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("TFKNXAccess"), QStringLiteral("TFTransmitCAN")}));
     EXPECT_EQ(ran, (std::vector<B>{B::ReceiveFramesCan, B::UpdateDevice}));
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(window.L_Name_Conf()->text(), QStringLiteral("Opened Configuration of the Converter : "));
