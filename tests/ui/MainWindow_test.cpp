@@ -429,6 +429,16 @@ TEST_F(MainWindowTest, VersionCheckShowsLinkToDownloadPageThenRepeatsEveryTwoHou
     EXPECT_TRUE(link.contains(QStringLiteral(">New Version Available. Click Here for more Details</a>")));
     EXPECT_TRUE(window.Timer_Update().isActive());
     EXPECT_EQ(window.Timer_Update().interval(), 7200000);
+    // The link opens the download page in the browser; the maker's address its home page.
+    std::vector<std::string> opened;
+    state->open_url = [&opened](const std::string& url) { opened.push_back(url); };
+    const QString href = link.section(QLatin1Char('"'), 1, 1);
+    emit window.LL_Update()->linkActivated(href);
+    auto* web = window.centralWidget()->findChild<QLabel*>(QStringLiteral("LL_Web"));
+    emit web->linkActivated(web->text().section(QLatin1Char('"'), 1, 1));
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_TRUE(opened[0].ends_with("/Home/download/download.asp#HD24105")) << opened[0];
+    EXPECT_TRUE(opened[1].ends_with("/HOME/default.asp?frompg=SW24105")) << opened[1];
 
     // A failed or negative check hides the link and keeps the cycle.
     newer = false;

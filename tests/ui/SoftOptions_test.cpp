@@ -202,6 +202,8 @@ TEST_F(SoftOptionsTest, LanguageSwitchUpdatesOpenWindowsAtOnceAndCancelKeepsTheS
     auto state = make_state(5);
     TFTesseraFirmWare window(*state);
     window.show();
+    int plugged_relabelled = 0;  // a section dialog plugged into the main window
+    window.add_language_listener([&plugged_relabelled] { ++plugged_relabelled; });
     QString caption_while_open;
     QString new_dialog_caption;
     QString options_tab;
@@ -224,6 +226,7 @@ TEST_F(SoftOptionsTest, LanguageSwitchUpdatesOpenWindowsAtOnceAndCancelKeepsTheS
     EXPECT_EQ(caption_while_open, QStringLiteral("Nuova Configurazione"));
     EXPECT_EQ(new_dialog_caption, QStringLiteral("Crea Configurazione"));
     EXPECT_EQ(options_tab, QStringLiteral("Lingua"));
+    EXPECT_EQ(plugged_relabelled, 1);
     EXPECT_EQ(selected, QStringLiteral("Lingua selezionata : Italiano"));
     // Cancel: the texts stay for this run, the setting keeps the old language.
     EXPECT_EQ(window.section_button(SectionButton::NewConfiguration)->text(), QStringLiteral("Nuova Configurazione"));
