@@ -1,7 +1,6 @@
 #include "shell/Xml.h"
 
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "shell/AtomicFile.h"
@@ -27,11 +26,18 @@ void append_version_comment(pugi::xml_document& doc, std::string_view version)
     doc.append_child(pugi::node_comment).set_value(text.c_str());
 }
 
-LoadedDocument parse_document(std::string_view text)
+namespace {
+
+LoadedDocument malformed(std::string error)
 {
     LoadedDocument loaded;
-    const pugi::xml_parse_result result =
-        loaded.doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
+    loaded.status = LoadedDocument::Status::Malformed;
+    loaded.error = std::move(error);
+    return loaded;
+}
+
+LoadedDocument finish_parse(LoadedDocument loaded, const pugi::xml_parse_result& result)
+{
     if (!result || !loaded.doc.first_child()) {
         loaded.status = LoadedDocument::Status::Malformed;
         loaded.error = result ? "the document has no root element" : result.description();
@@ -44,26 +50,39 @@ LoadedDocument parse_document(std::string_view text)
     return loaded;
 }
 
+}  // namespace
+
+LoadedDocument parse_document(std::string_view text)
+{
+    LoadedDocument loaded;
+    const pugi::xml_parse_result result =
+        loaded.doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
+    return finish_parse(std::move(loaded), result);
+}
+
 LoadedDocument load_document(const std::filesystem::path& path)
 {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        LoadedDocument missing;
-        if (std::filesystem::exists(path, ec)) {
-            missing.status = LoadedDocument::Status::Malformed;
-            missing.error = "not a regular file";
-        }
-        return missing;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return std::filesystem::exists(path, ec) ? malformed("not a regular file") : LoadedDocument{};
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return malformed("cannot be read");
+    // One sized read into a buffer the parser then owns and parses in place:
+    // documents are read on every show and every compile, so no extra copies.
+    const std::streamoff size = in.tellg();
+    in.seekg(0);
+    void* buffer = pugi::get_memory_allocation_function()(size > 0 ? static_cast<std::size_t>(size) : 1);
+    if (!buffer)
+        return malformed("out of memory");
+    if (size > 0 && !in.read(static_cast<char*>(buffer), size)) {
+        pugi::get_memory_deallocation_function()(buffer);
+        return malformed("cannot be read");
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        LoadedDocument unreadable;
-        unreadable.status = LoadedDocument::Status::Malformed;
-        unreadable.error = "cannot be read";
-        return unreadable;
-    }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return parse_document(text);
+    LoadedDocument loaded;
+    const pugi::xml_parse_result result = loaded.doc.load_buffer_inplace_own(
+        buffer, static_cast<std::size_t>(size), pugi::parse_default, pugi::encoding_auto);
+    return finish_parse(std::move(loaded), result);
 }
 
 }  // namespace tessera
