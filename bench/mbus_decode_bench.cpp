@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mbus/LongFrame.h"
+#include "mbus/HexText.h"
 #include "mbus/RecordDecoder.h"
 
 namespace {
@@ -18,24 +19,8 @@ using namespace tessera::mbus;
 
 std::vector<std::uint8_t> hex(std::string_view text)
 {
-    std::vector<std::uint8_t> out;
-    int high = -1;
-    for (const char c : text) {
-        int v = -1;
-        if (c >= '0' && c <= '9')
-            v = c - '0';
-        else if (c >= 'A' && c <= 'F')
-            v = c - 'A' + 10;
-        if (v < 0)
-            continue;
-        if (high < 0) {
-            high = v;
-        } else {
-            out.push_back(static_cast<std::uint8_t>(high * 16 + v));
-            high = -1;
-        }
-    }
-    return out;
+    std::string error;
+    return tessera::mbus::parse_hex_text(text, error).value();
 }
 
 constexpr std::string_view kRecordKinds[] = {

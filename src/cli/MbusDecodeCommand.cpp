@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/Command.h"
+#include "mbus/HexText.h"
 #include "mbus/LongFrame.h"
 #include "mbus/RecordDecoder.h"
 
@@ -19,65 +20,6 @@ namespace tessera::cli {
 namespace {
 
 using namespace tessera::mbus;
-
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-}
-
-// Hexadecimal text of bytes: blanks and line breaks anywhere, digits of either
-// case. On failure `error` says why.
-std::optional<std::vector<std::uint8_t>> parse_hex_text(std::string_view text, std::string& error)
-{
-    // Files saved by some Windows editors begin with a UTF-8 byte order mark.
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.remove_prefix(3);
-    std::vector<std::uint8_t> bytes;
-    int high = -1;
-    std::size_t line = 1;
-    for (const char c : text) {
-        if (c == '\n')
-            ++line;
-        if (is_blank(c))
-            continue;
-        const int v = hex_digit(c);
-        if (v < 0) {
-            error = "not hexadecimal text: unexpected character ";
-            if (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F)
-                error += std::string("'") + c + "'";
-            else
-                error += "code " + std::to_string(static_cast<unsigned char>(c));
-            error += " on line " + std::to_string(line);
-            return std::nullopt;
-        }
-        if (high < 0) {
-            high = v;
-        } else {
-            bytes.push_back(static_cast<std::uint8_t>(high * 16 + v));
-            high = -1;
-        }
-    }
-    if (high >= 0) {
-        error = "not hexadecimal text: odd number of hexadecimal digits";
-        return std::nullopt;
-    }
-    if (bytes.empty()) {
-        error = "no frame: the input holds no hexadecimal digits";
-        return std::nullopt;
-    }
-    return bytes;
-}
 
 void write_json_string(std::ostream& out, std::string_view text)
 {
@@ -235,6 +177,10 @@ public:
         const std::optional<std::vector<std::uint8_t>> frame = parse_hex_text(text, error);
         if (!frame) {
             io.err << "tessera-cli mbus-decode: " << error << '\n';
+            return kBadInput;
+        }
+        if (frame->empty()) {
+            io.err << "tessera-cli mbus-decode: no frame: the input holds no hexadecimal digits\n";
             return kBadInput;
         }
         if (const FrameFault fault = check_long_frame(*frame); fault != FrameFault::None) {

@@ -10,6 +10,7 @@
 #include "compiler/ByteOrder.h"
 #include "compiler/RowAttributes.h"
 #include "compiler/Text.h"
+#include "shell/TextTrim.h"
 #include "shell/CellNumber.h"
 #include "shell/Errors.h"
 #include "shell/Xml.h"
@@ -73,7 +74,7 @@ void read_frames(const std::filesystem::path& document, bool send, CanTable& tab
         put_empty_record(rec);
 
         std::uint32_t cob_id = static_cast<std::uint32_t>(integer_or(row[kCobId], 0));
-        if (row[kType] && trimmed(*row[kType]) == "2.0B (29 bits)")
+        if (row[kType] && trimmed_text(*row[kType]) == "2.0B (29 bits)")
             cob_id |= can::kExtendedFrame;
         put_u32le(rec, can::kCobId, cob_id);
         put_u8(rec, can::kLength, static_cast<std::uint32_t>(integer_or(row[kDim], 8)));

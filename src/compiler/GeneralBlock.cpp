@@ -8,6 +8,7 @@
 
 #include "compiler/ByteOrder.h"
 #include "compiler/Text.h"
+#include "shell/TextTrim.h"
 #include "shell/CellNumber.h"
 #include "shell/Errors.h"
 #include "shell/Xml.h"
@@ -201,9 +202,9 @@ std::uint16_t pargen_knx_address(std::string_view text)
     const Split second = split_first(first.rest, '.');
     const std::string_view b = second.found ? second.head : std::string_view{};
     const std::string_view c = second.found ? second.rest : second.head;
-    const std::int64_t av = cell_integer_or(trimmed(first.head), 1);
-    const std::int64_t bv = cell_integer_or(trimmed(b), 1);
-    const std::int64_t cv = cell_integer_or(trimmed(c), 20);
+    const std::int64_t av = cell_integer_or(trimmed_text(first.head), 1);
+    const std::int64_t bv = cell_integer_or(trimmed_text(b), 1);
+    const std::int64_t cv = cell_integer_or(trimmed_text(c), 20);
     return static_cast<std::uint16_t>(av * 4096 + bv * 256 + cv);
 }
 

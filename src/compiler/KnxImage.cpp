@@ -8,6 +8,7 @@
 #include "compiler/ByteOrder.h"
 #include "compiler/RowAttributes.h"
 #include "compiler/Text.h"
+#include "shell/TextTrim.h"
 #include "shell/CellNumber.h"
 #include "shell/Errors.h"
 #include "shell/ValueWords.h"
@@ -17,13 +18,13 @@ namespace tessera::compiler {
 
 namespace {
 
-std::int64_t part_value(std::string_view part) { return cell_integer_or(trimmed(part), 0); }
+std::int64_t part_value(std::string_view part) { return cell_integer_or(trimmed_text(part), 0); }
 
 }  // namespace
 
 std::uint16_t encode_individual_address(std::string_view text)
 {
-    text = trimmed(text);
+    text = trimmed_text(text);
     const Split first = split_first(text, '.');
     if (!first.found)
         return static_cast<std::uint16_t>(part_value(text));
@@ -36,7 +37,7 @@ std::uint16_t encode_individual_address(std::string_view text)
 
 std::uint16_t encode_group_address(std::string_view text)
 {
-    text = trimmed(text);
+    text = trimmed_text(text);
     const Split first = split_first(text, '/');
     if (!first.found)
         return static_cast<std::uint16_t>(part_value(text));
@@ -127,7 +128,7 @@ void read_knx_table(ModelType model, const std::filesystem::path& document,
             continue;
         ++row_number;
         const KnxRow row(node, document, row_number);
-        if (const auto& enable = row.optional(kEnable); enable && upper(trimmed(*enable)) != "Y")
+        if (const auto& enable = row.optional(kEnable); enable && upper_ascii(trimmed_text(*enable)) != "Y")
             continue;
         if (w >= kKnxRecords)
             throw ParseError(document,
@@ -168,7 +169,7 @@ void read_knx_table(ModelType model, const std::filesystem::path& document,
 
         const std::string_view bit_mode = row.required(kBitMode);
         const std::int64_t position = cell_integer_or(row.required(kPosition), 0);
-        if (upper(bit_mode) == "NO") {
+        if (upper_ascii(bit_mode) == "NO") {
             put_u16le(rec, knx::kPosition, static_cast<std::uint32_t>(position));
         } else {
             options |= knx::kBitMode;

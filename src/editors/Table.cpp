@@ -93,26 +93,6 @@ int paste_message_entry(PasteOutcome outcome)
     return 0;
 }
 
-std::string_view trim_blanks(std::string_view text)
-{
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
-        --end;
-    return text.substr(begin, end - begin);
-}
-
-std::string upper_ascii(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 Table::Table(const TableSpec& spec)
     : spec_(&spec), hidden_(spec.columns.size(), false)
 {
@@ -186,7 +166,7 @@ int Table::rows_in_use() const
         return row_count();
     for (int r = 1; r <= row_count(); ++r) {
         const std::string& text = cell(r, key);
-        const bool empty = spec_->key_rule == KeyRule::Trimmed ? trim_blanks(text).empty() : text.empty();
+        const bool empty = spec_->key_rule == KeyRule::Trimmed ? trimmed_text(text).empty() : text.empty();
         if (empty)
             return r - 1;
     }
@@ -196,7 +176,7 @@ int Table::rows_in_use() const
 bool Table::row_holds_text(int row) const
 {
     for (int c = 1; c < column_count(); ++c)
-        if (column(c).kind != ColumnKind::Check && !trim_blanks(cell(row, c)).empty())
+        if (column(c).kind != ColumnKind::Check && !trimmed_text(cell(row, c)).empty())
             return true;
     return false;
 }

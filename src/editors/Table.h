@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/TextTrim.h"
+
 namespace tessera {
 
 // How a cell is edited and what it may hold.
@@ -89,11 +91,6 @@ enum class PasteOutcome {
 
 // The LangStrings entry a dialog shows for a paste outcome (0 for Pasted).
 int paste_message_entry(PasteOutcome outcome);
-
-// Blanks as the editors trim them: every character up to and including space.
-std::string_view trim_blanks(std::string_view text);
-// ASCII upper case, as the word comparisons use it.
-std::string upper_ascii(std::string_view text);
 
 class Table final {
 public:

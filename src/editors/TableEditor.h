@@ -83,7 +83,7 @@ public:
     RowView(const Table& table, int row) : table_(&table), row_(row) {}
     int number() const { return row_; }
     const std::string& text(int col) const { return table_->cell(row_, col); }
-    std::string_view trimmed(int col) const { return trim_blanks(text(col)); }
+    std::string_view trimmed(int col) const { return trimmed_text(text(col)); }
     std::string upper(int col) const { return upper_ascii(text(col)); }
     std::optional<std::int64_t> integer(int col, CellWidth width = CellWidth::I32) const
     {

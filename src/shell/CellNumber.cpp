@@ -2,22 +2,9 @@
 
 #include <limits>
 
+#include "shell/HexDigits.h"
+
 namespace tessera {
-
-namespace {
-
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
 
 std::optional<std::int64_t> cell_integer(std::string_view text, CellWidth width)
 {

@@ -244,8 +244,8 @@ TEST(Table, PositionItemsFollowTheByteCount)
 
 TEST(Table, TrimTakesBlanksAndControlCharacters)
 {
-    EXPECT_EQ(trim_blanks(" \t a b \r\n"), "a b");
-    EXPECT_EQ(trim_blanks("   "), "");
+    EXPECT_EQ(trimmed_text(" \t a b \r\n"), "a b");
+    EXPECT_EQ(trimmed_text("   "), "");
     EXPECT_EQ(upper_ascii("Write y"), "WRITE Y");
 }
 

@@ -1,3 +1,4 @@
+#include "mbus/HexText.h"
 #include "mbus/RecordDecoder.h"
 
 #include <gtest/gtest.h>
@@ -13,26 +14,8 @@ namespace {
 
 std::vector<std::uint8_t> hex(std::string_view text)
 {
-    std::vector<std::uint8_t> out;
-    int high = -1;
-    for (const char c : text) {
-        int v = -1;
-        if (c >= '0' && c <= '9')
-            v = c - '0';
-        else if (c >= 'A' && c <= 'F')
-            v = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f')
-            v = c - 'a' + 10;
-        if (v < 0)
-            continue;
-        if (high < 0) {
-            high = v;
-        } else {
-            out.push_back(static_cast<std::uint8_t>(high * 16 + v));
-            high = -1;
-        }
-    }
-    return out;
+    std::string error;
+    return tessera::mbus::parse_hex_text(text, error).value();
 }
 
 const DecodeContext kContext{"14/12/2026", "13:21:13", "."};
