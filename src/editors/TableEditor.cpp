@@ -199,14 +199,13 @@ std::string TableEditor::text() const
     return document_text(document());
 }
 
-std::string TableEditor::replace_damaged_question() const
+Message TableEditor::replace_damaged_question() const
 {
-    std::string question;
+    constexpr int kReplaceDamagedEntry = 1486;
+    Message question;
     if (load_error_)
-        question = load_error_->what();
-    question += "\n\nOnly the rows before the error were read. Replace the document with the table as it "
-                "stands now?";
-    return question;
+        question.value(std::string(load_error_->what()) + "\n\n");
+    return question.entry(kReplaceDamagedEntry);
 }
 
 TableEditor::SaveOutcome TableEditor::save(bool replace_damaged)

@@ -169,7 +169,7 @@ public:
     const std::optional<ParseError>& load_error() const { return load_error_; }
     bool damaged() const { return load_error_.has_value(); }
     // The question a dialog asks before replacing a damaged document.
-    std::string replace_damaged_question() const;
+    Message replace_damaged_question() const;
 
     enum class SaveOutcome { Saved, DamagedNotReplaced };
     // Writes the document to file() atomically (throws IoError). A damaged

@@ -1210,6 +1210,17 @@ constexpr EnglishText kEnglishTexts[] = {
     {1402, "Cancel"},
     {1403, "Error!! Acceptable characters are from 0 to 9 and from A to F"},
     {1404, "Error!! The Key must contain 16 bytes (32 characters in HEX)"},
+    // 1480-1487: the program's own messages, which no other block holds: the
+    // update dialog's wait and outcome, and replacing a document that could
+    // not be read.
+    {1480, "Waiting for the update program to end..."},
+    {1481, "The update program could not be started: "},
+    {1482, "The update program was stopped by signal "},
+    {1483, "The update program ended with exit code "},
+    {1484, "The update program is still running; stopped waiting after "},
+    {1485, " s"},
+    {1486, "Only the rows before the error were read. Replace the document with the table as it stands now?"},
+    {1487, "The values shown are the defaults. OK replaces the document."},
 };
 
 constexpr bool strictly_ascending_and_in_range()

@@ -31,6 +31,7 @@ constexpr int kCancel = 93;
 constexpr int kCollapseHint = 121;
 constexpr int kExpandHint = 122;
 constexpr int kLeaveQuestion = 167;
+constexpr int kUnreadableDefaultsEntry = 1487;
 
 QString group_name(CommGroup id)
 {
@@ -396,7 +397,8 @@ void TFParGen::FormShow()
     // The defaults shown replace a document that could not be read; say so
     // once, before OK overwrites it.
     if (read.unreadable())
-        state_.boxes.warning(this, ParseError(path, read.error).what());
+        state_.boxes.warning(this, std::string(ParseError(path, read.error).what()) + "\n\n" +
+                                       state_.text(kUnreadableDefaultsEntry));
 }
 
 void TFParGen::Set_Lang()

@@ -243,7 +243,7 @@ void TableDialog::Btn_OKClick()
     bool replace = false;
     if (editor_->damaged()) {
         // The table holds only the rows read before the load error.
-        if (!state_.boxes.ask(this, MsgIcon::Warning, editor_->replace_damaged_question()))
+        if (!state_.boxes.ask(this, MsgIcon::Warning, editor_->replace_damaged_question().text(state_.lang)))
             return;
         replace = true;
     }

@@ -61,25 +61,35 @@ ProgramResult Start_Program(const std::filesystem::path& NomeSW, const std::vect
 
 // The text table has no entries for these status texts, so they are values
 // (English) until entries are assigned to them.
+namespace {
+
+constexpr int kWaitingEntry = 1480;
+constexpr int kNotStartedEntry = 1481;
+constexpr int kSignalEntry = 1482;
+constexpr int kExitCodeEntry = 1483;
+constexpr int kStillRunningEntry = 1484;
+constexpr int kSecondsEntry = 1485;
+
+}  // namespace
+
 Message program_waiting_message()
 {
-    return Message().value("Waiting for the update program to end...");
+    return Message(kWaitingEntry);
 }
 
 Message program_result_message(const ProgramResult& result)
 {
     switch (result.outcome) {
     case ProgramResult::Outcome::NotStarted:
-        return Message().value("The update program could not be started: " + result.error);
+        return Message(kNotStartedEntry).value(result.error);
     case ProgramResult::Outcome::Ended:
         if (result.exit.signaled)
-            return Message().value("The update program was stopped by signal ").value(result.exit.code);
-        return Message().value("The update program ended with exit code ").value(result.exit.code);
+            return Message(kSignalEntry).value(result.exit.code);
+        return Message(kExitCodeEntry).value(result.exit.code);
     case ProgramResult::Outcome::StillRunning:
-        return Message()
-            .value("The update program is still running; stopped waiting after ")
+        return Message(kStillRunningEntry)
             .value(static_cast<long long>(result.elapsed_ms / 1000))
-            .value(" s");
+            .entry(kSecondsEntry);
     }
     return {};
 }

@@ -229,7 +229,7 @@ TEST_F(TableEditorTest, DamagedDocumentIsReplacedOnlyWhenConfirmed)
     write(damaged);
     EXPECT_THROW(editor.load(dir / "doc.xml"), ParseError);
     ASSERT_TRUE(editor.damaged());
-    EXPECT_NE(editor.replace_damaged_question().find("doc.xml"), std::string::npos);
+    EXPECT_NE(editor.replace_damaged_question().text(LangStrings()).find("doc.xml"), std::string::npos);
 
     EXPECT_EQ(editor.save(), TableEditor::SaveOutcome::DamagedNotReplaced);
     EXPECT_EQ(read(), damaged);
