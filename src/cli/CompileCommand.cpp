@@ -1,13 +1,11 @@
-#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <system_error>
 
 #include "cli/Command.h"
+#include "cli/SectionChecks.h"
 #include "compiler/ImageBuilder.h"
-#include "editors/SectionCheck.h"
-#include "lang/LangStrings.h"
 #include "shell/Errors.h"
 #include "shell/ModelCatalogue.h"
 #include "shell/ProjectStore.h"
@@ -44,7 +42,7 @@ public:
         }
         const Project project = Project::at(*folder);
 
-        if (const int checked = run_checks(context.model, project, io); checked != kOk)
+        if (const int checked = run_section_checks(context.model, project, io, false); checked != kOk)
             return checked;
 
         const compiler::CompileResult result = compiler::compile_project(context.model, project);
@@ -78,44 +76,6 @@ public:
         return kIoFailure;
     }
 
-private:
-    static int run_checks(ModelType model, const Project& project, Io& io)
-    {
-        const LangStrings english;
-        int result = kOk;
-        for (const SectionCheck& check : section_checks()) {
-            if (!check.applies(model))
-                continue;
-            try {
-                if (const CheckResult failure = check.run(model, project)) {
-                    io.err << check.section << ": " << failure->text(english) << '\n';
-                    result = std::max(result, static_cast<int>(kCheckFailed));
-                }
-            } catch (const ParseError& e) {
-                io.err << e.what() << '\n';
-                result = std::max(result, static_cast<int>(kBadInput));
-            } catch (const IoError& e) {
-                io.err << e.what() << '\n';
-                result = std::max(result, static_cast<int>(kIoFailure));
-            }
-        }
-        return result;
-    }
-
-    // PROJECT is a folder path, or the name of a project in the program's projects folder.
-    static std::optional<fs::path> project_folder(const std::string& arg, const Context& context)
-    {
-        std::error_code ec;
-        const fs::path given(arg);
-        if (fs::is_directory(given, ec))
-            return given;
-        if (given.has_filename() && given.filename() == given && given != "." && given != "..") {
-            const fs::path named = ProgramPaths::beside(context.program_dir).ProjectsRoot / given;
-            if (fs::is_directory(named, ec))
-                return named;
-        }
-        return std::nullopt;
-    }
 };
 
 const Registrar<CompileCommand> reg;
