@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "ScratchDir.h"
+#include "StubUpdate.h"
 #include "ui/Text.h"
 
 namespace tessera::ui {
@@ -108,18 +109,8 @@ protected:
         child<QPushButton>(d, "Btn_Ping")->click();
         return spy.count() > 0 || spy.wait(5000);
     }
-    std::vector<std::string> recorded() const
-    {
-        std::ifstream in(args_file, std::ios::binary);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
-    void install_stub(const fs::path& program)
-    {
-        fs::copy_file(fs::path(TESSERA_TOOLS_DIR) / "stub_update", program, fs::copy_options::overwrite_existing);
-    }
+    std::vector<std::string> recorded() const { return test::recorded_arguments(args_file); }
+    static void install_stub(const fs::path& program) { test::install_stub_update(program); }
 
     // Shows the dialog, pings a converter that answers and goes to page 2.
     void reach_page_two(TFBootTCP& d)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ScratchDir.h"
+#include "StubUpdate.h"
 #include "update/BootTCP.h"
 
 namespace tessera {
@@ -38,19 +39,8 @@ protected:
     }
 
     // Puts the stub where `program` is expected.
-    void install(const fs::path& program)
-    {
-        fs::copy_file(fs::path(TESSERA_TOOLS_DIR) / "stub_update", program, fs::copy_options::overwrite_existing);
-    }
-
-    std::vector<std::string> recorded() const
-    {
-        std::ifstream in(args_file, std::ios::binary);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
+    static void install(const fs::path& program) { test::install_stub_update(program); }
+    std::vector<std::string> recorded() const { return test::recorded_arguments(args_file); }
 
     test::ScratchDir scratch{"tessera-start-program"};
     fs::path root;
