@@ -449,7 +449,7 @@ void TFTesseraFirmWare::show_update_link(bool newer)
 {
     if (newer) {
         const QString url = qtext(download_page_url(state_.model)).toHtmlEscaped();
-        LL_Update_->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(url, qtext(state_.text(kEntryNewVersion))));
+        LL_Update_->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(url, qtext(state_.text(kEntryNewVersion)).toHtmlEscaped()));
         LL_Update_->show();
     } else {
         LL_Update_->hide();
