@@ -4,14 +4,12 @@
 #include <optional>
 #include <string>
 
-#include <pugixml.hpp>
-
 #include "compiler/ByteOrder.h"
 #include "compiler/Text.h"
-#include "shell/TextTrim.h"
+#include "editors/ParGen.h"
 #include "shell/CellNumber.h"
 #include "shell/Errors.h"
-#include "shell/Xml.h"
+#include "shell/TextTrim.h"
 
 namespace tessera::compiler {
 
@@ -65,35 +63,25 @@ void GeneralParams::build_block(std::span<std::uint8_t> out) const
 
 namespace {
 
-// Keys of "ParGen.xml": the text of the first child element of the root with
-// the key's name; a missing element is "no value".
+// Keys of "ParGen.xml", read as the communication settings read them: the
+// text of the first root child with the key's name; a missing element is "no
+// value".
 class PargenKeys {
 public:
-    explicit PargenKeys(pugi::xml_node root) : root_(root) {}
+    explicit PargenKeys(const ParGenDocument& document) : document_(document) {}
 
-    std::optional<std::string_view> text(const char* key) const
-    {
-        const pugi::xml_node node = root_.child(key);
-        if (!node)
-            return std::nullopt;
-        return std::string_view(node.child_value());
-    }
-    std::optional<std::string_view> text(const std::string& key) const { return text(key.c_str()); }
+    std::optional<std::string_view> text(std::string_view key) const { return document_.text(key); }
 
     // Integer by the cell number rule; a missing element or a text that is
     // not a number gives the default.
-    std::int64_t integer(const char* key, std::int64_t fallback) const
+    std::int64_t integer(std::string_view key, std::int64_t fallback) const
     {
         const auto value = text(key);
         return value ? cell_integer_or(*value, fallback) : fallback;
     }
-    std::int64_t integer(const std::string& key, std::int64_t fallback) const
-    {
-        return integer(key.c_str(), fallback);
-    }
 
 private:
-    pugi::xml_node root_;
+    const ParGenDocument& document_;
 };
 
 std::uint32_t u32(std::int64_t value) { return static_cast<std::uint32_t>(value); }
@@ -244,12 +232,12 @@ void read_pargen(ModelType model, const std::filesystem::path& pargen, GeneralPa
         break;
     }
 
-    LoadedDocument loaded = load_document(pargen);
-    if (loaded.status == LoadedDocument::Status::Missing)
+    const ParGenDocument document = load_pargen_document(pargen);
+    if (document.unreadable())
+        throw ParseError(pargen, document.error);
+    if (!document.exists())
         return;
-    if (loaded.status == LoadedDocument::Status::Malformed)
-        throw ParseError(pargen, loaded.error);
-    const PargenKeys keys(loaded.root());
+    const PargenKeys keys(document);
 
     const bool can_family = base == 5 || base == 6 || base == 14;
     read_knx_address(keys, "KNX_ID_DEV", can_family ? 0x9001 : 0x11C8, r, gb::kKnxIdDevice);

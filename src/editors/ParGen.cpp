@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <fstream>
-#include <iterator>
 
 #include "shell/CellNumber.h"
 #include "shell/Errors.h"
@@ -63,7 +61,7 @@ std::string_view trimmed(std::string_view text)
 }
 
 // The dialog's reading of one field from the document's element text.
-std::string read_field(const ParGenField& field, const std::optional<std::string>& text)
+std::string read_field(const ParGenField& field, const std::optional<std::string_view>& text)
 {
     if (!text || field.kind == ParGenKind::Fixed)
         return std::string(field.default_value);
@@ -77,7 +75,7 @@ std::string read_field(const ParGenField& field, const std::optional<std::string
         return std::to_string(*index);
     }
     case ParGenKind::Check: return *text == "1" ? "1" : "0";
-    default: return *text;
+    default: return std::string(*text);
     }
 }
 
@@ -176,7 +174,7 @@ bool ParGenValues::operator==(const ParGenValues& other) const
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-std::optional<std::string> ParGenDocument::text(std::string_view element) const
+std::optional<std::string_view> ParGenDocument::text(std::string_view element) const
 {
     for (const auto& [name, value] : elements)
         if (name == element)
@@ -184,47 +182,33 @@ std::optional<std::string> ParGenDocument::text(std::string_view element) const
     return std::nullopt;
 }
 
-ParGenDocument parse_pargen_document(std::string_view text)
+namespace {
+
+// Element text made only of blanks is kept: values are stored exactly as typed.
+constexpr unsigned kParGenParse = pugi::parse_default | pugi::parse_ws_pcdata_single;
+
+ParGenDocument pargen_document(const LoadedDocument& loaded)
 {
     ParGenDocument document;
-    // Keep a value made only of blanks: values are stored exactly as typed.
-    pugi::xml_document doc;
-    const pugi::xml_parse_result result = doc.load_buffer(
-        text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
-    const pugi::xml_node root = doc.first_child();
-    if (!result || !root) {
-        document.status = LoadedDocument::Status::Malformed;
-        document.error = result ? "the document has no root element" : result.description();
-        if (!result)
-            document.error += " at offset " + std::to_string(result.offset);
-        return document;
-    }
-    document.status = LoadedDocument::Status::Ok;
-    for (const pugi::xml_node child : root.children())
-        if (child.type() == pugi::node_element)
-            document.elements.emplace_back(child.name(), child.child_value());
+    document.status = loaded.status;
+    document.error = loaded.error;
+    if (loaded.ok())
+        for (const pugi::xml_node child : loaded.root().children())
+            if (child.type() == pugi::node_element)
+                document.elements.emplace_back(child.name(), child.child_value());
     return document;
+}
+
+}  // namespace
+
+ParGenDocument parse_pargen_document(std::string_view text)
+{
+    return pargen_document(parse_document(text, kParGenParse));
 }
 
 ParGenDocument load_pargen_document(const std::filesystem::path& path)
 {
-    ParGenDocument document;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        if (std::filesystem::exists(path, ec)) {
-            document.status = LoadedDocument::Status::Malformed;
-            document.error = "not a regular file";
-        }
-        return document;
-    }
-    std::ifstream in(path, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) {
-        document.status = LoadedDocument::Status::Malformed;
-        document.error = "cannot be read";
-        return document;
-    }
-    return parse_pargen_document(text);
+    return pargen_document(load_document(path, kParGenParse));
 }
 
 ParGenValues pargen_values(const ParGenDocument& document, ModelType model)

@@ -115,7 +115,8 @@ struct ParGenDocument {
     bool exists() const { return status == LoadedDocument::Status::Ok; }  // read and well-formed
     bool unreadable() const { return status == LoadedDocument::Status::Malformed; }
     // Text of the first root child of that name; nullopt when there is none.
-    std::optional<std::string> text(std::string_view element) const;
+    // The view lives as long as the document.
+    std::optional<std::string_view> text(std::string_view element) const;
 };
 
 ParGenDocument parse_pargen_document(std::string_view text);

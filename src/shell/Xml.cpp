@@ -52,15 +52,15 @@ LoadedDocument finish_parse(LoadedDocument loaded, const pugi::xml_parse_result&
 
 }  // namespace
 
-LoadedDocument parse_document(std::string_view text)
+LoadedDocument parse_document(std::string_view text, unsigned options)
 {
     LoadedDocument loaded;
     const pugi::xml_parse_result result =
-        loaded.doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
+        loaded.doc.load_buffer(text.data(), text.size(), options, pugi::encoding_auto);
     return finish_parse(std::move(loaded), result);
 }
 
-LoadedDocument load_document(const std::filesystem::path& path)
+LoadedDocument load_document(const std::filesystem::path& path, unsigned options)
 {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
@@ -81,7 +81,7 @@ LoadedDocument load_document(const std::filesystem::path& path)
     }
     LoadedDocument loaded;
     const pugi::xml_parse_result result = loaded.doc.load_buffer_inplace_own(
-        buffer, static_cast<std::size_t>(size), pugi::parse_default, pugi::encoding_auto);
+        buffer, static_cast<std::size_t>(size), options, pugi::encoding_auto);
     return finish_parse(std::move(loaded), result);
 }
 

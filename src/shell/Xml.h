@@ -33,7 +33,9 @@ struct LoadedDocument {
 
 // Missing file: Status::Missing. Unreadable or not well-formed: Status::Malformed.
 // A missing file is not an error anywhere: readers then use their defaults.
-LoadedDocument load_document(const std::filesystem::path& path);
-LoadedDocument parse_document(std::string_view text);
+// `options` are pugixml's parse options (a reader that must keep element
+// text made only of blanks adds pugi::parse_ws_pcdata_single).
+LoadedDocument load_document(const std::filesystem::path& path, unsigned options = pugi::parse_default);
+LoadedDocument parse_document(std::string_view text, unsigned options = pugi::parse_default);
 
 }  // namespace tessera
