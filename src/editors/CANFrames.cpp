@@ -56,12 +56,12 @@ EditorSpec make_receive_spec()
     table.columns = {
         Column::row_number(1008),
         Column::check("Enable", 1009).starts_as("Y").defaults_to("Y").with_hint(1029),
-        Column::text("COBID", 1010).defaults_to("").with_hint(1030),
+        Column::text("COBID", 1010).defaults_to("").with_hint(1030).sized_for("0x18FF0000"),
         Column::list("CAN_Type", 1011, {std::string(kCan11Bit), std::string(kCan29Bit)})
             .defaults_to("")
             .with_hint(1031),
-        Column::text("Dim", 1012).defaults_to("").with_hint(1032),
-        Column::text("TimeOut", 1013).defaults_to("0").with_hint(1034),
+        Column::text("Dim", 1012).defaults_to("").with_hint(1032).sized_for("8"),
+        Column::text("TimeOut", 1013).defaults_to("0").with_hint(1034).sized_for("100000000"),
     };
     add_byte_columns(table.columns, 1014, 1035);
     table.columns.push_back(Column::text("Mnemonic", 1022).defaults_to("").with_hint(1043));
@@ -85,15 +85,15 @@ EditorSpec make_transmit_spec()
     table.columns = {
         Column::row_number(1108),
         Column::check("Enable", 1109).starts_as("Y").defaults_to("Y").with_hint(1131),
-        Column::text("COBID", 1110).defaults_to("").with_hint(1132),
+        Column::text("COBID", 1110).defaults_to("").with_hint(1132).sized_for("0x18FF0000"),
         Column::list("CAN_Type", 1111, {std::string(kCan11Bit), std::string(kCan29Bit)})
             .defaults_to(std::string(kCan11Bit))
             .with_hint(1133),
-        Column::text("Dim", 1112).defaults_to("").with_hint(1134),
+        Column::text("Dim", 1112).defaults_to("").with_hint(1134).sized_for("8"),
         Column::check("OnChange", 1113).defaults_to("Y").with_hint(1135),
         Column::check("OnCMD", 1162).defaults_to("N").with_hint(1163),
         Column::check("OnTimer", 1114).defaults_to("N").with_hint(1136),
-        Column::text("Time", 1115).defaults_to("").with_hint(1137),
+        Column::text("Time", 1115).defaults_to("").with_hint(1137).sized_for("100000000"),
     };
     add_byte_columns(table.columns, 1116, 1138);
     table.columns.push_back(Column::text("Mnemonic", 1124).defaults_to("").with_hint(1146));
@@ -123,9 +123,9 @@ RowVerdict check_frame(const RowView& row, int type_col, int cob_col, int dim_co
 {
     const bool standard = row.trimmed(type_col) == kCan11Bit;
     if (!row.in_range(cob_col, 0, standard ? kMax11Bit : kMax29Bit))
-        return RowFailure{standard ? e.cob11 : e.cob29};
+        return RowFailure{standard ? e.cob11 : e.cob29}.at(cob_col);
     if (!row.in_range(dim_col, 1, 8))
-        return RowFailure{e.dimension};
+        return RowFailure{e.dimension}.at(dim_col);
     if (RowVerdict failure = own_check(row))
         return failure;
     const std::int64_t dim = *row.integer(dim_col);
@@ -135,7 +135,7 @@ RowVerdict check_frame(const RowView& row, int type_col, int cob_col, int dim_co
         if (cell.empty() || cell == "None")
             continue;
         if (!row.in_range(col, 0, max_byte - 1))
-            return RowFailure{k == 1 ? e.byte1 : e.byte2 + k - 2, max_byte - 1, e.byte_suffix};
+            return RowFailure{k == 1 ? e.byte1 : e.byte2 + k - 2, max_byte - 1, e.byte_suffix}.at(col);
     }
     return std::nullopt;
 }
@@ -188,7 +188,7 @@ CheckResult ReceiveCAN::Controllo_dati() const
         return check_frame(row, col::Type, col::CobId, col::Dim, col::Byte1, kReceive, MAX_Byte,
                            [](const RowView& r) -> RowVerdict {
                                if (!r.in_range(col::TimeOut, 0, kMaxMilliseconds))
-                                   return RowFailure{kReceive.time};
+                                   return RowFailure{kReceive.time}.at(col::TimeOut);
                                return std::nullopt;
                            });
     });
@@ -224,7 +224,7 @@ CheckResult TransmitCAN::Controllo_dati() const
                            [](const RowView& r) -> RowVerdict {
                                if (upper_ascii(r.trimmed(col::OnTimer)) == kTicked &&
                                    !r.in_range(col::Time, 0, kMaxMilliseconds))
-                                   return RowFailure{kTransmit.time};
+                                   return RowFailure{kTransmit.time}.at(col::Time);
                                return std::nullopt;
                            });
     });

@@ -32,29 +32,34 @@ EditorSpec make_spec()
     table.key_column = col::SourceAdd;
     table.key_rule = KeyRule::Trimmed;
     table.section = "KNX_in_Write";
+    // Hints: entry 1411 + column, each with the unit and range of the column.
+    constexpr int kHint = 1411;
     table.columns = {
         Column::row_number(191),
-        Column::check("Enable", 339).starts_as("Y").defaults_to("Y"),
-        Column::text("Source_Address", 192),
-        Column::text("Destination_Address", 193),
-        Column::list_or_text("APCI", 194, {"Read", "Write"}),
+        Column::check("Enable", 339).starts_as("Y").defaults_to("Y").with_hint(kHint + col::Enable),
+        Column::text("Source_Address", 192).with_hint(kHint + col::SourceAdd).sized_for("15.15.255"),
+        Column::text("Destination_Address", 193).with_hint(kHint + col::DestGroup).sized_for("31/7/255"),
+        Column::list_or_text("APCI", 194, {"Read", "Write"}).with_hint(kHint + col::Apci),
         Column::list("Priority", 195, {"System", "Urgent", "Normal", "Low"})
             .defaults_to("Normal")
-            .words_only_on_load(),
+            .words_only_on_load()
+            .with_hint(kHint + col::Priority),
         Column::list("Format", 196,
                      {"None", "Swap16", "Swap32", "Swap All", "Int to Float", "Float to Int",
                       "Float16 to Float32", "Float16 to Int", "Float16 to Int * 10", "Float16 to Int * 100"})
-            .defaults_to("None"),
-        Column::check("Extended", 197),
-        Column::check("ReTest", 199),
-        Column::check("On_Command", 719).defaults_to("N"),
-        Column::check("On_Change", 200),
-        Column::check("On_Timer", 201).defaults_to("N"),
-        Column::text("Poll_Time", 202),
-        Column::position("Position", 203),
-        Column::list("Bit_Mode", 204, {"No", "0", "1", "2", "3", "4", "5", "6", "7"}),
-        Column::text("Length", 205),
-        Column::text("Mnemonic", 206),
+            .defaults_to("None")
+            .with_hint(kHint + col::Format),
+        Column::check("Extended", 197).with_hint(kHint + col::Extended),
+        Column::check("ReTest", 199).with_hint(kHint + col::ReTest),
+        Column::check("On_Command", 719).defaults_to("N").with_hint(kHint + col::OnCmd),
+        Column::check("On_Change", 200).with_hint(kHint + col::OnChange),
+        Column::check("On_Timer", 201).defaults_to("N").with_hint(kHint + col::OnTimer),
+        Column::text("Poll_Time", 202).with_hint(kHint + col::PollTime).sized_for("100000000"),
+        Column::position("Position", 203).with_hint(kHint + col::Position),
+        Column::list("Bit_Mode", 204, {"No", "0", "1", "2", "3", "4", "5", "6", "7"})
+            .with_hint(kHint + col::BitMode),
+        Column::text("Length", 205).with_hint(kHint + col::Length).sized_for("2040"),
+        Column::text("Mnemonic", 206).with_hint(kHint + col::Mnemonic),
     };
 
     EditorSpec spec;
@@ -185,58 +190,58 @@ CheckResult KNXAccess::Controllo_dati() const
             return std::nullopt;
 
         if (!check_knx_address(row.trimmed(col::SourceAdd), false, true))
-            return RowFailure{kBadSource};
+            return RowFailure{kBadSource}.at(col::SourceAdd);
 
         const std::string_view dest = row.trimmed(col::DestGroup);
         if (!is_group_form(dest)) {
             if (!check_knx_address(dest, false, true))
-                return RowFailure{kBadDestIndividual};
+                return RowFailure{kBadDestIndividual}.at(col::DestGroup);
         } else if (!check_knx_address(dest, true, true)) {
-            return RowFailure{kBadDestGroup};
+            return RowFailure{kBadDestGroup}.at(col::DestGroup);
         }
 
         const std::string apci = row.upper(col::Apci);
         if (check_apci && apci != "READ" && apci != "WRITE" && !row.in_range(col::Apci, 0, 1023))
-            return RowFailure{kBadApci};
+            return RowFailure{kBadApci}.at(col::Apci);
 
         const std::string& priority = row.text(col::Priority);
         if (priority != "System" && priority != "Urgent" && priority != "Normal" && priority != "Low")
-            return RowFailure{kBadPriority};
+            return RowFailure{kBadPriority}.at(col::Priority);
 
         if (row.trimmed(col::Format).empty())
-            return RowFailure{kBadFormat};
+            return RowFailure{kBadFormat}.at(col::Format);
 
         if (row.upper(col::OnTimer) == kTicked && !row.in_range(col::PollTime, 1, 100000000))
-            return RowFailure{kBadPollTime};
+            return RowFailure{kBadPollTime}.at(col::PollTime);
 
         const std::int64_t p = row.integer(col::Position).value_or(-1);
         if (p < 0 || p >= max_byte)
-            return RowFailure{kBadPosition, max_byte - 1};
+            return RowFailure{kBadPosition, max_byte - 1}.at(col::Position);
 
         if (io_limits) {
             if (apci == "READ" && p >= Num_Byte_Read_InPROFI)
-                return RowFailure{kBadPosition, Num_Byte_Read_InPROFI - 1};
+                return RowFailure{kBadPosition, Num_Byte_Read_InPROFI - 1}.at(col::Position);
             if (apci == "WRITE" && p >= Num_Byte_Write_OutPROFI)
-                return RowFailure{kBadPosition, Num_Byte_Write_OutPROFI - 1};
+                return RowFailure{kBadPosition, Num_Byte_Write_OutPROFI - 1}.at(col::Position);
         }
 
         const bool bit_mode = row.upper(col::BitMode) != "NO";
         std::int64_t bit = 0;
         if (bit_mode) {
             if (!row.in_range(col::BitMode, 0, 7))
-                return RowFailure{kBadBitMode};
+                return RowFailure{kBadBitMode}.at(col::BitMode);
             bit = *row.integer(col::BitMode);
         }
 
         const bool extended = row.upper(col::Extended) == kTicked;
         const std::int64_t largest = bit_mode ? (extended ? 2040 : 112) : (extended ? 255 : 14);
         if (!row.in_range(col::Length, 1, largest))
-            return RowFailure{kBadLength, largest};
+            return RowFailure{kBadLength, largest}.at(col::Length);
         const std::int64_t length = *row.integer(col::Length);
 
         const std::int64_t bytes = bit_mode ? (bit + length + 7) / 8 : length;
         if (p + bytes > max_byte)
-            return RowFailure{kBadFit, max_byte};
+            return RowFailure{kBadFit, max_byte}.at(col::Length);
         return std::nullopt;
     });
 }

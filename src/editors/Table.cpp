@@ -82,6 +82,29 @@ Column Column::with_none() &&
     return std::move(*this);
 }
 
+Column Column::sized_for(std::string text) &&
+{
+    sample = std::move(text);
+    return std::move(*this);
+}
+
+std::string row_ranges(const std::vector<int>& rows)
+{
+    std::string out;
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
+            ++j;
+        if (!out.empty())
+            out += ", ";
+        out += std::to_string(rows[i]);
+        if (j > i)
+            out += "-" + std::to_string(rows[j]);
+        i = j + 1;
+    }
+    return out;
+}
+
 int paste_message_entry(PasteOutcome outcome)
 {
     switch (outcome) {
@@ -179,6 +202,22 @@ bool Table::row_holds_text(int row) const
         if (column(c).kind != ColumnKind::Check && !trimmed_text(cell(row, c)).empty())
             return true;
     return false;
+}
+
+std::vector<int> Table::rows_left_out() const
+{
+    std::vector<int> rows;
+    for (int r = rows_in_use() + 1; r <= row_count(); ++r)
+        if (row_holds_text(r))
+            rows.push_back(r);
+    return rows;
+}
+
+void Table::set_row_values(int row, std::span<const std::string> values)
+{
+    auto& cells = row_cells(row);
+    for (std::size_t c = 1; c < cells.size() && c - 1 < values.size(); ++c)
+        cells[c] = values[c - 1];
 }
 
 void Table::empty_row(int row)

@@ -41,6 +41,7 @@ struct Column {
     std::string initial;                      // the cell's text after a reset ("Y" for Enable)
     bool load_words_only = false;             // a loaded text that is not a word takes the default
     bool none_item = false;                   // Position: "None" offered before "0"
+    std::string sample;                       // the widest text a user types; sizes the column
 
     static Column row_number(int header);
     static Column text(std::string attribute, int header);
@@ -55,6 +56,7 @@ struct Column {
     Column with_hint(int entry) &&;
     Column words_only_on_load() &&;
     Column with_none() &&;
+    Column sized_for(std::string text) &&;
 };
 
 // Which rows are in use: rows 1.. down to the row before the first empty key.
@@ -92,6 +94,9 @@ enum class PasteOutcome {
 // The LangStrings entry a dialog shows for a paste outcome (0 for Pasted).
 int paste_message_entry(PasteOutcome outcome);
 
+// Ascending row numbers as short text: {3, 5, 6, 7, 9} -> "3, 5-7, 9".
+std::string row_ranges(const std::vector<int>& rows);
+
 class Table final {
 public:
     explicit Table(const TableSpec& spec);
@@ -121,6 +126,11 @@ public:
     int rows_in_use() const;
     // True when a column that is not a check column holds non-blank text.
     bool row_holds_text(int row) const;
+    // The rows after the rows in use that hold text (row_holds_text): what
+    // saving would leave out.
+    std::vector<int> rows_left_out() const;
+    // Columns 1..C-1 of a row replaced by `values` (C-1 texts; undo of row operations).
+    void set_row_values(int row, std::span<const std::string> values);
 
     // Insert Row at `row`: rows row..N-1 move down, row N's content is lost, the
     // new row is emptied (check cells included).

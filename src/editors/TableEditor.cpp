@@ -18,13 +18,23 @@ Message row_message(int error_row_entry, int row, const RowFailure& failure)
     return message;
 }
 
+Message row_message(const Table& table, int error_row_entry, int row, const RowFailure& failure)
+{
+    int column = failure.column;
+    if (column <= 0 || column >= table.column_count())
+        column = table.spec().key_column > 0 ? table.spec().key_column : 1;
+    Message message = row_message(error_row_entry, row, failure);
+    message.at(CellPlace{table.spec().name, row, column});
+    return message;
+}
+
 CheckResult check_rows(const Table& table, int error_row_entry,
                        const std::function<RowVerdict(const RowView&)>& check)
 {
     const int rows = table.rows_in_use();
     for (int r = 1; r <= rows; ++r) {
         if (const RowVerdict failure = check(RowView(table, r)))
-            return row_message(error_row_entry, r, *failure);
+            return row_message(table, error_row_entry, r, *failure);
     }
     return std::nullopt;
 }

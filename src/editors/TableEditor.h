@@ -25,6 +25,22 @@
 // The window is then ui::TableDialog over the editor, and the command line's
 // check is check_table_section<MyEditor> in the SectionCheck list. KNXAccess
 // is the worked example (per-model limits, hidden columns, fixed save words).
+//
+// What the dialog needs from each declaration (all optional, with defaults):
+//   - the failing column of a check: RowFailure{kSlaveEntry}.at(kSlave). The
+//     dialog selects and focuses that cell after the error box; without .at()
+//     it selects the row's key column. check_rows places the message itself
+//     (Message::place); a check that builds its message by hand uses
+//     row_message(table, entry, row, failure) for the same effect.
+//   - a hint per column with its unit and range: Column::...(...).with_hint(kEntry),
+//     a LangStrings entry of the editor's own block ("Slave address, 1 to 247").
+//     A position column gets " (0 to M-1)" appended by the dialog, so its hint
+//     names only what the byte is.
+//   - a sample text per column that sizes it: .sized_for("0x18FF0000") (the
+//     widest value a user types; default: by column kind). Free-text columns
+//     such as Mnemonic get a usable minimum width without one.
+// Nothing else changes: edits, row operations, undo, the leave question, the
+// rows-after-the-end question and remembered window sizes come with ui::TableDialog.
 
 #include <array>
 #include <cstdint>
@@ -101,25 +117,37 @@ private:
     int row_;
 };
 
-// A failed row check: the check's entry, then optionally a limit and a further entry.
+// A failed row check: the check's entry, then optionally a limit and a further
+// entry; `column` is the grid column that failed (0: the table's key column).
 struct RowFailure {
     RowFailure(int entry_, std::optional<std::int64_t> limit_ = std::nullopt, int suffix_ = 0)
         : entry(entry_), limit(limit_), suffix(suffix_)
     {
     }
+    // The same failure, pointing at grid column `col`: RowFailure{kEntry}.at(kCol).
+    RowFailure at(int col) const
+    {
+        RowFailure failure = *this;
+        failure.column = col;
+        return failure;
+    }
     int entry;
     std::optional<std::int64_t> limit;
     int suffix;
+    int column = 0;
 };
 using RowVerdict = std::optional<RowFailure>;
 
 // Runs `check` on every row in use from row 1 and returns the first failure as
-// "Error row " (error_row_entry) + the row number + the failure's entry (+ limit) (+ suffix).
+// "Error row " (error_row_entry) + the row number + the failure's entry (+ limit) (+ suffix),
+// placed (Message::place) at the failing row and column of `table`.
 CheckResult check_rows(const Table& table, int error_row_entry,
                        const std::function<RowVerdict(const RowView&)>& check);
 
 // The message of a row failure, for checks that do not go through check_rows.
 Message row_message(int error_row_entry, int row, const RowFailure& failure);
+// The same, placed at the failing cell of `table` (the key column when the failure names none).
+Message row_message(const Table& table, int error_row_entry, int row, const RowFailure& failure);
 
 class TableEditor {
 public:

@@ -10,6 +10,15 @@
 
 namespace tessera {
 
+// Where in a table a check failed: the table's grid name, the row (1-based, as
+// the grid numbers it) and the grid column. Windows select that cell.
+struct CellPlace {
+    std::string table;
+    int row = 0;
+    int column = 0;
+    bool operator==(const CellPlace&) const = default;
+};
+
 // A user-visible message as the pieces it is concatenated from: text-table
 // entries (fetched when the message is shown, so it follows the current
 // language) and literal values such as a row number or a limit.
@@ -29,6 +38,14 @@ public:
         return *this;
     }
     Message& value(long long number) { return value(std::to_string(number)); }
+
+    // The cell the message is about (table checks); it never changes the text.
+    Message& at(CellPlace place)
+    {
+        place_ = std::move(place);
+        return *this;
+    }
+    const std::optional<CellPlace>& place() const { return place_; }
 
     std::string text(const LangStrings& strings) const
     {
@@ -52,10 +69,12 @@ public:
         return out;
     }
 
-    bool operator==(const Message&) const = default;
+    // Two messages are equal when they read the same; the place is not compared.
+    bool operator==(const Message& other) const { return parts_ == other.parts_; }
 
 private:
     std::vector<std::variant<int, std::string>> parts_;
+    std::optional<CellPlace> place_;
 };
 
 // A check's verdict: empty when everything passed, else the first failure.

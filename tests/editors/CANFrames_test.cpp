@@ -103,7 +103,12 @@ TEST_F(CanFramesTest, FirstFailingRowIsReportedAndEmptyCobIdEndsTheTable)
         put_receive(receive, r);
     put_receive(receive, 4, {{rx::Dim, "3"}, {rx::Byte1 + 2, "1439"}});
     put_receive(receive, 5, {{rx::CobId, "99999"}});
-    EXPECT_EQ(text_of(receive.Controllo_dati()), "Error row 4!! Byte3 must be between 0 and 1438 or None");
+    const CheckResult failure = receive.Controllo_dati();
+    EXPECT_EQ(text_of(failure), "Error row 4!! Byte3 must be between 0 and 1438 or None");
+    ASSERT_TRUE(failure && failure->place());
+    EXPECT_EQ(*failure->place(), (CellPlace{"ACG_CAN_Receive", 4, rx::Byte1 + 2}));
+    receive.table().set_cell(4, rx::Dim, "9");
+    EXPECT_EQ(receive.Controllo_dati()->place()->column, rx::Dim);
     receive.table().set_cell(4, rx::CobId, "  ");
     EXPECT_EQ(text_of(receive.Controllo_dati()), "(passes)");
 }
@@ -136,6 +141,11 @@ TEST_F(CanFramesTest, TransmitChecks)
     const auto failure = transmit.Controllo_dati();
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->entries(), (std::vector<int>{1147, 1152, 1153}));
+    EXPECT_EQ(*failure->place(), (CellPlace{"ACG_CAN_Transmit", 1, tx::Byte1}));
+    put_transmit(transmit, 1, {{tx::OnTimer, "Y"}, {tx::Time, "x"}});
+    EXPECT_EQ(transmit.Controllo_dati()->place()->column, tx::Time);
+    put_transmit(transmit, 1, {{tx::CobId, "x"}});
+    EXPECT_EQ(transmit.Controllo_dati()->place()->column, tx::CobId);
 }
 
 TEST_F(CanFramesTest, ReceiveLoadDefaultsAndDocument)

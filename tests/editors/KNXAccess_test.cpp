@@ -89,7 +89,15 @@ TEST_P(KnxCheck, Model5)
         if (c.limit)
             expected->value(*c.limit);
     }
-    EXPECT_EQ(knx.Controllo_dati(), expected);
+    const CheckResult result = knx.Controllo_dati();
+    EXPECT_EQ(result, expected);
+    // The failure points at row 2 and at one of the cells the case changed.
+    if (result) {
+        ASSERT_TRUE(result->place().has_value());
+        EXPECT_EQ(result->place()->table, "ACG_KNX_in_Write");
+        EXPECT_EQ(result->place()->row, 2);
+        EXPECT_EQ(c.changes.count(result->place()->column), 1u) << "column " << result->place()->column;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -286,6 +286,27 @@ TEST_F(TableEditorTest, CheckReportsTheFirstFailingRowInUse)
     EXPECT_EQ(editor.Controllo_dati(), std::nullopt);
 }
 
+TEST_F(TableEditorTest, CheckPlacesTheFailureAtItsRowAndColumn)
+{
+    Table& t = editor.table(0);
+    t.set_cell(1, 2, "1");
+    t.set_cell(1, 3, "0");
+    t.set_cell(2, 2, "x");  // the check names no column: the key column
+    CheckResult result = editor.Controllo_dati();
+    ASSERT_TRUE(result && result->place());
+    EXPECT_EQ(*result->place(), (CellPlace{"T1", 2, 2}));
+
+    const RowFailure failure = RowFailure{902, 5}.at(3);
+    EXPECT_EQ(failure.column, 3);
+    EXPECT_EQ(failure.limit, 5);
+    const Message message = row_message(t, 900, 4, failure);
+    EXPECT_EQ(message, Message(900).value(4).entry(902).value(5));
+    EXPECT_EQ(*message.place(), (CellPlace{"T1", 4, 3}));
+    // The place never changes the text, and equal texts compare equal.
+    EXPECT_EQ(message.text(LangStrings()), Message(900).value(4).entry(902).value(5).text(LangStrings()));
+    EXPECT_FALSE(row_message(900, 4, failure).place().has_value());
+}
+
 TEST_F(TableEditorTest, DeleteQuestionNamesTheRow)
 {
     EXPECT_EQ(editor.delete_question(17), Message(800).value(17));

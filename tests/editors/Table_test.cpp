@@ -251,3 +251,48 @@ TEST(Table, TrimTakesBlanksAndControlCharacters)
 
 }  // namespace
 }  // namespace tessera
+
+namespace tessera {
+namespace {
+
+TEST(Table, RowsLeftOutAreTheRowsAfterTheEndThatHoldText)
+{
+    TableSpec spec;
+    spec.name = "T";
+    spec.rows = 8;
+    spec.key_column = 2;
+    spec.columns = {Column::row_number(1), Column::check("Enable", 2).starts_as("Y"), Column::text("Key", 3),
+                    Column::text("Value", 4)};
+    Table t(spec);
+    EXPECT_TRUE(t.rows_left_out().empty());  // ticked Enable cells hold no text
+    t.set_cell(1, 2, "a");
+    t.set_cell(2, 2, "b");
+    t.set_cell(3, 3, "value only");  // ends the table and is left out
+    t.set_cell(5, 2, "c");
+    t.set_cell(6, 2, "d");
+    t.set_cell(8, 3, " ");  // blank: nothing lost
+    EXPECT_EQ(t.rows_in_use(), 2);
+    EXPECT_EQ(t.rows_left_out(), (std::vector<int>{3, 5, 6}));
+    EXPECT_EQ(row_ranges(t.rows_left_out()), "3, 5-6");
+    EXPECT_EQ(row_ranges({}), "");
+    EXPECT_EQ(row_ranges({7}), "7");
+    EXPECT_EQ(row_ranges({1, 2, 3, 5, 9, 10}), "1-3, 5, 9-10");
+}
+
+TEST(Table, SetRowValuesReplacesColumnsOneToLast)
+{
+    TableSpec spec;
+    spec.name = "T";
+    spec.rows = 2;
+    spec.columns = {Column::row_number(1), Column::text("A", 2), Column::text("B", 3)};
+    Table t(spec);
+    const std::vector<std::string> values = {"x", "y"};
+    t.set_row_values(2, values);
+    EXPECT_EQ(t.cell(2, 0), "2");
+    EXPECT_EQ(t.cell(2, 1), "x");
+    EXPECT_EQ(t.cell(2, 2), "y");
+    EXPECT_EQ(Column::text("C", 4).sized_for("0x18FF0000").sample, "0x18FF0000");
+}
+
+}  // namespace
+}  // namespace tessera
