@@ -5,6 +5,7 @@
 #include "editors/DefOffset.h"
 #include "editors/J1939Frames.h"
 #include "editors/KNXAccess.h"
+#include "editors/MeterBus.h"
 #include "editors/ParGen.h"
 
 namespace tessera {
@@ -20,6 +21,7 @@ std::vector<SectionCheck> section_checks()
         {"DNETM_DefOff.xml", dnet_applies, check_def_offset},
         {"J1939_Rec_Frames.xml", j1939_frames_apply, check_receive_j1939},
         {"J1939_Send_Frames.xml", j1939_frames_apply, check_transmit_j1939},
+        {"M_Bus.xml", mbus_network_applies, check_mbus_network},
     };
 }
 
