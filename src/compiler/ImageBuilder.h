@@ -11,6 +11,7 @@
 #include "compiler/CanImage.h"
 #include "compiler/GeneralBlock.h"
 #include "compiler/KnxImage.h"
+#include "compiler/ModbusImage.h"
 #include "shell/ModelCatalogue.h"
 #include "shell/ProjectStore.h"
 
@@ -61,6 +62,7 @@ public:
     GeneralParams general;
     KnxTables knx;
     CanTable can;
+    ModbusTable modbus;
 
 private:
     void pack_zero(std::size_t size);
