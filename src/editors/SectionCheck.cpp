@@ -2,6 +2,7 @@
 
 #include "editors/CANFrames.h"
 #include "editors/KNXAccess.h"
+#include "editors/MeterBus.h"
 #include "editors/ModbusAccess.h"
 #include "editors/ParGen.h"
 
@@ -16,6 +17,7 @@ std::vector<SectionCheck> section_checks()
         {"ModbusM_SetAccess.xml", set_access_applies, check_set_access},
         {"ModbusTCPM_SetAccess.xml", modbus_tcp_master_applies, check_modbus_tcp_master_set_access},
         {"CAN_Rec_Frames.xml", can_frames_apply, check_receive_can}, {"CAN_Send_Frames.xml", can_frames_apply, check_transmit_can},
+        {"M_Bus.xml", mbus_network_applies, check_mbus_network},
     };
 }
 
