@@ -1,6 +1,7 @@
 #include "editors/SectionCheck.h"
 
 #include "editors/CANFrames.h"
+#include "editors/CANopenTables.h"
 #include "editors/KNXAccess.h"
 #include "editors/ParGen.h"
 
@@ -13,6 +14,9 @@ std::vector<SectionCheck> section_checks()
         {"ParGen.xml", pargen_check_applies, check_pargen_section},
         {"KNX_SetAccess.xml", knx_access_applies, check_knx_access},
         {"CAN_Rec_Frames.xml", can_frames_apply, check_receive_can}, {"CAN_Send_Frames.xml", can_frames_apply, check_transmit_can},
+        {"SDO_Server_CANopen.xml", canopen_tables_apply, check_sdo_server},
+        {"SDO_Client_CANopen.xml", canopen_tables_apply, check_sdo_client},
+        {"PDO_CANopen.xml", canopen_tables_apply, check_pdo},
     };
 }
 
