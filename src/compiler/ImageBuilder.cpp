@@ -14,7 +14,6 @@ namespace {
 
 // Sizes of the tables that precede the KNX tables or follow the general block.
 inline constexpr std::size_t kModbusTableSize = 1024 * 32;
-inline constexpr std::size_t kCanOpenTablesSize = (512 + 512 + 256 + 256 + 128 + 128) * 32;
 inline constexpr std::size_t kDmxValuesSize = 512;
 inline constexpr std::size_t kMBusBank1HeadSize = 2048 + 32 * 32;
 static_assert(kModbusTableSize == 32768 && kCanOpenTablesSize == 57344);
@@ -76,8 +75,6 @@ std::vector<std::string> tables_left_empty(ModelType model)
         return {"Modbus serial master table"};
     case 3:
         return {"Modbus TCP master table"};
-    case 6:
-        return {"CANopen tables"};
     case 10:
         return {"M-Bus header", "M-Bus node list", "second bank"};
     case 11:
@@ -128,11 +125,16 @@ bool ImageBuilder::compile(ModelType model, const Project& project)
 
     knx.clear();
     can.clear();
+    canopen.clear();
     read_pargen(model, pargen, general);
     const auto dmx_in = static_cast<std::uint16_t>(get_u16le(r, gb::kDmxChannelsIn));
+    // The CAN and CANopen models read their own documents before the KNX table.
     if (base == 5)
         read_can_tables(project.file(SectionFile::CanRecFrames), project.file(SectionFile::CanSendFrames),
                         can);
+    if (base == 6)
+        read_canopen_tables(project.file(SectionFile::SdoServerCanOpen), project.file(SectionFile::SdoClientCanOpen),
+                            project.file(SectionFile::PdoCanOpen), canopen);
     read_knx_table(model, project.file(SectionFile::KnxSetAccess), dmx_in, knx);
 
     put_u32le(r, gb::kKnxReadCount, knx.read_count);
@@ -149,7 +151,10 @@ bool ImageBuilder::compile(ModelType model, const Project& project)
         ImageLength += kCanTableSize;
         break;
     case 6:
-        pack_zero(kCanOpenTablesSize);
+        for (std::size_t t = 0; t < canopen.counts.size(); ++t)
+            put_u32le(r, gb::kCanOpenCounts + 4 * t, canopen.counts[t]);
+        canopen.pack(std::span<std::uint8_t>(ImageBuffer).subspan(0, kCanOpenTablesSize));
+        ImageLength += kCanOpenTablesSize;
         break;
     default:
         break;
