@@ -3,6 +3,7 @@
 #include "editors/CANFrames.h"
 #include "editors/CANopenTables.h"
 #include "editors/KNXAccess.h"
+#include "editors/MeterBus.h"
 #include "editors/ParGen.h"
 
 namespace tessera {
@@ -17,6 +18,7 @@ std::vector<SectionCheck> section_checks()
         {"SDO_Server_CANopen.xml", canopen_tables_apply, check_sdo_server},
         {"SDO_Client_CANopen.xml", canopen_tables_apply, check_sdo_client},
         {"PDO_CANopen.xml", canopen_tables_apply, check_pdo},
+        {"M_Bus.xml", mbus_network_applies, check_mbus_network},
     };
 }
 
