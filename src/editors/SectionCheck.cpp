@@ -2,6 +2,7 @@
 
 #include "editors/CANFrames.h"
 #include "editors/KNXAccess.h"
+#include "editors/MeterBus.h"
 #include "editors/ParGen.h"
 
 namespace tessera {
@@ -13,6 +14,7 @@ std::vector<SectionCheck> section_checks()
         {"ParGen.xml", pargen_check_applies, check_pargen_section},
         {"KNX_SetAccess.xml", knx_access_applies, check_knx_access},
         {"CAN_Rec_Frames.xml", can_frames_apply, check_receive_can}, {"CAN_Send_Frames.xml", can_frames_apply, check_transmit_can},
+        {"M_Bus.xml", mbus_network_applies, check_mbus_network},
     };
 }
 

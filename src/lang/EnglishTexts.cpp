@@ -1156,6 +1156,8 @@ constexpr EnglishText kEnglishTexts[] = {
     {1161, "Are you sure to delete the Row number "},
     {1162, "OnCMD"},
     {1163, "Send the frame on command"},
+    // 1180-1199: M-Bus network editor, the program's own texts
+    {1180, "Error!! The ID Node is not a number: "},
     // 1200: M-Bus scan window
     {1200, "Scan & Decode"},
     {1201, "SCAN && DECODE"},
