@@ -22,6 +22,7 @@ struct TSlave_MBus {
     std::string descmedium;      // medium name
     std::string description;     // left empty by the scan
     std::vector<TVariable_MBus> List_Var;
+    bool Enable = true;   // the scan window's check mark
     void* Node = nullptr; // the scan window's tree item; opaque here
 };
 
