@@ -12,6 +12,7 @@ packages=(
   nlohmann-json3-dev                  # meters file of the converter simulator
   qt6-base-dev                        # desktop program (Widgets, Test)
   xvfb xauth                          # screenshots of the windows without a display
+  dpkg-dev desktop-file-utils groff-base  # the .deb's dependencies, desktop entry and manual checks
 )
 
 missing=()
