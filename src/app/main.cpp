@@ -13,6 +13,7 @@
 #include "ui/AboutDialog.h"
 #include "ui/AppState.h"
 #include "ui/MainWindow.h"
+#include "ui/MeterBusDialog.h"
 #include "ui/NewProjectDialog.h"
 #include "ui/OpenConfDialog.h"
 #include "ui/SoftOptionsDialog.h"
@@ -36,7 +37,9 @@ bool has_display()
 
 // Development aid for layout checks (scripts/screenshot.sh): after start-up,
 // grab one window into a PNG and quit without touching the settings.
-//   --screenshot FILE [main|options|about|new|open]
+//   --screenshot FILE [main|options|about|new|open|mbus|mbus-var]
+// (mbus: the M-Bus network editor of the remembered project with its first
+// node selected; mbus-var: with the first variable of that node selected)
 int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString& file, const QString& which)
 {
     window.show();
@@ -52,6 +55,12 @@ int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString&
     } else if (which == QStringLiteral("open")) {
         window.open_dialog().FormShow();
         target = &window.open_dialog();
+    } else if (which == QStringLiteral("mbus") || which == QStringLiteral("mbus-var")) {
+        auto* editor = window.findChild<tessera::ui::TFMeter_Bus*>();
+        if (!editor || !editor->FormShow())
+            return 1;
+        editor->select(0, which == QStringLiteral("mbus-var") ? 0 : -1);
+        target = editor;
     }
     if (target != &window)
         target->show();
