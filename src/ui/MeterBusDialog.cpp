@@ -795,6 +795,7 @@ void TFMeter_Bus::btn_Add_VarClick()
     } else {
         node.Var_List.push_back(variable);
         node_item(sel_node_)->appendRow(new QStandardItem(qtext(variable_label(variable))));
+        tree_->expand(node_item(sel_node_)->index());
     }
     set_changed();
 }
@@ -846,6 +847,7 @@ void TFMeter_Bus::Paste_VariableClick()
     }
     nodes_[static_cast<std::size_t>(sel_node_)].Var_List.push_back(*Copy_Var);
     node_item(sel_node_)->appendRow(new QStandardItem(qtext(variable_label(*Copy_Var))));
+    tree_->expand(node_item(sel_node_)->index());
     set_changed();
 }
 
