@@ -2,7 +2,8 @@
 # Screenshots of the desktop program's main window (and its options, About,
 # new and open dialogs) for models 5, 10 and 14, at 100 % and 200 % scaling,
 # under a virtual X display. The M-Bus models add their network editor (node
-# page and variable page) over the example project examples/mbus-demo.
+# page of a wired and of a wireless meter, variable page) over the example
+# project examples/mbus-demo.
 #
 # The program grabs its own window (hidden option --screenshot FILE [WINDOW]):
 # that needs nothing beyond Xvfb, draws exactly the window without desktop or
@@ -73,6 +74,7 @@ PY
             >"$dir/Tessera.xml"
         shoot mbus
         shoot mbus-var
+        shoot mbus-last
         rm -f "$dir/Tessera.xml"
     fi
 done

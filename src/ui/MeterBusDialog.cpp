@@ -161,7 +161,10 @@ TFMeter_Bus::TFMeter_Bus(AppState& state, QWidget* parent)
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree_->setSelectionMode(QAbstractItemView::SingleSelection);
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
-    tree_->setMinimumWidth(tree_->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 34);
+    tree_->setMinimumWidth(tree_->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 36);
+    // Long labels scroll rather than being cut short.
+    tree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tree_->header()->setStretchLastSection(false);
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TFMeter_Bus::tree_selection_changed);
 
@@ -311,6 +314,7 @@ void TFMeter_Bus::build_node_page(QWidget* page)
         keys->addWidget(L_Key_[i], (k / 4), (k % 4) * 2);
         keys->addWidget(E_Key_[i], (k / 4), (k % 4) * 2 + 1);
     }
+    keys->setColumnStretch(8, 1);
     CB_Node_State_W_ = named<QCheckBox>(GB_Wireless_, "CB_Node_State_W");
     CB_Ident_Num_W_ = named<QCheckBox>(GB_Wireless_, "CB_Ident_Num_W");
     CB_BCDtoINT_IN_W_ = named<QCheckBox>(GB_Wireless_, "CB_BCDtoINT_IN_W");
