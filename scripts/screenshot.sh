@@ -3,7 +3,9 @@
 # new and open dialogs) for models 5, 10 and 14, at 100 % and 200 % scaling,
 # under a virtual X display. The M-Bus models add their network editor (node
 # page of a wired and of a wireless meter, variable page) over the example
-# project examples/mbus-demo.
+# project examples/mbus-demo. The CAN model adds its KNX and CAN frame
+# tables over examples/can-demo, on a 1600x1000 screen: the size on which
+# they must still fit at 200 %.
 #
 # The program grabs its own window (hidden option --screenshot FILE [WINDOW]):
 # that needs nothing beyond Xvfb, draws exactly the window without desktop or
@@ -55,11 +57,11 @@ open(sys.argv[1], "wb").write(header + info + pixels)
 PY
     fi
     shoot() {
-        local window="$1" scale
+        local window="$1" screen="${2:-2400x1800}" scale
         for scale in 1 2; do
             file="$out/model-$model-$window-$((scale * 100)).png"
             QT_SCALE_FACTOR="$scale" QT_QPA_PLATFORM=xcb \
-                xvfb-run -a -s "-screen 0 2400x1800x24" "$dir/tessera" --screenshot "$file" "$window"
+                xvfb-run -a -s "-screen 0 ${screen}x24" "$dir/tessera" --screenshot "$file" "$window"
             echo "$file"
         done
     }
@@ -76,5 +78,16 @@ PY
         shoot mbus-var
         shoot mbus-last
         rm -f "$dir/Tessera.xml"
+    fi
+    if [ "$model" = 5 ]; then
+        # The table dialogs over the CAN example, with no remembered window sizes.
+        rm -rf "$dir/PROJECTS/can-demo" "$dir/TesseraWindows.ini"
+        cp -r "$root/examples/can-demo" "$dir/PROJECTS/can-demo"
+        printf '<Conf_Settings><lastproj><projectname>can-demo</projectname></lastproj></Conf_Settings>' \
+            >"$dir/Tessera.xml"
+        shoot knx 1600x1000
+        shoot can-rx 1600x1000
+        shoot can-tx 1600x1000
+        rm -f "$dir/Tessera.xml" "$dir/TesseraWindows.ini"
     fi
 done

@@ -1,6 +1,7 @@
 // The desktop program for the built-in model type.
 #include <QApplication>
 #include <QDialog>
+#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,8 @@
 #include "shell/VersionCheck.h"
 #include "ui/AboutDialog.h"
 #include "ui/AppState.h"
+#include "ui/CANFrameDialogs.h"
+#include "ui/KNXAccessDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/MeterBusDialog.h"
 #include "ui/NewProjectDialog.h"
@@ -37,10 +40,11 @@ bool has_display()
 
 // Development aid for layout checks (scripts/screenshot.sh): after start-up,
 // grab one window into a PNG and quit without touching the settings.
-//   --screenshot FILE [main|options|about|new|open|mbus|mbus-var|mbus-last]
+//   --screenshot FILE [main|options|about|new|open|mbus|mbus-var|mbus-last|knx|can-rx|can-tx]
 // (mbus: the M-Bus network editor of the remembered project with its first
 // node selected; mbus-var: the first variable of that node; mbus-last: the
-// last node)
+// last node; the table windows show the remembered project and print where
+// they open)
 int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString& file, const QString& which)
 {
     window.show();
@@ -66,11 +70,30 @@ int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString&
         else
             editor->select(0, which == QStringLiteral("mbus-var") ? 0 : -1);
         target = editor;
+    } else if (which == QStringLiteral("knx") || which == QStringLiteral("can-rx") ||
+               which == QStringLiteral("can-tx")) {
+        tessera::ui::TableDialog* table = nullptr;
+        if (which == QStringLiteral("knx"))
+            table = window.findChild<tessera::ui::TFKNXAccess*>();
+        else if (which == QStringLiteral("can-rx"))
+            table = window.findChild<tessera::ui::TFReceiveCAN*>();
+        else
+            table = window.findChild<tessera::ui::TFTransmitCAN*>();
+        if (!table)
+            return 1;
+        table->FormShow();
+        target = table;
     }
     if (target != &window)
         target->show();
     int result = 1;
     QTimer::singleShot(700, &app, [&] {
+        if (target != &window) {
+            const QRect frame = target->frameGeometry();
+            const QRect screen = target->screen()->availableGeometry();
+            std::printf("%s: %dx%d at %d,%d on a %dx%d screen\n", qPrintable(which), frame.width(), frame.height(),
+                        frame.x(), frame.y(), screen.width(), screen.height());
+        }
         result = target->grab().save(file) ? 0 : 1;
         QApplication::exit(result);
     });

@@ -4,16 +4,22 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QTabWidget>
-#include <QTableView>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include "shell/Errors.h"
 #include "ui/Header.h"
+#include "ui/TableCommands.h"
 #include "ui/TableModel.h"
+#include "ui/TableView.h"
 #include "ui/Text.h"
+#include "ui/WindowState.h"
 
 namespace tessera::ui {
 
@@ -26,6 +32,22 @@ constexpr int kBuiltInDelete = 172;
 constexpr int kBuiltInInsert = 173;
 constexpr int kBuiltInCopy = 877;
 constexpr int kBuiltInPaste = 878;
+
+// The questions of the table dialogs.
+constexpr int kLeftOutFirst = 1405;  // "The table ends at the first row whose " key " cell is empty (row "
+constexpr int kLeftOutRow = 1406;    // n "). These rows hold values and will not be saved: " rows
+constexpr int kLeftOutRows = 1407;   // ". Save anyway?"
+constexpr int kLeftOutAsk = 1408;
+constexpr int kInsertFullRow = 1409;  // "Row " N " holds values, which Insert Row would push out..."
+constexpr int kInsertFullAsk = 1410;
+constexpr int kDiscardChanges = 1411;
+
+// Keys of the row operations (the plain copy and paste keys are kept for cell ranges).
+const QKeySequence kOkKeys[] = {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)};
+const QKeySequence kInsertKeys[] = {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)};
+const QKeySequence kDeleteKeys[] = {QKeySequence(Qt::CTRL | Qt::Key_Minus)};
+const QKeySequence kCopyKeys[] = {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)};
+const QKeySequence kPasteKeys[] = {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)};
 
 }  // namespace
 
@@ -41,6 +63,9 @@ TableDialog::TableDialog(AppState& state, std::unique_ptr<TableEditor> editor, c
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(header_);
 
+    undo_ = new QUndoStack(this);
+    connect(undo_, &QUndoStack::cleanChanged, this, &TableDialog::update_title);
+
     delegate_ = new TableDelegate(this);
     const int tables = editor_->table_count();
     if (tables > 1) {
@@ -50,22 +75,29 @@ TableDialog::TableDialog(AppState& state, std::unique_ptr<TableEditor> editor, c
     }
     for (int t = 0; t < tables; ++t) {
         Table& table = editor_->table(t);
-        auto* view = new QTableView(this);
+        auto* view = new TableView(this);
         view->setObjectName(qtext(table.spec().name));
         auto* model = new TableModel(table, state_.lang, view);
+        model->set_undo_stack(undo_);
         view->setModel(model);
         view->setItemDelegate(delegate_);
-        view->verticalHeader()->hide();  // column 0 carries the row number
+        // The row numbers stand in the vertical header, which never scrolls
+        // sideways; column 0 stays in the model for the row operations.
+        view->setColumnHidden(0, true);
+        view->verticalHeader()->setVisible(true);
         // Fixed row heights: the view never measures 512 rows.
         view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 8);
+        view->verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
         view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
         view->horizontalHeader()->setStretchLastSection(true);
-        view->setSelectionMode(QAbstractItemView::SingleSelection);
         view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                               QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
         view->setWordWrap(false);
-        connect(view, &QTableView::clicked, this, &TableDialog::cell_clicked);
+        // A click on a row number selects the whole row.
+        connect(view->verticalHeader(), &QHeaderView::sectionClicked, view,
+                [view](int section) { view->select_row(section + 1); });
+        connect(model, &TableModel::changed_at, this, [this, t](int row, int col) { show_change(t, row, col); });
         views_.push_back(view);
         models_.push_back(model);
         if (pages_)
@@ -79,23 +111,53 @@ TableDialog::TableDialog(AppState& state, std::unique_ptr<TableEditor> editor, c
     if (spec.row_operations) {
         Btn_DelRow_ = add_button("Btn_DelRow", &TableDialog::Btn_DelRowClick);
         Btn_InsRow_ = add_button("Btn_InsRow", &TableDialog::Btn_InsRowClick);
+        for (const QKeySequence& keys : kDeleteKeys)
+            add_shortcut(keys, &TableDialog::Btn_DelRowClick);
+        for (const QKeySequence& keys : kInsertKeys)
+            add_shortcut(keys, &TableDialog::Btn_InsRowClick);
     }
     if (spec.copy_paste) {
         Btn_CopyRow_ = add_button("Btn_CopyRow", &TableDialog::Btn_CopyRowClick);
         Btn_PasteRow_ = add_button("Btn_PasteRow", &TableDialog::Btn_PasteRowClick);
+        for (const QKeySequence& keys : kCopyKeys)
+            add_shortcut(keys, &TableDialog::Btn_CopyRowClick);
+        for (const QKeySequence& keys : kPasteKeys)
+            add_shortcut(keys, &TableDialog::Btn_PasteRowClick);
     }
     buttons_->addStretch(1);
     Btn_OK_ = add_button("Btn_OK", &TableDialog::Btn_OKClick);
     Btn_Cancel_ = add_button("Btn_Cancel", &TableDialog::Btn_CancelClick);
     Btn_OK_->setDefault(false);
     Btn_OK_->setAutoDefault(false);
+    for (const QKeySequence& keys : kOkKeys)
+        add_shortcut(keys, &TableDialog::Btn_OKClick);
     layout->addLayout(buttons_);
+
+    // Undo and redo of cell edits and row operations; an open cell editor
+    // keeps these keys for its own text.
+    add_shortcut(QKeySequence::Undo, &TableDialog::undo);
+    const QKeySequence redo_keys(QKeySequence::Redo);
+    const QKeySequence ctrl_y(Qt::CTRL | Qt::Key_Y);
+    if (!redo_keys.isEmpty())
+        add_shortcut(redo_keys, &TableDialog::redo);
+    if (redo_keys != ctrl_y)  // the same keys twice would make both ambiguous
+        add_shortcut(ctrl_y, &TableDialog::redo);
 
     resize(1000, 600);
     Set_Lang();
 }
 
-TableDialog::~TableDialog() = default;
+TableDialog::~TableDialog()
+{
+    // The stack is deleted with the children, after this class is gone: its
+    // last signals must not reach the title.
+    undo_->disconnect(this);
+}
+
+QTableView* TableDialog::view(int t) const
+{
+    return views_.at(static_cast<std::size_t>(t));
+}
 
 QPushButton* TableDialog::add_button(const char* name, void (TableDialog::*handler)())
 {
@@ -107,6 +169,12 @@ QPushButton* TableDialog::add_button(const char* name, void (TableDialog::*handl
     return button;
 }
 
+void TableDialog::add_shortcut(const QKeySequence& keys, void (TableDialog::*handler)())
+{
+    auto* shortcut = new QShortcut(keys, this);
+    connect(shortcut, &QShortcut::activated, this, handler);
+}
+
 void TableDialog::Set_Lang()
 {
     const EditorTexts& texts = editor_->spec().texts;
@@ -114,24 +182,32 @@ void TableDialog::Set_Lang()
     auto text_of = [&](int entry, int built_in) {
         return qtext(entry != 0 ? lang[entry] : std::string(english_default(built_in)));
     };
-    setWindowTitle(qtext(lang[texts.caption]));
+    update_title();
     header_->L_SW_Desc()->setText(qtext(lang[texts.title]));
 
-    const std::array<std::pair<QPushButton*, std::pair<int, int>>, 6> buttons = {{
-        {Btn_OK_, {texts.ok, kBuiltInOk}},
-        {Btn_Cancel_, {texts.cancel, kBuiltInCancel}},
-        {Btn_DelRow_, {texts.delete_row, kBuiltInDelete}},
-        {Btn_InsRow_, {texts.insert_row, kBuiltInInsert}},
-        {Btn_CopyRow_, {texts.copy_row, kBuiltInCopy}},
-        {Btn_PasteRow_, {texts.paste_row, kBuiltInPaste}},
+    struct ButtonText {
+        QPushButton* button;
+        int entry;
+        int built_in;
+        QKeySequence keys;
+    };
+    const std::array<ButtonText, 6> buttons = {{
+        {Btn_OK_, texts.ok, kBuiltInOk, kOkKeys[0]},
+        {Btn_Cancel_, texts.cancel, kBuiltInCancel, QKeySequence(Qt::Key_Escape)},
+        {Btn_DelRow_, texts.delete_row, kBuiltInDelete, kDeleteKeys[0]},
+        {Btn_InsRow_, texts.insert_row, kBuiltInInsert, kInsertKeys[0]},
+        {Btn_CopyRow_, texts.copy_row, kBuiltInCopy, kCopyKeys[0]},
+        {Btn_PasteRow_, texts.paste_row, kBuiltInPaste, kPasteKeys[0]},
     }};
     for (std::size_t i = 0; i < buttons.size(); ++i) {
-        QPushButton* button = buttons[i].first;
+        QPushButton* button = buttons[i].button;
         if (!button)
             continue;
-        button->setText(text_of(buttons[i].second.first, buttons[i].second.second));
+        button->setText(text_of(buttons[i].entry, buttons[i].built_in));
         const int hint = texts.button_hints[i];
-        button->setToolTip(hint != 0 ? qtext(lang[hint]) : QString());
+        // The keys are named where the dialog gives no hint of its own.
+        const QString keys = buttons[i].keys.toString(QKeySequence::NativeText);
+        button->setToolTip(hint != 0 ? qtext(lang[hint]) : keys);
     }
 
     for (int t = 0; t < editor_->table_count(); ++t) {
@@ -142,29 +218,88 @@ void TableDialog::Set_Lang()
     }
 }
 
-// Widths from the header texts and the column kinds only: nothing scans the rows.
+// Widths from the header texts, the columns' sample texts and their kinds:
+// nothing scans the rows.
 void TableDialog::size_columns(int t)
 {
     QTableView* v = view(t);
     const Table& table = editor_->table(t);
     const QFontMetrics metrics = v->fontMetrics();
+    // Free text (a description) gets room for about this many characters.
+    constexpr int kFreeTextChars = 20;
     for (int c = 0; c < table.column_count(); ++c) {
         const Column& column = table.column(c);
-        int width = metrics.horizontalAdvance(qtext(state_.lang[column.header])) + 24;
+        const int header = metrics.horizontalAdvance(qtext(state_.lang[column.header])) + 24;
         int content = 0;
         switch (column.kind) {
         case ColumnKind::RowNumber: content = metrics.horizontalAdvance(QStringLiteral("0000")); break;
         case ColumnKind::Check: content = 24; break;
-        case ColumnKind::Position: content = metrics.horizontalAdvance(QStringLiteral("00000")) + 32; break;
+        case ColumnKind::Position:
+            // A spin box: the widest number or "None", and its arrows.
+            content = std::max(metrics.horizontalAdvance(QStringLiteral("00000")),
+                               metrics.horizontalAdvance(QStringLiteral("None"))) +
+                      40;
+            break;
         case ColumnKind::List:
         case ColumnKind::ListOrText:
             for (const std::string& word : column.words)
                 content = std::max(content, metrics.horizontalAdvance(qtext(word)) + 32);
             break;
-        case ColumnKind::Text: content = metrics.horizontalAdvance(QStringLiteral("00.00.000")); break;
+        case ColumnKind::Text:
+            content = column.sample.empty() ? metrics.averageCharWidth() * kFreeTextChars : 0;
+            break;
         }
-        v->setColumnWidth(c, std::max(width, content + 12));
+        if (!column.sample.empty())
+            content = std::max(content, metrics.horizontalAdvance(qtext(column.sample)) + 8);
+        v->setColumnWidth(c, std::max(header, content + 12));
     }
+}
+
+// The caption, marked with "*" while the tables hold unsaved changes. The
+// mark's place holder is only there while it is needed, so the title reads
+// exactly as the caption otherwise.
+void TableDialog::update_title()
+{
+    const bool changed = has_changes();
+    QString title = qtext(state_.lang[editor_->spec().texts.caption]);
+    if (changed)
+        title += QStringLiteral("[*]");
+    setWindowTitle(title);
+    setWindowModified(changed);
+}
+
+void TableDialog::restore_window_state()
+{
+    const std::filesystem::path file = window_state_file(state_.paths.ProgramDir);
+    if (state_.paths.ProgramDir.empty())
+        return;
+    const WindowState saved = read_window_state(file, objectName());
+    if (!saved.geometry.isEmpty())
+        restoreGeometry(saved.geometry);
+    for (std::size_t t = 0; t < saved.widths.size() && t < views_.size(); ++t) {
+        const std::vector<int>& widths = saved.widths[t];
+        if (static_cast<int>(widths.size()) != editor_->table(static_cast<int>(t)).column_count())
+            continue;  // another layout of the table: keep the computed widths
+        for (std::size_t c = 1; c < widths.size(); ++c)
+            if (widths[c] > 0)
+                views_[t]->setColumnWidth(static_cast<int>(c), widths[c]);
+    }
+}
+
+void TableDialog::save_window_state()
+{
+    if (state_.paths.ProgramDir.empty())
+        return;
+    WindowState now;
+    now.geometry = saveGeometry();
+    for (std::size_t t = 0; t < views_.size(); ++t) {
+        std::vector<int> widths;
+        const int columns = editor_->table(static_cast<int>(t)).column_count();
+        for (int c = 0; c < columns; ++c)
+            widths.push_back(views_[t]->isColumnHidden(c) ? 0 : views_[t]->columnWidth(c));
+        now.widths.push_back(std::move(widths));
+    }
+    write_window_state(window_state_file(state_.paths.ProgramDir), objectName(), now);
 }
 
 void TableDialog::FormShow()
@@ -181,10 +316,20 @@ void TableDialog::FormShow()
         for (int c = 1; c < table.column_count(); ++c)
             view(t)->setColumnHidden(c, table.hidden(c));
     }
+    undo_->clear();
+    update_title();
+    if (!state_restored_) {
+        restore_window_state();
+        state_restored_ = true;
+    }
+    fit_to_screen(*this);
     if (pages_)
         pages_->setCurrentIndex(0);
+    for (TableView* v : views_) {
+        v->scrollToTop();
+        v->horizontalScrollBar()->setValue(0);
+    }
     set_current_cell(1, 1);
-    view(0)->scrollToTop();
     view(0)->setFocus();
     if (!load_error.empty())
         state_.boxes.error(this, load_error);
@@ -212,15 +357,58 @@ void TableDialog::set_current_cell(int row, int col)
     const int t = active_table();
     if (row < 1 || row > editor_->table(t).row_count())
         return;
-    view(t)->setCurrentIndex(model(t)->index(row - 1, col));
+    views_[static_cast<std::size_t>(t)]->go_to(row, col);
 }
 
-void TableDialog::cell_clicked(const QModelIndex& index)
+void TableDialog::focus_cell(int t, int row, int col)
 {
-    if (index.column() == 0)
-        view(active_table())
-            ->selectionModel()
-            ->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (t < 0 || t >= editor_->table_count())
+        return;
+    set_active_table(t);
+    views_[static_cast<std::size_t>(t)]->go_to(row, col);
+    view(t)->setFocus();
+}
+
+void TableDialog::undo()
+{
+    commit_open_editor();
+    replaying_ = true;
+    undo_->undo();
+    replaying_ = false;
+    view(active_table())->setFocus();
+}
+
+void TableDialog::redo()
+{
+    commit_open_editor();
+    replaying_ = true;
+    undo_->redo();
+    replaying_ = false;
+    view(active_table())->setFocus();
+}
+
+void TableDialog::show_change(int t, int row, int col)
+{
+    // Only undo and redo move the view: an edit already happens where the user is.
+    if (!replaying_)
+        return;
+    set_active_table(t);
+    TableView* v = views_[static_cast<std::size_t>(t)];
+    if (col < 0) {
+        const QModelIndex current = v->currentIndex();
+        col = current.isValid() ? current.column() : 1;
+    }
+    v->go_to(row, col);
+}
+
+void TableDialog::set_cells(int t, std::vector<CellChange> changes)
+{
+    model(t)->edit_cells(std::move(changes));
+}
+
+bool TableDialog::has_changes() const
+{
+    return !undo_->isClean();
 }
 
 // A cell still being typed in belongs to the table before it is checked.
@@ -238,7 +426,32 @@ void TableDialog::Btn_OKClick()
     commit_open_editor();
     if (const CheckResult failure = editor_->Controllo_dati()) {
         state_.boxes.error(this, failure->text(state_.lang));
+        if (const auto& place = failure->place()) {
+            for (int t = 0; t < editor_->table_count(); ++t)
+                if (editor_->table(t).spec().name == place->table)
+                    focus_cell(t, place->row, place->column);
+        }
         return;
+    }
+    // Rows after the first empty key are not saved: say which, before they are lost.
+    for (int t = 0; t < editor_->table_count(); ++t) {
+        const Table& table = editor_->table(t);
+        const std::vector<int> left_out = table.rows_left_out();
+        if (left_out.empty())
+            continue;
+        const int key = table.spec().key_column;
+        const int end = table.rows_in_use() + 1;
+        Message question(kLeftOutFirst);
+        question.value(state_.lang[table.column(key).header])
+            .entry(kLeftOutRow)
+            .value(static_cast<long long>(end))
+            .entry(kLeftOutRows)
+            .value(row_ranges(left_out))
+            .entry(kLeftOutAsk);
+        if (!state_.boxes.ask(this, MsgIcon::Warning, question.text(state_.lang))) {
+            focus_cell(t, end, key);
+            return;
+        }
     }
     bool replace = false;
     if (editor_->damaged()) {
@@ -253,6 +466,7 @@ void TableDialog::Btn_OKClick()
         state_.boxes.error(this, e.what());
         return;
     }
+    undo_->setClean();
     accept();
 }
 
@@ -261,51 +475,88 @@ void TableDialog::Btn_CancelClick()
     reject();
 }
 
+void TableDialog::reject()
+{
+    commit_open_editor();
+    if (has_changes() && !state_.boxes.ask(this, MsgIcon::Warning, state_.lang[kDiscardChanges]))
+        return;
+    QDialog::reject();
+}
+
+void TableDialog::done(int result)
+{
+    if (isVisible())
+        save_window_state();
+    QDialog::done(result);
+}
+
 void TableDialog::Btn_DelRowClick()
 {
+    commit_open_editor();
     const int t = active_table();
     const int row = current_row();
     if (row == 0)
         return;
-    if (!state_.boxes.ask(this, MsgIcon::Confirmation, editor_->delete_question(row).text(state_.lang)))
-        return;
-    editor_->delete_row(t, row);
-    model(t)->rows_changed(row);
+    if (state_.boxes.ask(this, MsgIcon::Confirmation, editor_->delete_question(row).text(state_.lang)))
+        undo_->push(new RowCommand(*model(t), RowCommand::Kind::Delete, row));
+    view(t)->setFocus();
 }
 
 void TableDialog::Btn_InsRowClick()
 {
+    commit_open_editor();
     const int t = active_table();
     const int row = current_row();
     if (row == 0)
         return;
-    editor_->insert_row(t, row);
-    model(t)->rows_changed(row);
+    const Table& table = editor_->table(t);
+    const int last = table.row_count();
+    bool insert = true;
+    if (table.row_holds_text(last)) {
+        // The last row would be pushed out of the table.
+        const Message question =
+            Message(kInsertFullRow).value(static_cast<long long>(last)).entry(kInsertFullAsk);
+        insert = state_.boxes.ask(this, MsgIcon::Warning, question.text(state_.lang));
+    }
+    if (insert)
+        undo_->push(new RowCommand(*model(t), RowCommand::Kind::Insert, row));
+    view(t)->setFocus();
 }
 
 void TableDialog::Btn_CopyRowClick()
 {
+    commit_open_editor();
     const int row = current_row();
     if (row != 0)
         editor_->copy_row(active_table(), row);
+    view(active_table())->setFocus();
 }
 
 void TableDialog::Btn_PasteRowClick()
 {
+    commit_open_editor();
     const int t = active_table();
     const int row = current_row();
     if (row == 0)
         return;
+    const auto values = editor_->table(t).row_values(row);
+    std::vector<std::string> before(values.begin(), values.end());
     PasteOutcome outcome = editor_->paste_row(t, row);
     if (outcome == PasteOutcome::RowInUse) {
-        if (!state_.boxes.ask(this, MsgIcon::Confirmation, state_.lang[paste_message_entry(outcome)]))
+        if (!state_.boxes.ask(this, MsgIcon::Confirmation, state_.lang[paste_message_entry(outcome)])) {
+            view(t)->setFocus();
             return;
+        }
         outcome = editor_->paste_row(t, row, true);
     }
-    if (outcome == PasteOutcome::Pasted)
-        model(t)->rows_changed(row);
-    else
+    if (outcome == PasteOutcome::Pasted) {
+        const auto pasted = editor_->table(t).row_values(row);
+        undo_->push(new RowCommand(*model(t), RowCommand::Kind::Values, row, std::move(before),
+                                   std::vector<std::string>(pasted.begin(), pasted.end())));
+    } else {
         state_.boxes.error(this, state_.lang[paste_message_entry(outcome)]);
+    }
+    view(t)->setFocus();
 }
 
 }  // namespace tessera::ui

@@ -4,6 +4,15 @@
 // the pages of a tab control), and the buttons OK, Cancel, Delete Row, Insert
 // Row, Copy Row and Paste Row wired to the core editor. A section's dialog is
 // this class with its core editor (see TFKNXAccess).
+//
+// What every table dialog gets from here: cell edits and row operations on
+// one undo stack (Ctrl+Z, Ctrl+Shift+Z / Ctrl+Y), the window marked modified
+// while it holds unsaved changes and a question before they are discarded
+// (Cancel, Escape, the close box: all through reject()), rows after the
+// rows in use greyed and named in a question on OK, a question before Insert
+// Row pushes a filled last row out, the failing cell of a check selected and
+// focused, Ctrl+Return for OK, shortcuts for the row operations, and the
+// window size and column widths remembered in the program's window-state file.
 
 #include <QDialog>
 #include <memory>
@@ -16,12 +25,15 @@ class QHBoxLayout;
 class QPushButton;
 class QTabWidget;
 class QTableView;
+class QUndoStack;
 
 namespace tessera::ui {
 
 class HeaderBand;
 class TableDelegate;
 class TableModel;
+class TableView;
+struct CellChange;
 
 class TableDialog : public QDialog {
     Q_OBJECT
@@ -34,7 +46,8 @@ public:
 
     // Rebuilds the tables from the section document (load errors are shown and
     // leave the rows read before them), applies hidden columns and positions,
-    // shows the first page and puts the focus in the table.
+    // shows the first page scrolled to its top left, puts the focus in the
+    // table and forgets the undo history.
     void FormShow();
     void Set_Lang();
 
@@ -45,33 +58,54 @@ public:
     void Btn_CopyRowClick();
     void Btn_PasteRowClick();
 
+    // Asks before discarding changes; Cancel, Escape and the close box all come here.
+    void reject() override;
+    void done(int result) override;
+
     TableEditor& editor() { return *editor_; }
     const TableEditor& editor() const { return *editor_; }
     // The table of the active page.
     int active_table() const;
     void set_active_table(int t);
-    QTableView* view(int t) const { return views_.at(static_cast<std::size_t>(t)); }
+    QTableView* view(int t) const;
     TableModel* model(int t) const { return models_.at(static_cast<std::size_t>(t)); }
     // The row (1-based) of the focused cell of the active table; 0 when none.
     int current_row() const;
     // Makes (row, col) the focused cell of the active table.
     void set_current_cell(int row, int col);
+    // Shows, selects and focuses a cell of table `t` (after a failed check).
+    void focus_cell(int t, int row, int col);
+
+    // Changes of cells made by a dialog's own controls (outside the grid):
+    // one undoable step that marks the window modified like typing does.
+    void set_cells(int t, std::vector<CellChange> changes);
+    QUndoStack& undo_stack() { return *undo_; }
+    // Undo and redo (the standard keys): the view moves to the cell or row they change.
+    void undo();
+    void redo();
+    // True while the tables hold changes that OK has not saved.
+    bool has_changes() const;
 
 protected:
     AppState& state_;
 
 private:
-    void cell_clicked(const QModelIndex& index);
     void commit_open_editor();
+    void update_title();
     void size_columns(int t);
+    void restore_window_state();
+    void save_window_state();
+    void show_change(int t, int row, int col);
     QPushButton* add_button(const char* name, void (TableDialog::*handler)());
+    void add_shortcut(const QKeySequence& keys, void (TableDialog::*handler)());
 
     std::unique_ptr<TableEditor> editor_;
     HeaderBand* header_ = nullptr;
     QTabWidget* pages_ = nullptr;  // two-table dialogs only
-    std::vector<QTableView*> views_;
+    std::vector<TableView*> views_;
     std::vector<TableModel*> models_;
     TableDelegate* delegate_ = nullptr;
+    QUndoStack* undo_ = nullptr;
     QPushButton* Btn_OK_ = nullptr;
     QPushButton* Btn_Cancel_ = nullptr;
     QPushButton* Btn_DelRow_ = nullptr;
@@ -79,6 +113,8 @@ private:
     QPushButton* Btn_CopyRow_ = nullptr;
     QPushButton* Btn_PasteRow_ = nullptr;
     QHBoxLayout* buttons_ = nullptr;
+    bool state_restored_ = false;
+    bool replaying_ = false;  // inside undo() or redo()
 };
 
 }  // namespace tessera::ui

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <filesystem>
@@ -287,11 +288,16 @@ TEST_F(TableDialogTest, CellsEditByKind)
     delegate->setModelData(combo, m, m->index(0, 3));
     EXPECT_EQ(read_table().cell(1, 3), "Low");
 
+    // A position cell takes a typed number from 0 to the byte count - 1.
     std::unique_ptr<QWidget> pos(delegate->createEditor(dialog->view(0)->viewport(), option, m->index(0, 4)));
-    combo = qobject_cast<QComboBox*>(pos.get());
-    ASSERT_NE(combo, nullptr);
-    EXPECT_EQ(combo->count(), 10);
-    EXPECT_EQ(combo->itemText(9), QStringLiteral("9"));
+    auto* box = qobject_cast<QSpinBox*>(pos.get());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->minimum(), 0);
+    EXPECT_EQ(box->maximum(), 9);
+    EXPECT_TRUE(box->specialValueText().isEmpty());
+    box->setValue(9);
+    delegate->setModelData(box, m, m->index(0, 4));
+    EXPECT_EQ(read_table().cell(1, 4), "9");
 }
 
 TEST_F(TableDialogTest, CancelWritesNothing)
