@@ -1,6 +1,7 @@
 #include "editors/SectionCheck.h"
 
 #include "editors/CANFrames.h"
+#include "editors/DMXDefVal.h"
 #include "editors/KNXAccess.h"
 #include "editors/ParGen.h"
 
@@ -13,6 +14,7 @@ std::vector<SectionCheck> section_checks()
         {"ParGen.xml", pargen_check_applies, check_pargen_section},
         {"KNX_SetAccess.xml", knx_access_applies, check_knx_access},
         {"CAN_Rec_Frames.xml", can_frames_apply, check_receive_can}, {"CAN_Send_Frames.xml", can_frames_apply, check_transmit_can},
+        {"DMX_Default_Values.xml", dmx_defval_applies, check_dmx_defval},
     };
 }
 
