@@ -15,7 +15,6 @@ namespace {
 // Sizes of the tables that precede the KNX tables or follow the general block.
 inline constexpr std::size_t kModbusTableSize = 1024 * 32;
 inline constexpr std::size_t kCanOpenTablesSize = (512 + 512 + 256 + 256 + 128 + 128) * 32;
-inline constexpr std::size_t kDmxValuesSize = 512;
 inline constexpr std::size_t kMBusBank1HeadSize = 2048 + 32 * 32;
 static_assert(kModbusTableSize == 32768 && kCanOpenTablesSize == 57344);
 static_assert(kCanTableSize + kKnxTablesSize + kGeneralBlockSize == 55296);
@@ -80,8 +79,6 @@ std::vector<std::string> tables_left_empty(ModelType model)
         return {"CANopen tables"};
     case 10:
         return {"M-Bus header", "M-Bus node list", "second bank"};
-    case 11:
-        return {"DMX default values"};
     default:
         return {};
     }
@@ -128,12 +125,15 @@ bool ImageBuilder::compile(ModelType model, const Project& project)
 
     knx.clear();
     can.clear();
+    dmx.clear();
     read_pargen(model, pargen, general);
     const auto dmx_in = static_cast<std::uint16_t>(get_u16le(r, gb::kDmxChannelsIn));
     if (base == 5)
         read_can_tables(project.file(SectionFile::CanRecFrames), project.file(SectionFile::CanSendFrames),
                         can);
     read_knx_table(model, project.file(SectionFile::KnxSetAccess), dmx_in, knx);
+    if (base == 11)
+        read_dmx_values(project.file(SectionFile::DmxDefaultValues), dmx);
 
     put_u32le(r, gb::kKnxReadCount, knx.read_count);
     put_u32le(r, gb::kKnxWriteCount, knx.write_count);
@@ -156,8 +156,11 @@ bool ImageBuilder::compile(ModelType model, const Project& project)
     }
     pack_knx();
     pack_general();
-    if (base == 11)
-        pack_zero(kDmxValuesSize);
+    if (base == 11) {
+        // Behind the general block, outside its checksum.
+        dmx.pack(std::span<std::uint8_t>(ImageBuffer).subspan(ImageLength, kDmxValuesSize));
+        ImageLength += kDmxValuesSize;
+    }
     return true;
 }
 

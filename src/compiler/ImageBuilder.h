@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compiler/CanImage.h"
+#include "compiler/DmxImage.h"
 #include "compiler/GeneralBlock.h"
 #include "compiler/KnxImage.h"
 #include "shell/ModelCatalogue.h"
@@ -61,6 +62,7 @@ public:
     GeneralParams general;
     KnxTables knx;
     CanTable can;
+    DmxValues dmx;
 
 private:
     void pack_zero(std::size_t size);
