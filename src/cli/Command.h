@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Clock.h"
+
 namespace tessera::cli {
 
 enum ExitCode : int { kOk = 0, kCheckFailed = 1, kBadInput = 2, kIoFailure = 3 };
@@ -23,6 +25,7 @@ struct Io {
 struct Context {
     int model = 5;                        // --model N, else the built-in model type
     std::filesystem::path program_dir;    // folder of the executable
+    const WallClock* wall_clock = nullptr; // dates in file names; null: the local time
 };
 
 class Command {
