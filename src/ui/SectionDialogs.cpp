@@ -3,9 +3,11 @@
 #include "compiler/ImageBuilder.h"
 #include "ui/BootTCPDialog.h"
 #include "ui/CANFrameDialogs.h"
+#include "ui/DMXDefValDialog.h"
 #include "ui/KNXAccessDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/ParGenDialog.h"
+#include "ui/ProfinetFileNameDialog.h"
 
 namespace tessera::ui {
 
@@ -30,11 +32,14 @@ void plug_section_dialogs(TFTesseraFirmWare& window)
     window.add_section_dialog<TFKNXAccess>(SectionButton::KnxAccess);
     window.add_section_dialog<TFReceiveCAN>(SectionButton::ReceiveFramesCan);
     window.add_section_dialog<TFTransmitCAN>(SectionButton::SendFramesCan);
+    window.add_section_dialog<TFDMXDefVal>(SectionButton::DmxDefaultValue);
+    TFProfinetFileName& profinet = window.create_dialog<TFProfinetFileName>();
+    window.set_section_action(SectionButton::ProfinetXml,
+                              [&window, &profinet] { PROFINET_XML(window.state(), &window, profinet); });
     // Still to plug in as they land: the Modbus
     // tables (SetAccessModbus, SetAccessModbusTcp), CANopen/DeviceNet/
-    // J1939/DMX/M-Bus dialogs; EdsFile (save dialog, then the EDS writer);
-    // ProfinetXml (TFProfinetFileName, then the GSDML writer); Scan & Decode
-    // through set_scan_decode_action.
+    // J1939/M-Bus dialogs; EdsFile (save dialog, then the EDS writer);
+    // Scan & Decode through set_scan_decode_action.
 }
 
 }  // namespace tessera::ui
