@@ -55,6 +55,8 @@ public:
                 io.out << bank.string() << ' ' << (ec ? 0 : size) << '\n';
             }
             io.out << "ImageLength " << result.ImageLength << '\n';
+            if (compiler::image_kind(context.model) == compiler::ImageKind::TwoBanks)
+                io.out << "ImageLength2 " << result.ImageLength2 << '\n';
             for (const std::string& table : compiler::tables_left_empty(context.model))
                 io.err << "note: the " << table << " of model " << context.model
                        << " is not compiled by this build and is left empty\n";

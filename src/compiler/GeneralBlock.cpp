@@ -150,29 +150,9 @@ void read_serial_port(const PargenKeys& keys, const std::string& prefix, std::sp
 // Station name: one byte per character (the low byte of its code), at most 16.
 void put_station_name(std::string_view utf8, std::span<std::uint8_t> r)
 {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < utf8.size() && count < gb::kStationNameSize;) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        std::uint32_t code = lead;
-        std::size_t length = 1;
-        if (lead >= 0xC0 && lead < 0xE0) {
-            code = lead & 0x1Fu;
-            length = 2;
-        } else if (lead >= 0xE0 && lead < 0xF0) {
-            code = lead & 0x0Fu;
-            length = 3;
-        } else if (lead >= 0xF0 && lead < 0xF8) {
-            code = lead & 0x07u;
-            length = 4;
-        }
-        if (i + length > utf8.size())
-            length = 1, code = lead;
-        for (std::size_t k = 1; k < length; ++k)
-            code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
-        put_u8(r, gb::kStationName + count, code);
-        ++count;
-        i += length;
-    }
+    const std::string bytes = char_code_low_bytes(utf8);
+    for (std::size_t i = 0; i < bytes.size() && i < gb::kStationNameSize; ++i)
+        put_u8(r, gb::kStationName + i, static_cast<unsigned char>(bytes[i]));
 }
 
 void read_profinet_name(const PargenKeys& keys, std::span<std::uint8_t> r)

@@ -15,7 +15,7 @@ namespace {
 // Sizes of the tables that precede the KNX tables or follow the general block.
 inline constexpr std::size_t kModbusTableSize = 1024 * 32;
 inline constexpr std::size_t kCanOpenTablesSize = (512 + 512 + 256 + 256 + 128 + 128) * 32;
-inline constexpr std::size_t kMBusBank1HeadSize = 2048 + 32 * 32;
+inline constexpr std::size_t kMBusBank1HeadSize = kMBusHeaderSize + kWMBusTableSize;
 static_assert(kModbusTableSize == 32768 && kCanOpenTablesSize == 57344);
 static_assert(kCanTableSize + kKnxTablesSize + kGeneralBlockSize == 55296);
 static_assert(kCanOpenTablesSize + kKnxTablesSize + kGeneralBlockSize == 79872);
@@ -66,7 +66,7 @@ std::size_t image_length_of(ModelType model)
     }
 }
 
-bool image_available(ModelType model) { return is_known_model(model) && base_model(model) != 10; }
+bool image_available(ModelType model) { return is_known_model(model); }
 
 std::vector<std::string> tables_left_empty(ModelType model)
 {
@@ -77,8 +77,6 @@ std::vector<std::string> tables_left_empty(ModelType model)
         return {"Modbus TCP master table"};
     case 6:
         return {"CANopen tables"};
-    case 10:
-        return {"M-Bus header", "M-Bus node list", "second bank"};
     default:
         return {};
     }
@@ -115,6 +113,10 @@ bool ImageBuilder::compile(ModelType model, const Project& project)
     const auto pargen = project.file(SectionFile::ParGen);
     const std::span<std::uint8_t> r = general.record();
 
+    if (base == 10) {
+        compile_mbus(model, project);
+        return true;
+    }
     general.reset();
     if (base == 14) {
         read_pargen(model, pargen, general);
@@ -162,6 +164,29 @@ bool ImageBuilder::compile(ModelType model, const Project& project)
         ImageLength += kDmxValuesSize;
     }
     return true;
+}
+
+// The M-Bus models: a header block of their own instead of the general
+// block, and the network in a second bank.
+void ImageBuilder::compile_mbus(ModelType model, const Project& project)
+{
+    mbus_header.reset();
+    knx.clear();
+    wmbus.clear();
+    ImageLength2 = read_mbus_image(project.file(SectionFile::MBus), project.file(SectionFile::ParGen), mbus_header,
+                                   wmbus, ImageBuffer2);
+    // The DMX setting the KNX reader asks for belongs to the DMX models only.
+    read_knx_table(model, project.file(SectionFile::KnxSetAccess), 0, knx);
+    const std::span<std::uint8_t> h = mbus_header.record();
+    put_u32le(h, mh::kKnxReadCount, knx.read_count);
+    put_u32le(h, mh::kKnxWriteCount, knx.write_count);
+
+    ImageLength = 0;
+    mbus_header.build_block(std::span<std::uint8_t>(ImageBuffer).subspan(0, kMBusHeaderSize));
+    ImageLength += kMBusHeaderSize;
+    wmbus.pack(std::span<std::uint8_t>(ImageBuffer).subspan(ImageLength, kWMBusTableSize));
+    ImageLength += kWMBusTableSize;
+    pack_knx();
 }
 
 std::vector<std::filesystem::path> ImageBuilder::write_bank(ModelType model, const Project& project) const

@@ -12,6 +12,7 @@
 #include "compiler/DmxImage.h"
 #include "compiler/GeneralBlock.h"
 #include "compiler/KnxImage.h"
+#include "compiler/MBusImage.h"
 #include "shell/ModelCatalogue.h"
 #include "shell/ProjectStore.h"
 
@@ -29,7 +30,7 @@ enum class ImageKind {
 ImageKind image_kind(ModelType model);
 // `ImageLength` of a complete compile of the model (0 for models without image).
 std::size_t image_length_of(ModelType model);
-// Whether this build compiles the model's image (the M-Bus image is not built yet).
+// Whether this build compiles the model's image.
 bool image_available(ModelType model);
 // Tables of the model's own that this build leaves empty (zero) in the image.
 std::vector<std::string> tables_left_empty(ModelType model);
@@ -63,11 +64,14 @@ public:
     KnxTables knx;
     CanTable can;
     DmxValues dmx;
+    MBusHeader mbus_header;
+    WMBusTable wmbus;
 
 private:
     void pack_zero(std::size_t size);
     void pack_knx();
     void pack_general();
+    void compile_mbus(ModelType model, const Project& project);
 };
 
 // The outcome of "compile and write the bank file(s)", for the main window's

@@ -3,6 +3,7 @@
 #include "editors/CANFrames.h"
 #include "editors/DMXDefVal.h"
 #include "editors/KNXAccess.h"
+#include "editors/MeterBus.h"
 #include "editors/ParGen.h"
 
 namespace tessera {
@@ -15,6 +16,7 @@ std::vector<SectionCheck> section_checks()
         {"KNX_SetAccess.xml", knx_access_applies, check_knx_access},
         {"CAN_Rec_Frames.xml", can_frames_apply, check_receive_can}, {"CAN_Send_Frames.xml", can_frames_apply, check_transmit_can},
         {"DMX_Default_Values.xml", dmx_defval_applies, check_dmx_defval},
+        {"M_Bus.xml", mbus_network_applies, check_mbus_network},
     };
 }
 

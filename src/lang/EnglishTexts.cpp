@@ -1163,6 +1163,8 @@ constexpr EnglishText kEnglishTexts[] = {
     {1167, "Default value of the channel: 0 to 255, one byte (decimal, or hexadecimal after $, x or 0x)"},
     {1168, "Free description of the channel (text, not sent to the converter)"},
     {1169, "The PROFINET XML file was not written: "},
+    // 1180-1199: M-Bus network editor, the program's own texts
+    {1180, "Error!! The ID Node is not a number: "},
     // 1200: M-Bus scan window
     {1200, "Scan & Decode"},
     {1201, "SCAN && DECODE"},

@@ -51,6 +51,19 @@ inline constexpr std::string_view kFunctionFieldList[] = {
 };
 static_assert(std::size(kFunctionFieldList) == 4);
 
+// The list above and the function field of a data record (DIF bits 5..4:
+// 0 instantaneous, 1 maximum, 2 minimum, 3 value during error state) name the
+// same four meanings with minimum and maximum in opposite places. These two
+// convert between them by meaning; any other value passes unchanged.
+constexpr int function_field_index(int dif_function)
+{
+    return dif_function == 1 ? 2 : dif_function == 2 ? 1 : dif_function;
+}
+constexpr int dif_function_of(int function_field_index)
+{
+    return function_field_index == 1 ? 2 : function_field_index == 2 ? 1 : function_field_index;
+}
+
 inline constexpr std::string_view kDimensionList[] = {
     "8", "16", "32", "64", "24", "48", "32 Real", "Variable Length",
 };

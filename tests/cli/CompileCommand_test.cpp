@@ -110,8 +110,6 @@ TEST_F(CompileCommand, OtherModelsTellWhatIsLeftEmpty)
     r = run_cli({"compile", project_.string()}, 1);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("Modbus serial master table"), std::string::npos);
-    r = run_cli({"compile", project_.string()}, 10);
-    EXPECT_EQ(r.code, 2);
 }
 
 TEST_F(CompileCommand, BadArguments)

@@ -69,11 +69,18 @@ TEST(ImageBuilder, EmptyProjectOfEveryModelHasTheImageLengthOfItsTable)
             continue;
         }
         if (base_model(model) == 10) {
-            // The M-Bus image is not built yet: nothing is written, and the caller is told.
-            EXPECT_EQ(result.status, CompileResult::Status::Unsupported);
-            EXPECT_FALSE(result.ok());
-            EXPECT_TRUE(fs::is_empty(scratch.dir() / "bin"));
+            // Two banks: the header block, wireless meters and KNX tables; and
+            // the network, here only its 13-byte head.
+            ASSERT_EQ(result.status, CompileResult::Status::Ok) << result.error_text();
             EXPECT_EQ(image_length_of(model), expected_length(model));
+            const fs::path bank1 = scratch.dir() / "bin" / "bank1.bin";
+            const fs::path bank2 = scratch.dir() / "bin" / "bank2.bin";
+            ASSERT_EQ(result.bank_files, (std::vector<fs::path>{bank1, bank2}));
+            const auto bytes = file_bytes(bank1);
+            ASSERT_EQ(bytes.size(), expected_length(model));
+            EXPECT_EQ(le(bytes, 2044, 4), byte_sum(bytes, 0, 2044));
+            EXPECT_EQ(file_bytes(bank2), (std::vector<std::uint8_t>{0x40, 13, 0, 0, 0, 13, 0, 0, 0, 13, 0, 0, 0}));
+            EXPECT_EQ(result.ImageLength2, 13u);
             continue;
         }
         ASSERT_EQ(result.status, CompileResult::Status::Ok) << result.error_text();

@@ -1,0 +1,524 @@
+#include "compiler/MBusImage.h"
+
+#include <algorithm>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "compiler/ByteOrder.h"
+#include "compiler/GeneralBlock.h"
+#include "compiler/Text.h"
+#include "editors/ParGen.h"
+#include "mbus/ValueLists.h"
+#include "shell/CellNumber.h"
+#include "shell/Errors.h"
+#include "shell/Xml.h"
+
+namespace tessera::compiler {
+
+void MBusHeader::reset()
+{
+    record_.fill(0);
+    const std::span<std::uint8_t> r = record_;
+    put_u32le(r, mh::kConst0, 250000);
+    put_u32le(r, mh::kConst4, 250000);
+    put_u32le(r, mh::kConst8, 9600);
+    const std::uint8_t ip[4] = {192, 168, 0, 5};
+    const std::uint8_t mask[4] = {255, 255, 255, 0};
+    const std::uint8_t fixed72[4] = {192, 168, 0, 10};
+    for (std::size_t i = 0; i < 4; ++i) {
+        put_u8(r, mh::kIpAddress + i, ip[i]);
+        put_u8(r, mh::kSubnetMask + i, mask[i]);
+        put_u8(r, mh::kGateway + i, 255);
+        put_u8(r, mh::kConst72 + i, fixed72[i]);
+    }
+    put_u16le(r, mh::kConst52, 10000);
+    put_u8(r, mh::kConst59, 0x40);
+    put_u32le(r, mh::kConst60, 9600);
+    put_u32le(r, mh::kConst500, 38400);
+    put_u8(r, mh::kConst526, 1);
+    put_u8(r, mh::kConst527, 1);
+    put_u8(r, mh::kConst529, 1);
+    put_u8(r, mh::kConst532, 8);
+    put_u8(r, mh::kConst533, 8);
+    put_u8(r, mh::kConst535, 8);
+    put_u8(r, mh::kConst570, 191);
+    put_u8(r, mh::kConst590, 1);
+    put_u32le(r, mh::kAddress596, 0x68800);
+    put_u32le(r, mh::kConst600, 120000);
+    put_u16le(r, mh::kConst620, 0x0E57);
+    put_u16le(r, mh::kPorts628, 50000);
+    put_u16le(r, mh::kPorts628 + 2, 50001);
+    put_u16le(r, mh::kPorts628 + 4, 50002);
+}
+
+void MBusHeader::build_block(std::span<std::uint8_t> out) const
+{
+    const auto block = out.first(kMBusHeaderSize);
+    std::fill(block.begin(), block.end(), std::uint8_t{0});
+    std::copy(record_.begin(), record_.end(), block.begin());
+    put_u32le(block, kMBusHeaderChecksumOffset, general_block_checksum(block));
+}
+
+void WMBusTable::clear()
+{
+    records.fill(0);
+    count = 0;
+}
+
+void WMBusTable::pack(std::span<std::uint8_t> out) const { std::copy(records.begin(), records.end(), out.begin()); }
+
+namespace {
+
+std::optional<std::int64_t> integer_attribute(const pugi::xml_node& node, const char* name,
+                                              CellWidth width = CellWidth::I32)
+{
+    const pugi::xml_attribute attribute = node.attribute(name);
+    if (!attribute)
+        return std::nullopt;
+    return cell_integer(attribute.value(), width);
+}
+
+std::int64_t integer_or(const pugi::xml_node& node, const char* name, std::int64_t fallback,
+                        CellWidth width = CellWidth::I32)
+{
+    return integer_attribute(node, name, width).value_or(fallback);
+}
+
+std::uint32_t u32(std::int64_t value) { return static_cast<std::uint32_t>(value); }
+
+// A node of the network as bank 2 carries it.
+struct VariableImage {
+    std::int64_t type = 0;
+    std::int64_t function = 0;  // DIF coding
+    std::int64_t dimension = 0;
+    std::int64_t unit = 0;
+    std::uint32_t storage = 0;
+    std::int64_t tariff = 0;
+    std::int64_t vife = 0;
+    std::int64_t bcd = 0;
+    std::int64_t length = 0;  // 0 unless "Variable Length"
+    std::string text;         // unit text bytes, in reading order
+    std::uint32_t text_offset = 0;
+    std::int64_t position = 1;
+    std::int64_t post_operation = 0;
+    std::uint8_t options = 0;
+};
+
+struct NodeImage {
+    bool wired = true;
+    std::int64_t id_type = 0;
+    std::uint32_t id = 0;
+    std::int64_t send_snd_nke = 0;
+    std::int64_t reset_app = 0;
+    std::int64_t node_state = 0;
+    std::int64_t ident_num = 0;
+    std::int64_t bcd_in = 0;
+    std::int64_t swap = 0;
+    std::int64_t var_list_type = 0;
+    std::int64_t cut_after = 0;  // frames: the index + 1
+    std::vector<VariableImage> variables;
+    std::uint32_t first_variable = 0;
+    std::uint32_t state_position = 0;
+    std::uint32_t ident_position = 0;
+    std::uint32_t variable_base = 0;
+};
+
+std::int64_t dimension_bytes(std::int64_t dimension, std::int64_t length)
+{
+    switch (dimension) {
+    case 0: return 1;
+    case 1: return 2;
+    case 2: return 4;
+    case 3: return 8;
+    case 4: return 3;
+    case 5: return 6;
+    case 6: return 4;
+    case 7: return length;
+    default: return 2;
+    }
+}
+
+std::uint32_t size_code(std::int64_t dimension)
+{
+    static constexpr std::uint8_t codes[] = {1, 2, 4, 7, 3, 6, 5, 13};
+    return dimension >= 0 && dimension < 8 ? codes[dimension] : 2;
+}
+
+// Bytes a variable's value takes when the node bases are laid out...
+std::int64_t base_step(const VariableImage& v)
+{
+    if (v.dimension == 7)
+        return v.length;
+    if (v.options != 0)
+        return 4;
+    return dimension_bytes(v.dimension, v.length);
+}
+
+// ...and when the positions inside a node are laid out. The two differ only
+// for "Variable Length" with a conversion, which the editor does not offer.
+std::int64_t position_step(const VariableImage& v)
+{
+    if (v.options != 0)
+        return 4;
+    return dimension_bytes(v.dimension, v.length);
+}
+
+std::string where(int node_number, const pugi::xml_node& node, int variable_number, const pugi::xml_node& variable)
+{
+    std::string text = "node " + std::to_string(node_number);
+    if (const std::string_view d = node.attribute("Descrizione").value(); !d.empty())
+        text += " (\"" + std::string(d) + "\")";
+    text += ", variable " + std::to_string(variable_number);
+    if (const std::string_view d = variable.attribute("Desc").value(); !d.empty())
+        text += " (\"" + std::string(d) + "\")";
+    return text;
+}
+
+class NetworkReader {
+public:
+    NetworkReader(const std::filesystem::path& file, bool wired_present, bool wireless_present, WMBusTable& table)
+        : file_(file), wired_present_(wired_present), wireless_present_(wireless_present), table_(table)
+    {
+    }
+
+    void read(const pugi::xml_node& root)
+    {
+        int node_number = 0;
+        for (const pugi::xml_node& element : root.children()) {
+            if (element.type() != pugi::node_element)
+                continue;
+            ++node_number;
+            read_node(element, node_number);
+        }
+    }
+
+    std::vector<NodeImage> wired;
+    std::vector<NodeImage> wireless;
+
+private:
+    void read_node(const pugi::xml_node& e, int node_number)
+    {
+        if (integer_or(e, "Enable_Node", 1) != 1)
+            return;
+        NodeImage node;
+        node.wired = integer_or(e, "MBus_Type", 1) == 1;
+        if (node.wired ? !wired_present_ : !wireless_present_)
+            return;
+
+        std::array<std::uint8_t, kWMBusRecordSize> meter{};
+        if (node.wired) {
+            node.id_type = integer_or(e, "Node_ID_Type", 0);
+            if (const auto id = integer_attribute(e, "ID"))
+                node.id = u32(*id);
+            else
+                node.id = u32(integer_or(e, node.id_type != 0 ? "ID_Secondary" : "ID_Primary", 1));
+            node.send_snd_nke = integer_or(e, "Send_SND_NKE", 0);
+            node.reset_app = integer_or(e, "Reset_App", 0);
+            const auto cut = integer_attribute(e, "Cut_After");
+            node.cut_after = e.attribute("Cut_After") ? cut.value_or(0) + 1 : 250;
+        } else {
+            // The address is up to 0xFFFFFFFF, which the editor accepts in decimal too.
+            const std::uint32_t address = u32(integer_or(e, "wMBus_Add", 0, CellWidth::I64));
+            const std::span<std::uint8_t> m = meter;
+            put_u16le(m, wm::kManufacturer, u32(integer_or(e, "wMBus_ManID", 0)));
+            put_u32le(m, wm::kAddress, address);
+            put_u8(m, wm::kVersion, u32(integer_or(e, "wMBus_Ver", 0)));
+            put_u8(m, wm::kDeviceType, u32(integer_or(e, "wMBus_DevType", 0)));
+            const std::int64_t key_enabled = integer_or(e, "wMBus_En_Key", 0);
+            if (key_enabled == 1)
+                for (std::size_t k = 0; k < wm::kKeyBytes; ++k)
+                    put_u8(m, wm::kKey + k,
+                           u32(integer_or(e, ("wMBus_Key_" + std::to_string(k + 1)).c_str(), 0)));
+            put_u8(m, wm::kKeyEnable, u32(key_enabled));
+            node.id = address;
+        }
+        node.node_state = integer_or(e, "Node_State", 0);
+        node.ident_num = integer_or(e, "Ident_Num", 0);
+        node.bcd_in = integer_or(e, "BCDtoINT_IN", 0);
+        node.swap = integer_or(e, "Swap_IN", 0);
+        node.var_list_type = integer_or(e, "Var_List_Type", 0);
+
+        int variable_number = 0;
+        for (const pugi::xml_node& v : e.children()) {
+            if (v.type() != pugi::node_element)
+                continue;
+            ++variable_number;
+            if (std::string_view(v.attribute("Enable").value()) != "1")
+                continue;
+            node.variables.push_back(read_variable(v, where(node_number, e, variable_number, v)));
+        }
+        // A node takes part only with at least one enabled variable.
+        if (node.variables.empty())
+            return;
+        if (node.wired) {
+            wired.push_back(std::move(node));
+            return;
+        }
+        if (table_.count >= kWMBusRecords)
+            throw ParseError(file_, "node " + std::to_string(node_number) + ": more than " +
+                                        std::to_string(kWMBusRecords) + " wireless meters; the table holds no more");
+        std::copy(meter.begin(), meter.end(), table_.records.begin() + table_.count * kWMBusRecordSize);
+        ++table_.count;
+        wireless.push_back(std::move(node));
+    }
+
+    VariableImage read_variable(const pugi::xml_node& v, const std::string& at) const
+    {
+        VariableImage out;
+        out.type = required(v, "Type", at);
+        out.function = mbus::dif_function_of(static_cast<int>(required(v, "Fun_Field", at)));
+        out.dimension = required(v, "Dim", at);
+        out.unit = integer_or(v, "Unit", 0);
+        out.storage = u32(integer_or(v, "StoNumber", 0, CellWidth::U32));
+        out.tariff = integer_or(v, "Tariff", 0);
+        out.vife = integer_or(v, "VIFE", 0);
+        out.bcd = integer_or(v, "BCDtoINT", 0);
+        if (out.type == 21)
+            out.text = char_code_low_bytes(v.attribute("VIF_ASCII").value());
+        if (out.dimension == 7)
+            out.length = integer_or(v, "Length", 0);
+        if (std::string_view(v.attribute("Conv_Float").value()) == "1")
+            out.options |= b2::kConvFloat;
+        if (std::string_view(v.attribute("Force_Int32").value()) == "1")
+            out.options |= b2::kForceInt32;
+        out.position = integer_or(v, "Position", 1);
+        out.post_operation = integer_or(v, "Post_Operation", 0);
+        return out;
+    }
+
+    std::int64_t required(const pugi::xml_node& v, const char* name, const std::string& at) const
+    {
+        const auto value = integer_attribute(v, name);
+        if (!value)
+            throw ParseError(file_, at + ": required attribute missing or not a number", 0, name);
+        return *value;
+    }
+
+    const std::filesystem::path& file_;
+    bool wired_present_;
+    bool wireless_present_;
+    WMBusTable& table_;
+};
+
+// The M-Bus settings bank 2 carries. Elements the converter cannot do
+// without are required.
+class MBusSettings {
+public:
+    MBusSettings(const ParGenDocument& document, const std::filesystem::path& file)
+        : document_(document), file_(file)
+    {
+    }
+
+    std::int64_t required(const char* key) const
+    {
+        const auto text = document_.text(key);
+        const auto value = text ? cell_integer(*text) : std::nullopt;
+        if (!value)
+            throw ParseError(file_, std::string("the element ") + key + " is missing or not a number", 0, key);
+        return *value;
+    }
+
+    std::int64_t integer(const char* key, std::int64_t fallback) const
+    {
+        const auto text = document_.text(key);
+        return text ? cell_integer_or(*text, fallback) : fallback;
+    }
+
+    std::optional<std::string_view> text(const char* key) const { return document_.text(key); }
+
+private:
+    const ParGenDocument& document_;
+    const std::filesystem::path& file_;
+};
+
+std::uint32_t mbus_bit_rate(std::int64_t index)
+{
+    static constexpr std::uint32_t rates[] = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400};
+    return index >= 0 && index < 8 ? rates[index] : 2400;
+}
+
+std::uint32_t wireless_mode_code(std::int64_t index)
+{
+    static constexpr std::uint8_t codes[] = {1, 5, 15, 17};
+    return index >= 0 && index < 4 ? codes[index] : 1;
+}
+
+void write_settings(const MBusSettings& settings, std::size_t wired_count, std::size_t wireless_count,
+                    std::span<std::uint8_t> section, std::span<std::uint8_t> header)
+{
+    static constexpr const char* kGroups[3] = {"IP", "SM", "GAT"};
+    for (std::size_t g = 0; g < 3; ++g)
+        for (std::size_t i = 0; i < 4; ++i) {
+            const std::string key = "Modbus_TCP_Slave_" + std::string(kGroups[g]) + std::to_string(i + 1);
+            const std::uint32_t byte = u32(settings.required(key.c_str())) & 0xFFu;
+            put_u8(section, b2::kParIp + 4 * g + i, byte);
+            put_u8(header, mh::kIpAddress + 4 * g + i, byte);
+        }
+    const std::int64_t en_gateway = settings.required("Modbus_TCP_Slave_EN_GAT");
+    if (en_gateway == 0)
+        for (std::size_t i = 0; i < 4; ++i)
+            put_u8(header, mh::kGateway + i, 255);
+    const std::int64_t baud = settings.required("Meter_Baud");
+    const std::int64_t parity = settings.required("Meter_Par");
+    const std::int64_t delay = settings.required("Meter_Req_Delay");
+
+    put_u8(section, b2::kParEnGateway, u32(en_gateway));
+    put_u16le(section, b2::kParPort, 10001);
+    put_u8(section, b2::kParBaud, u32(baud));
+    put_u8(section, b2::kParParity, u32(parity));
+    put_u8(section, b2::kParZero, 0);
+    put_u16le(section, b2::kParReqDelay, u32(delay));
+    put_u8(section, b2::kParWiredCount, u32(static_cast<std::int64_t>(wired_count)));
+    put_u16le(section, b2::kParZero2, 0);
+    put_u8(section, b2::kParNsErrorCode, u32(settings.integer("Meter_NS_Error_Code", 255)));
+    put_u8(section, b2::kParWirelessCount, u32(static_cast<std::int64_t>(wireless_count)));
+    put_u16le(section, b2::kParZero3, 0);
+
+    put_u16le(header, mh::kPort54, 10001);
+    put_u16le(header, mh::kPort56, 10001);
+    put_u32le(header, mh::kBitRate504, 19200);
+    put_u32le(header, mh::kMBusBitRate, mbus_bit_rate(baud));
+    put_u8(header, mh::kMBusParity, u32(parity + (parity > 0 ? 1 : 0)));
+    put_u8(header, mh::kSettings528, 1);
+    put_u8(header, mh::kSettings534, 8);
+    put_u8(header, mh::kWirelessMode, wireless_mode_code(settings.integer("wMBus_Mode", 0)));
+    put_u8(header, mh::kRadioChannel, u32(settings.integer("wMBus_Radio_Channel", 0)));
+    put_u8(header, mh::kSettings584, 3);
+    put_u8(header, mh::kSettings584 + 1, 5);
+    put_u8(header, mh::kSettings584 + 2, 5);
+    put_u32le(header, mh::kAddress604, 0x68C00);
+    put_u32le(header, mh::kAddress608, 0x6B400);
+    const auto knx = settings.text("KNX_ID_DEV");
+    put_u16le(header, mh::kKnxIdDevice, knx ? pargen_knx_address(*knx) : 0x11C8);
+}
+
+}  // namespace
+
+std::size_t read_mbus_image(const std::filesystem::path& network, const std::filesystem::path& pargen,
+                            MBusHeader& header, WMBusTable& wireless, std::span<std::uint8_t> bank2)
+{
+    const std::span<std::uint8_t> h = header.record();
+    put_u32le(h, mh::kZero540, 0);
+
+    const ParGenDocument settings_document = load_pargen_document(pargen);
+    if (settings_document.unreadable())
+        throw ParseError(pargen, settings_document.error);
+    const MBusSettings settings(settings_document, pargen);
+    bool wired_present = false;
+    bool wireless_present = false;
+    if (settings_document.exists()) {
+        wired_present = settings.integer("MBus_Options_Wire_Present", 0) == 1;
+        wireless_present = settings.integer("MBus_Options_Wireless_Present", 0) == 1;
+    }
+
+    NetworkReader reader(network, wired_present, wireless_present, wireless);
+    const LoadedDocument loaded = load_document(network);
+    if (loaded.status == LoadedDocument::Status::Malformed)
+        throw ParseError(network, loaded.error);
+    if (loaded.ok())
+        reader.read(loaded.root());
+    put_u8(h, mh::kWirelessCount, wireless.count);
+
+    // Wired nodes first, then wireless ones.
+    std::vector<NodeImage> nodes = std::move(reader.wired);
+    const std::size_t wired_count = nodes.size();
+    const std::size_t wireless_count = reader.wireless.size();
+    std::move(reader.wireless.begin(), reader.wireless.end(), std::back_inserter(nodes));
+
+    // Offsets of the variable records and of the unit texts.
+    std::size_t r = b2::kHeadSize + b2::kNodeSize * nodes.size();
+    for (NodeImage& node : nodes) {
+        node.first_variable = static_cast<std::uint32_t>(r);
+        r += b2::kVariableSize * node.variables.size();
+    }
+    for (NodeImage& node : nodes)
+        for (VariableImage& v : node.variables) {
+            v.text_offset = static_cast<std::uint32_t>(r);
+            r += v.text.size();
+        }
+    const std::size_t length = r + (settings_document.exists() ? b2::kParametersSize : 0);
+    if (length > bank2.size())
+        throw ParseError(network, "the network needs " + std::to_string(length) +
+                                      " bytes in the second bank, which holds " + std::to_string(bank2.size()));
+
+    // Positions in the data array.
+    std::int64_t e = 0;
+    for (NodeImage& node : nodes) {
+        node.state_position = u32(e);
+        if (node.node_state == 1)
+            e += 1;
+        node.ident_position = u32(e);
+        if (node.ident_num == 1)
+            e += 4;
+        node.variable_base = u32(e);
+        for (const VariableImage& v : node.variables)
+            e += base_step(v);
+    }
+
+    put_u8(bank2, b2::kMarker, b2::kMarkerValue);
+    put_u32le(bank2, b2::kWiredNodes, b2::kHeadSize);
+    put_u32le(bank2, b2::kWirelessNodes, u32(static_cast<std::int64_t>(b2::kHeadSize + b2::kNodeSize * wired_count)));
+    std::size_t p = b2::kHeadSize;
+    for (const NodeImage& node : nodes) {
+        const auto rec = bank2.subspan(p, b2::kNodeSize);
+        put_u8(rec, b2::kNodeIdType, node.wired ? u32(node.id_type) : 0);
+        for (std::size_t i = 0; i < 4; ++i)
+            put_u8(rec, b2::kNodeId + i, node.id >> (8 * (3 - i)));
+        put_u16le(rec, b2::kVariableCount, u32(static_cast<std::int64_t>(node.variables.size())));
+        put_u32le(rec, b2::kFirstVariable, node.first_variable);
+        put_u8(rec, b2::kSendSndNke, node.wired ? u32(node.send_snd_nke) : 0);
+        put_u8(rec, b2::kResetApp, node.wired ? u32(node.reset_app) : 0);
+        put_u8(rec, b2::kNodeState, u32(node.node_state));
+        put_u16le(rec, b2::kNodeStatePos, node.state_position);
+        put_u8(rec, b2::kIdentNum, u32(node.ident_num));
+        put_u16le(rec, b2::kIdentNumPos, node.ident_position);
+        put_u8(rec, b2::kBcdToIntIn, u32(node.bcd_in));
+        put_u8(rec, b2::kSwapIn, u32(node.swap));
+        put_u8(rec, b2::kVarListType, u32(node.var_list_type));
+        put_u8(rec, b2::kCutAfter, node.wired ? u32(node.cut_after) : 0);
+        p += b2::kNodeSize;
+    }
+    for (const NodeImage& node : nodes) {
+        std::int64_t position = node.variable_base;
+        for (const VariableImage& v : node.variables) {
+            const auto rec = bank2.subspan(p, b2::kVariableSize);
+            put_u8(rec, b2::kType, u32(v.type));
+            put_u8(rec, b2::kFunction, u32(v.function));
+            put_u8(rec, b2::kSizeCode, size_code(v.dimension));
+            put_u16le(rec, b2::kValuePos, u32(position));
+            put_u8(rec, b2::kUnit, u32(v.unit));
+            put_u32le(rec, b2::kStorage, v.storage);
+            put_u32le(rec, b2::kTariff, u32(v.tariff));
+            put_u8(rec, b2::kVife, u32(v.vife));
+            put_u8(rec, b2::kBcdToInt, u32(v.bcd));
+            put_u8(rec, b2::kLength, u32(v.length));
+            put_u8(rec, b2::kTextLength, u32(static_cast<std::int64_t>(v.text.size())));
+            put_u32le(rec, b2::kTextOffset, v.text_offset);
+            put_u8(rec, b2::kPosition, u32(v.position));
+            put_u8(rec, b2::kPostOperation, u32(v.post_operation));
+            put_u8(rec, b2::kOptions, v.options);
+            position += position_step(v);
+            p += b2::kVariableSize;
+        }
+    }
+    // Unit texts, last character first.
+    for (const NodeImage& node : nodes)
+        for (const VariableImage& v : node.variables) {
+            std::copy(v.text.rbegin(), v.text.rend(), bank2.begin() + static_cast<std::ptrdiff_t>(p));
+            p += v.text.size();
+        }
+
+    put_u32le(bank2, b2::kParameters, u32(static_cast<std::int64_t>(p)));
+    if (settings_document.exists()) {
+        write_settings(settings, wired_count, wireless_count, bank2.subspan(p, b2::kParametersSize), h);
+        p += b2::kParametersSize;
+    }
+    return p;
+}
+
+}  // namespace tessera::compiler

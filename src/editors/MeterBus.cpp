@@ -1,0 +1,530 @@
+#include "editors/MeterBus.h"
+
+#include <string>
+
+#include "shell/CellNumber.h"
+#include "shell/Errors.h"
+#include "shell/Xml.h"
+
+namespace tessera {
+
+namespace {
+
+// Message entries of the network editor.
+constexpr int kStorageNumberRange = 783;
+constexpr int kTariffRange = 784;
+constexpr int kLengthRange = 785;
+constexpr int kPositionRange = 786;
+constexpr int kPrimaryIdRange = 787;
+constexpr int kSecondaryIdRange = 788;
+constexpr int kIdInUse = 789;
+constexpr int kBytesOverLimit = 801;
+constexpr int kManufacturerIdRange = 829;
+constexpr int kAddressRange = 830;
+constexpr int kVersionRange = 831;
+constexpr int kDeviceTypeRange = 832;
+constexpr int kKey1Range = 833;  // key n: 832 + n
+constexpr int kNewPrimaryIdRange = 856;
+constexpr int kNewSecondaryIdRange = 857;
+constexpr int kIdNotANumber = 1180;
+
+constexpr std::int64_t kMaxPrimaryId = 255;
+constexpr std::int64_t kMaxSecondaryId = 99999999;
+constexpr std::int64_t kMaxTariff = 0xFFFFF;
+constexpr std::int64_t kMaxLength = 191;
+constexpr std::int64_t kMinPosition = 1;
+constexpr std::int64_t kMaxPosition = 100;
+
+// --- Reading ----------------------------------------------------------------------------------
+
+std::optional<std::int64_t> integer_attribute(const pugi::xml_node& node, const char* name,
+                                              CellWidth width = CellWidth::I32)
+{
+    const pugi::xml_attribute attribute = node.attribute(name);
+    if (!attribute)
+        return std::nullopt;
+    return cell_integer(attribute.value(), width);
+}
+
+std::int64_t integer_or(const pugi::xml_node& node, const char* name, std::int64_t fallback)
+{
+    return integer_attribute(node, name).value_or(fallback);
+}
+
+// Flags stored as integers: set exactly when the number is 1.
+bool integer_flag(const pugi::xml_node& node, const char* name) { return integer_or(node, name, 0) == 1; }
+
+// Flags set exactly by the text "1".
+bool text_flag(const pugi::xml_node& node, const char* name) { return std::string_view(node.attribute(name).value()) == "1"; }
+
+std::uint8_t low_byte(std::int64_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
+
+std::string node_name(int node_number, const pugi::xml_node& node)
+{
+    std::string name = "node " + std::to_string(node_number);
+    const std::string_view description = node.attribute("Descrizione").value();
+    if (!description.empty())
+        name += " (\"" + std::string(description) + "\")";
+    return name;
+}
+
+std::int32_t required_integer(const pugi::xml_node& variable, const char* name,
+                              const std::filesystem::path& file, const std::string& where)
+{
+    const auto value = integer_attribute(variable, name);
+    if (!value)
+        throw ParseError(file, where + ": required attribute missing or not a number", 0, name);
+    return static_cast<std::int32_t>(*value);
+}
+
+TVariabile read_variable(const pugi::xml_node& element, const std::filesystem::path& file,
+                         const std::string& where)
+{
+    TVariabile v;
+    v.Enable = text_flag(element, "Enable");
+    v.Description = element.attribute("Desc").value();
+    v.Type_Of_Data = required_integer(element, "Type", file, where);
+    v.Function_Field = required_integer(element, "Fun_Field", file, where);
+    v.Dimension = required_integer(element, "Dim", file, where);
+    v.Unita = static_cast<std::int32_t>(integer_or(element, "Unit", 0));
+    v.Storage_Number =
+        static_cast<std::uint32_t>(integer_attribute(element, "StoNumber", CellWidth::U32).value_or(0));
+    v.Tariff = static_cast<std::int32_t>(integer_or(element, "Tariff", 0));
+    v.VIFE = low_byte(integer_or(element, "VIFE", 0));
+    v.BCDtoINT = text_flag(element, "BCDtoINT");
+    v.Length = static_cast<std::int32_t>(integer_or(element, "Length", 0));
+    v.VIF_ASCII = element.attribute("VIF_ASCII").value();
+    v.Conv_Float = text_flag(element, "Conv_Float");
+    v.Force_Int32 = text_flag(element, "Force_Int32");
+    v.Position = low_byte(integer_or(element, "Position", 1));
+    v.Post_Operation = low_byte(integer_or(element, "Post_Operation", 0));
+    return v;
+}
+
+TNodo read_node(const pugi::xml_node& element)
+{
+    TNodo n;
+    n.Enable = std::string_view(element.attribute("Enable_Node").value()) != "0";
+    n.Description = element.attribute("Descrizione").value();
+    n.Node_ID_Type = low_byte(integer_or(element, "Node_ID_Type", 0));
+    // Older documents carry one "ID", meant for the node's addressing kind.
+    if (const auto id = integer_attribute(element, "ID")) {
+        const auto value = static_cast<std::int32_t>(*id);
+        n.Node_ID_Primary = n.Node_ID_Type == kBySecondaryId ? 1 : value;
+        n.Node_ID_Secondary = n.Node_ID_Type == kBySecondaryId ? value : 1;
+    } else {
+        n.Node_ID_Primary = static_cast<std::int32_t>(integer_or(element, "ID_Primary", 1));
+        n.Node_ID_Secondary = static_cast<std::int32_t>(integer_or(element, "ID_Secondary", 1));
+    }
+    n.Send_SNK = integer_flag(element, "Send_SND_NKE");
+    n.Reset_App = integer_flag(element, "Reset_App");
+    n.Node_State = integer_flag(element, "Node_State");
+    n.Ident_Num = integer_flag(element, "Ident_Num");
+    n.BCDtoINT_IN = integer_flag(element, "BCDtoINT_IN");
+    n.Swap_Ident = static_cast<std::int32_t>(integer_or(element, "Swap_IN", 0));
+    n.Var_List_Type = low_byte(integer_or(element, "Var_List_Type", 0));
+    n.Cut_After = low_byte(integer_or(element, "Cut_After", 0));
+    n.MBus_Type = low_byte(integer_or(element, "MBus_Type", kWiredMBus));
+    n.wMBus_ManID = element.attribute("wMBus_ManID").value();
+    n.wMBus_Add = element.attribute("wMBus_Add").value();
+    n.wMBus_Ver = element.attribute("wMBus_Ver").value();
+    n.wMBus_DevType = element.attribute("wMBus_DevType").value();
+    n.wMBus_En_Key = integer_flag(element, "wMBus_En_Key");
+    for (int k = 0; k < kMBusKeyBytes; ++k)
+        n.wMBus_Key[static_cast<std::size_t>(k)] =
+            element.attribute(("wMBus_Key_" + std::to_string(k + 1)).c_str()).value();
+    return n;
+}
+
+// --- Writing ----------------------------------------------------------------------------------
+
+void put(pugi::xml_node& element, const char* name, std::string_view value)
+{
+    element.append_attribute(name).set_value(std::string(value).c_str());
+}
+
+void put(pugi::xml_node& element, const char* name, std::int64_t value)
+{
+    put(element, name, std::to_string(value));
+}
+
+void put_flag(pugi::xml_node& element, const char* name, bool value) { put(element, name, value ? "1" : "0"); }
+
+void append_variable(pugi::xml_node parent, const TVariabile& v)
+{
+    pugi::xml_node e = parent.append_child(std::string(kMBusVariableElement).c_str());
+    put_flag(e, "Enable", v.Enable);
+    put(e, "Desc", v.Description);
+    put(e, "Type", v.Type_Of_Data);
+    put(e, "Fun_Field", v.Function_Field);
+    put(e, "Dim", v.Dimension);
+    put(e, "Unit", v.Unita);
+    put(e, "StoNumber", static_cast<std::int64_t>(v.Storage_Number));
+    put(e, "Tariff", v.Tariff);
+    put(e, "VIFE", v.VIFE);
+    put_flag(e, "BCDtoINT", v.BCDtoINT);
+    put(e, "VIF_ASCII", v.VIF_ASCII);
+    put(e, "Length", v.Length);
+    put_flag(e, "Conv_Float", v.Conv_Float);
+    put_flag(e, "Force_Int32", v.Force_Int32);
+    put(e, "Position", v.Position);
+    put(e, "Post_Operation", v.Post_Operation);
+}
+
+// --- Checks -----------------------------------------------------------------------------------
+
+bool in_range(std::string_view text, std::int64_t low, std::int64_t high, CellWidth width = CellWidth::I32)
+{
+    const auto value = cell_integer(text, width);
+    return value && *value >= low && *value <= high;
+}
+
+std::int32_t id_value(std::string_view text) { return static_cast<std::int32_t>(cell_integer(text).value_or(0)); }
+
+// Both ID fields are stored whatever the node's kind, so both must be numbers.
+CheckResult check_ids_are_numbers(std::string_view primary, std::string_view secondary)
+{
+    for (const std::string_view text : {primary, secondary})
+        if (!cell_integer(text))
+            return Message(kIdNotANumber).value("'" + std::string(text) + "'");
+    return std::nullopt;
+}
+
+CheckResult check_wireless(const NodeFields& f)
+{
+    if (!in_range(f.wMBus_ManID, 0, 0xFFFF))
+        return Message(kManufacturerIdRange);
+    if (!in_range(f.wMBus_Add, 0, 0xFFFFFFFF, CellWidth::I64))
+        return Message(kAddressRange);
+    if (!in_range(f.wMBus_Ver, 0, 255))
+        return Message(kVersionRange);
+    if (!in_range(f.wMBus_DevType, 0, 255))
+        return Message(kDeviceTypeRange);
+    if (f.wMBus_En_Key)
+        for (int k = 0; k < kMBusKeyBytes; ++k)
+            if (!in_range(f.wMBus_Key[static_cast<std::size_t>(k)], 0, 255))
+                return Message(kKey1Range + k);
+    return std::nullopt;
+}
+
+}  // namespace
+
+// --- Document -------------------------------------------------------------------------------------
+
+MBusNetwork parse_mbus_network(const pugi::xml_node& root, const std::filesystem::path& file)
+{
+    MBusNetwork network;
+    int node_number = 0;
+    for (const pugi::xml_node& element : root.children()) {
+        if (element.type() != pugi::node_element)
+            continue;
+        ++node_number;
+        TNodo node = read_node(element);
+        const std::string where = node_name(node_number, element);
+        int variable_number = 0;
+        for (const pugi::xml_node& child : element.children()) {
+            if (child.type() != pugi::node_element)
+                continue;
+            ++variable_number;
+            std::string at = where + ", variable " + std::to_string(variable_number);
+            if (const std::string_view desc = child.attribute("Desc").value(); !desc.empty())
+                at += " (\"" + std::string(desc) + "\")";
+            node.Var_List.push_back(read_variable(child, file, at));
+        }
+        network.push_back(std::move(node));
+    }
+    return network;
+}
+
+MBusNetwork read_mbus_network(const std::filesystem::path& path)
+{
+    const LoadedDocument loaded = load_document(path);
+    if (loaded.status == LoadedDocument::Status::Missing)
+        return {};
+    if (loaded.status == LoadedDocument::Status::Malformed)
+        throw ParseError(path, loaded.error);
+    return parse_mbus_network(loaded.root(), path);
+}
+
+MBusNetwork parse_mbus_network_text(std::string_view text, const std::filesystem::path& file)
+{
+    const LoadedDocument loaded = parse_document(text);
+    if (!loaded.ok())
+        throw ParseError(file, loaded.error);
+    return parse_mbus_network(loaded.root(), file);
+}
+
+void append_mbus_node(pugi::xml_node parent, const TNodo& n)
+{
+    pugi::xml_node e = parent.append_child(std::string(kMBusNodeElement).c_str());
+    put_flag(e, "Enable_Node", n.Enable);
+    put(e, "ID_Primary", n.Node_ID_Primary);
+    put(e, "ID_Secondary", n.Node_ID_Secondary);
+    put(e, "Descrizione", n.Description);
+    put_flag(e, "Send_SND_NKE", n.Send_SNK);
+    put_flag(e, "Reset_App", n.Reset_App);
+    put_flag(e, "Node_State", n.Node_State);
+    put_flag(e, "Ident_Num", n.Ident_Num);
+    put_flag(e, "BCDtoINT_IN", n.BCDtoINT_IN);
+    put(e, "Swap_IN", n.Swap_Ident);
+    put(e, "Node_ID_Type", n.Node_ID_Type);
+    put(e, "Var_List_Type", n.Var_List_Type);
+    put(e, "Cut_After", n.Cut_After);
+    put(e, "MBus_Type", n.MBus_Type);
+    put(e, "wMBus_ManID", n.wMBus_ManID);
+    put(e, "wMBus_Add", n.wMBus_Add);
+    put(e, "wMBus_Ver", n.wMBus_Ver);
+    put(e, "wMBus_DevType", n.wMBus_DevType);
+    put_flag(e, "wMBus_En_Key", n.wMBus_En_Key);
+    for (int k = 0; k < kMBusKeyBytes; ++k)
+        put(e, ("wMBus_Key_" + std::to_string(k + 1)).c_str(), n.wMBus_Key[static_cast<std::size_t>(k)]);
+    for (const TVariabile& v : n.Var_List)
+        append_variable(e, v);
+}
+
+void build_mbus_document(const MBusNetwork& network, pugi::xml_document& doc)
+{
+    doc.reset();
+    pugi::xml_node root = doc.append_child(std::string(kMBusRoot).c_str());
+    for (const TNodo& node : network)
+        append_mbus_node(root, node);
+    append_version_comment(doc, kMBusDocumentVersion);
+}
+
+std::string mbus_document_text(const MBusNetwork& network)
+{
+    pugi::xml_document doc;
+    build_mbus_document(network, doc);
+    return document_text(doc);
+}
+
+void write_mbus_network(const MBusNetwork& network, const std::filesystem::path& path)
+{
+    pugi::xml_document doc;
+    build_mbus_document(network, doc);
+    save_document(doc, path);
+}
+
+// --- Bytes used -----------------------------------------------------------------------------------
+
+std::int64_t variable_bytes(const TVariabile& variable)
+{
+    switch (variable.Dimension) {
+    case 0: return 1;
+    case 1: return 2;
+    case 2: return 4;
+    case 3: return 8;
+    case 4: return 3;
+    case 5: return 6;
+    case 6: return 4;
+    case kDimVariableLength: return variable.Length;
+    default: return 2;
+    }
+}
+
+std::int64_t node_bytes(const TNodo& node)
+{
+    if (!node.Enable)
+        return 0;
+    std::int64_t bytes = (node.Node_State ? 1 : 0) + (node.Ident_Num ? 4 : 0);
+    for (const TVariabile& variable : node.Var_List)
+        if (variable.Enable)
+            bytes += variable_bytes(variable);
+    return bytes;
+}
+
+std::int64_t bytes_used(const MBusNetwork& network)
+{
+    std::int64_t bytes = 0;
+    for (const TNodo& node : network)
+        bytes += node_bytes(node);
+    return bytes;
+}
+
+CheckResult check_bytes_used(const MBusNetwork& network)
+{
+    if (bytes_used(network) > kMBusMaxBytes)
+        return Message(kBytesOverLimit).value(kMBusMaxBytes);
+    return std::nullopt;
+}
+
+// --- Labels ---------------------------------------------------------------------------------------
+
+std::string node_label(const TNodo& node)
+{
+    if (!node.wired())
+        return "wM-Bus Node - Address " + node.wMBus_Add + " - " + node.Description;
+    return "ID " + std::to_string(node.active_id()) + " - " + node.Description;
+}
+
+std::string variable_label(const TVariabile& variable) { return "VAR - " + variable.Description; }
+
+// --- Fields ---------------------------------------------------------------------------------------
+
+NodeFields node_fields(const TNodo& n)
+{
+    NodeFields f;
+    f.Enable = n.Enable;
+    f.Description = n.Description;
+    f.ID_Primary = std::to_string(n.Node_ID_Primary);
+    f.ID_Secondary = std::to_string(n.Node_ID_Secondary);
+    f.Node_ID_Type = n.Node_ID_Type == kBySecondaryId ? kBySecondaryId : kByPrimaryId;
+    f.Send_SNK = n.Send_SNK;
+    f.Reset_App = n.Reset_App;
+    f.Node_State = n.Node_State;
+    f.Ident_Num = n.Ident_Num;
+    f.BCDtoINT_IN = n.BCDtoINT_IN;
+    f.Swap_Ident = n.Swap_Ident;
+    f.Var_List_Type = n.Var_List_Type;
+    f.Cut_After = n.Cut_After;
+    f.MBus_Type = n.MBus_Type;
+    f.wMBus_ManID = n.wMBus_ManID;
+    f.wMBus_Add = n.wMBus_Add;
+    f.wMBus_Ver = n.wMBus_Ver;
+    f.wMBus_DevType = n.wMBus_DevType;
+    f.wMBus_En_Key = n.wMBus_En_Key;
+    f.wMBus_Key = n.wMBus_Key;
+    return f;
+}
+
+VariableFields variable_fields(const TVariabile& v)
+{
+    VariableFields f;
+    f.Enable = v.Enable;
+    f.Description = v.Description;
+    f.Type_Of_Data = v.Type_Of_Data;
+    f.Function_Field = v.Function_Field;
+    f.Dimension = v.Dimension;
+    f.Unita = v.Unita;
+    f.Storage_Number = std::to_string(v.Storage_Number);
+    f.Tariff = std::to_string(v.Tariff);
+    f.VIFE = v.VIFE;
+    f.BCDtoINT = v.BCDtoINT;
+    f.Length = std::to_string(v.Length);
+    f.VIF_ASCII = v.VIF_ASCII;
+    f.Conv_Float = v.Conv_Float;
+    f.Force_Int32 = v.Force_Int32;
+    f.Position = std::to_string(v.Position);
+    f.Post_Operation = v.Post_Operation;
+    return f;
+}
+
+CheckResult check_node_fields(const NodeFields& f, const MBusNetwork& network, int modifying)
+{
+    if (f.MBus_Type == kWirelessMBus) {
+        if (CheckResult failure = check_wireless(f))
+            return failure;
+    } else {
+        const bool secondary = f.Node_ID_Type == kBySecondaryId;
+        const std::string& text = secondary ? f.ID_Secondary : f.ID_Primary;
+        if (!in_range(text, 0, secondary ? kMaxSecondaryId : kMaxPrimaryId))
+            return Message(secondary ? kSecondaryIdRange : kPrimaryIdRange);
+        const std::int32_t id = id_value(text);
+        for (std::size_t i = 0; i < network.size(); ++i)
+            if (static_cast<int>(i) != modifying && network[i].active_id() == id)
+                return Message(kIdInUse);
+    }
+    return check_ids_are_numbers(f.ID_Primary, f.ID_Secondary);
+}
+
+void modify_node(TNodo& n, const NodeFields& f)
+{
+    n.Enable = f.Enable;
+    n.Description = f.Description;
+    n.Node_ID_Primary = id_value(f.ID_Primary);
+    n.Node_ID_Secondary = id_value(f.ID_Secondary);
+    n.Node_ID_Type = f.Node_ID_Type == kByPrimaryId ? kByPrimaryId : kBySecondaryId;
+    n.Send_SNK = f.Send_SNK;
+    n.Reset_App = f.Reset_App;
+    n.Node_State = f.Node_State;
+    n.Ident_Num = f.Ident_Num;
+    n.BCDtoINT_IN = f.BCDtoINT_IN;
+    n.Swap_Ident = f.Swap_Ident;
+    n.Var_List_Type = f.Var_List_Type;
+    n.Cut_After = f.Cut_After;
+    n.MBus_Type = f.MBus_Type;
+    n.wMBus_ManID = f.wMBus_ManID;
+    n.wMBus_Add = f.wMBus_Add;
+    n.wMBus_Ver = f.wMBus_Ver;
+    n.wMBus_DevType = f.wMBus_DevType;
+    n.wMBus_En_Key = f.wMBus_En_Key;
+    n.wMBus_Key = f.wMBus_Key;
+}
+
+TNodo node_from_fields(const NodeFields& fields)
+{
+    TNodo node;
+    modify_node(node, fields);
+    return node;
+}
+
+CheckResult check_variable_fields(const VariableFields& f)
+{
+    if (!in_range(f.Storage_Number, 0, 0xFFFFFFFF, CellWidth::I64))
+        return Message(kStorageNumberRange);
+    if (!in_range(f.Tariff, 0, kMaxTariff))
+        return Message(kTariffRange);
+    if (f.Dimension == kDimVariableLength && !in_range(f.Length, 0, kMaxLength))
+        return Message(kLengthRange);
+    if (!in_range(f.Position, kMinPosition, kMaxPosition))
+        return Message(kPositionRange);
+    return std::nullopt;
+}
+
+TVariabile variable_from_fields(const VariableFields& f)
+{
+    TVariabile v;
+    v.Enable = f.Enable;
+    v.Description = f.Description;
+    v.Type_Of_Data = f.Type_Of_Data;
+    v.Function_Field = f.Function_Field;
+    v.Dimension = f.Dimension;
+    v.Unita = f.Unita;
+    v.Storage_Number = static_cast<std::uint32_t>(cell_integer(f.Storage_Number, CellWidth::I64).value_or(0));
+    v.Tariff = static_cast<std::int32_t>(cell_integer(f.Tariff).value_or(0));
+    v.VIFE = f.VIFE;
+    v.BCDtoINT = f.BCDtoINT;
+    v.Length = static_cast<std::int32_t>(cell_integer(f.Length).value_or(0));
+    v.VIF_ASCII = f.VIF_ASCII;
+    v.Conv_Float = f.Conv_Float;
+    v.Force_Int32 = f.Force_Int32;
+    v.Position = low_byte(cell_integer(f.Position).value_or(kMinPosition));
+    v.Post_Operation = f.Post_Operation;
+    return v;
+}
+
+CheckResult check_new_node_id(const MBusNetwork& network, std::uint8_t node_id_type, std::string_view id_primary,
+                              std::string_view id_secondary)
+{
+    const bool secondary = node_id_type == kBySecondaryId;
+    const std::string_view text = secondary ? id_secondary : id_primary;
+    if (!in_range(text, 0, secondary ? kMaxSecondaryId : kMaxPrimaryId))
+        return Message(secondary ? kNewSecondaryIdRange : kNewPrimaryIdRange);
+    const std::int32_t id = id_value(text);
+    const std::uint8_t kind = secondary ? kBySecondaryId : kByPrimaryId;
+    for (const TNodo& node : network)
+        if (node.Node_ID_Type == kind && node.active_id() == id)
+            return Message(kIdInUse);
+    return check_ids_are_numbers(id_primary, id_secondary);
+}
+
+TNodo pasted_node(const TNodo& copied, std::uint8_t node_id_type, std::string_view id_primary,
+                  std::string_view id_secondary)
+{
+    TNodo node = copied;
+    node.Node_ID_Type = node_id_type == kBySecondaryId ? kBySecondaryId : kByPrimaryId;
+    node.Node_ID_Primary = id_value(id_primary);
+    node.Node_ID_Secondary = id_value(id_secondary);
+    return node;
+}
+
+// --- Command line ---------------------------------------------------------------------------------
+
+bool mbus_network_applies(ModelType model) { return is_mbus_model(model); }
+
+CheckResult check_mbus_network(ModelType, const Project& project)
+{
+    return check_bytes_used(read_mbus_network(project.file(SectionFile::MBus)));
+}
+
+}  // namespace tessera
