@@ -2,6 +2,9 @@
 
 #include "editors/CANFrames.h"
 #include "editors/DMXDefVal.h"
+#include "editors/DNet.h"
+#include "editors/DefOffset.h"
+#include "editors/J1939Frames.h"
 #include "editors/KNXAccess.h"
 #include "editors/MeterBus.h"
 #include "editors/ParGen.h"
@@ -15,6 +18,10 @@ std::vector<SectionCheck> section_checks()
         {"ParGen.xml", pargen_check_applies, check_pargen_section},
         {"KNX_SetAccess.xml", knx_access_applies, check_knx_access},
         {"CAN_Rec_Frames.xml", can_frames_apply, check_receive_can}, {"CAN_Send_Frames.xml", can_frames_apply, check_transmit_can},
+        {"DNETM_Net.xml", dnet_applies, check_dnet},
+        {"DNETM_DefOff.xml", dnet_applies, check_def_offset},
+        {"J1939_Rec_Frames.xml", j1939_frames_apply, check_receive_j1939},
+        {"J1939_Send_Frames.xml", j1939_frames_apply, check_transmit_j1939},
         {"DMX_Default_Values.xml", dmx_defval_applies, check_dmx_defval},
         {"M_Bus.xml", mbus_network_applies, check_mbus_network},
     };

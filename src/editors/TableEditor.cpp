@@ -131,6 +131,7 @@ void TableEditor::load_rows(int t, const pugi::xml_node& parent, const std::file
             }
         }
         row_loaded(t, row, present);
+        row_element_loaded(t, row, element);
     }
 }
 

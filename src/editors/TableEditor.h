@@ -185,6 +185,12 @@ protected:
     {
         (void)t, (void)row, (void)present;
     }
+    // The same row's element, for editors that read attributes no column saves
+    // (older spellings of a row).
+    virtual void row_element_loaded(int t, int row, const pugi::xml_node& element)
+    {
+        (void)t, (void)row, (void)element;
+    }
     // The values (columns 1..C-1) of a row about to be written; fixed words go in here.
     virtual void row_saving(int t, std::vector<std::string>& values) const { (void)t, (void)values; }
 

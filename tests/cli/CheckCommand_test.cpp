@@ -79,3 +79,33 @@ TEST_F(CheckCommand, BadArguments)
 }
 
 }  // namespace
+
+// The DeviceNet master and J1939 models check their own sections after KNX;
+// the DeviceNet slave has none of its own.
+TEST_F(CheckCommand, DeviceNetAndJ1939Sections)
+{
+    const auto write = [this](const char* name, const std::string& text) { std::ofstream(project_ / name) << text; };
+    write("J1939_Rec_Frames.xml", R"(<Receive_J1939><row DP="0" PGN="65262" SA="240"/></Receive_J1939>)");
+    write("J1939_Send_Frames.xml", R"(<Receive_J1939><row Priority="6" DP="0" PGN="1" SA="0" TP_NByte="512"/>)"
+                                   R"(<row Priority="6" DP="0" PGN="2" SA="0"/></Receive_J1939>)");
+    CliRun r = run_cli({"--model", "9", "check", project_.string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "ParGen.xml: OK\nKNX_SetAccess.xml: OK\n");
+    EXPECT_EQ(r.err, "J1939_Rec_Frames.xml: Error in row 1!! Source Address must be between 0 and 239\n"
+                     "J1939_Send_Frames.xml: Error!! Too many bytes of data, the max number is 512\n");
+
+    write("DNETM_Net.xml", R"(<DNET_Net><row ID="64" NB_IN="1" NB_OUT="1" Mnemonic=""/></DNET_Net>)");
+    r = run_cli({"--model", "7", "check", project_.string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "ParGen.xml: OK\nKNX_SetAccess.xml: OK\nDNETM_DefOff.xml: OK\n");
+    EXPECT_EQ(r.err, "DNETM_Net.xml: Error in row 1!! ID must be 0 or 63\n");
+
+    write("DNETM_Net.xml", R"(<DNET_Net><row ID="1" NB_IN="x" NB_OUT="1" Mnemonic=""/></DNET_Net>)");
+    r = run_cli({"--model", "7", "check", project_.string()});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("DNETM_DefOff.xml: " + (project_ / "DNETM_Net.xml").string()), std::string::npos) << r.err;
+
+    r = run_cli({"--model", "8", "check", project_.string()});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "ParGen.xml: OK\nKNX_SetAccess.xml: OK\n");
+}

@@ -1,0 +1,282 @@
+#include "editors/DefOffset.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "editors/DNet.h"
+#include "shell/CellNumber.h"
+#include "shell/Xml.h"
+
+namespace tessera {
+
+namespace {
+
+constexpr int kSameOutputByte = 660;  // "Error in ByteOUT! The same byte ..."
+constexpr int kFirstId = 661;
+constexpr int kFirstByte = 662;
+constexpr int kSecondId = 663;
+constexpr int kSecondByte = 664;
+constexpr int kNetworkDamaged = 1335;
+constexpr int kReplaceDamaged = 1486;
+
+// An integer field of the network document: the cell number rule, within the field's range.
+std::int64_t network_number(const pugi::xml_node& element, const char* attribute, std::int64_t max,
+                            int row, const std::filesystem::path& name)
+{
+    const pugi::xml_attribute value = element.attribute(attribute);
+    if (!value)
+        throw ParseError(name, "a row lacks a required attribute", row, attribute);
+    const auto number = cell_integer(value.value());
+    if (!number || *number < 0 || *number > max)
+        throw ParseError(name, "\"" + std::string(value.value()) + "\" is not an integer from 0 to " +
+                                   std::to_string(max), row, attribute);
+    return *number;
+}
+
+// Rows of one direction of one slave's element: row i fills byte i.
+void load_direction(const pugi::xml_node& parent, std::vector<std::string>& offsets,
+                    std::vector<std::string>& mnemonics)
+{
+    std::size_t i = 0;
+    for (pugi::xml_node row = parent.first_child(); row && i < offsets.size(); row = row.next_sibling()) {
+        if (row.type() != pugi::node_element)
+            continue;
+        if (const pugi::xml_attribute offset = row.attribute("Offset"))
+            offsets[i] = offset.value();
+        if (const pugi::xml_attribute mnemonic = row.attribute("Mnemonic"))
+            mnemonics[i] = mnemonic.value();
+        ++i;
+    }
+}
+
+void write_direction(pugi::xml_node parent, const std::vector<std::string>& offsets,
+                     const std::vector<std::string>& mnemonics)
+{
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        pugi::xml_node row = parent.append_child("row");
+        row.append_attribute("Offset").set_value(offsets[i].c_str());
+        row.append_attribute("Mnemonic").set_value(mnemonics[i].c_str());
+    }
+}
+
+}  // namespace
+
+TSlave_DN TSlave_DN::make(std::uint8_t id, std::uint16_t byte_in, std::uint16_t byte_out)
+{
+    TSlave_DN slave;
+    slave.ID = id;
+    slave.ByteIN = byte_in;
+    slave.ByteOUT = byte_out;
+    slave.SL_ByteIN.assign(byte_in, std::string(kNoOffset));
+    slave.SL_ByteIN_M.assign(byte_in, std::string());
+    slave.SL_ByteOUT.assign(byte_out, std::string(kNoOffset));
+    slave.SL_ByteOUT_M.assign(byte_out, std::string());
+    return slave;
+}
+
+void DefOffset::show(const Project& project)
+{
+    MAX_BYTE_IN = 1439;
+    MAX_BYTE_OUT = 1439;
+    Slave_Before_Select = -1;
+    file_ = project.file(SectionFile::DnetmDefOff);
+    Load_Slave_DN(project.file(SectionFile::DnetmNet));
+    offsets_error_.reset();
+    if (!network_error_)
+        Load_Offset_Slave_DN(file_);
+}
+
+void DefOffset::Load_Slave_DN(const std::filesystem::path& file)
+{
+    slaves_.clear();
+    rows_.clear();
+    network_error_.reset();
+    const LoadedDocument loaded = load_document(file);
+    if (loaded.status == LoadedDocument::Status::Missing)
+        return;
+    if (!loaded.ok()) {
+        network_error_.emplace(file, "the document cannot be read: " + loaded.error);
+        return;
+    }
+    load_slaves(loaded.root(), file);
+}
+
+void DefOffset::Load_Slave_DN_text(std::string_view text, const std::filesystem::path& name)
+{
+    slaves_.clear();
+    rows_.clear();
+    network_error_.reset();
+    const LoadedDocument loaded = parse_document(text);
+    if (!loaded.ok()) {
+        network_error_.emplace(name, "the document cannot be read: " + loaded.error);
+        return;
+    }
+    load_slaves(loaded.root(), name);
+}
+
+void DefOffset::load_slaves(const pugi::xml_node& root, const std::filesystem::path& name)
+{
+    try {
+        int row = 0;
+        for (pugi::xml_node element = root.first_child(); element; element = element.next_sibling()) {
+            if (element.type() != pugi::node_element)
+                continue;
+            ++row;
+            const auto id = static_cast<std::uint8_t>(network_number(element, "ID", 255, row, name));
+            const auto in = static_cast<std::uint16_t>(network_number(element, "NB_IN", 65535, row, name));
+            const auto out = static_cast<std::uint16_t>(network_number(element, "NB_OUT", 65535, row, name));
+            const pugi::xml_attribute mnemonic = element.attribute("Mnemonic");
+            if (!mnemonic)
+                throw ParseError(name, "a row lacks a required attribute", row, "Mnemonic");
+            rows_.push_back({element.attribute("ID").value(), element.attribute("NB_IN").value(),
+                             element.attribute("NB_OUT").value(), mnemonic.value()});
+            slaves_.push_back(TSlave_DN::make(id, in, out));
+        }
+    } catch (const ParseError& e) {
+        // Offsets placed on part of a network would be matched to the wrong slaves: load nothing.
+        slaves_.clear();
+        rows_.clear();
+        network_error_ = e;
+    }
+}
+
+void DefOffset::Load_Offset_Slave_DN(const std::filesystem::path& file)
+{
+    offsets_error_.reset();
+    const LoadedDocument loaded = load_document(file);
+    if (loaded.status == LoadedDocument::Status::Missing)
+        return;
+    if (!loaded.ok()) {
+        offsets_error_.emplace(file, "the document cannot be read: " + loaded.error);
+        return;
+    }
+    load_offsets(loaded.root());
+}
+
+void DefOffset::Load_Offset_Slave_DN_text(std::string_view text, const std::filesystem::path& name)
+{
+    offsets_error_.reset();
+    const LoadedDocument loaded = parse_document(text);
+    if (!loaded.ok()) {
+        offsets_error_.emplace(name, "the document cannot be read: " + loaded.error);
+        return;
+    }
+    load_offsets(loaded.root());
+}
+
+void DefOffset::load_offsets(const pugi::xml_node& root)
+{
+    std::size_t k = 0;
+    for (pugi::xml_node node = root.first_child(); node && k < slaves_.size(); node = node.next_sibling()) {
+        if (node.type() != pugi::node_element)
+            continue;
+        TSlave_DN& slave = slaves_[k++];
+        load_direction(node.child("ByteIN"), slave.SL_ByteIN, slave.SL_ByteIN_M);
+        load_direction(node.child("ByteOUT"), slave.SL_ByteOUT, slave.SL_ByteOUT_M);
+    }
+}
+
+std::vector<std::string> DefOffset::offset_items(bool output) const
+{
+    const int count = output ? MAX_BYTE_OUT : MAX_BYTE_IN;
+    std::vector<std::string> items;
+    items.reserve(static_cast<std::size_t>(count) + 1);
+    items.emplace_back(kNoOffset);
+    for (int p = 0; p < count; ++p)
+        items.push_back(std::to_string(p));
+    return items;
+}
+
+CheckResult DefOffset::Check_Data() const
+{
+    struct Owner {
+        int id = -1;
+        int byte = -1;
+    };
+    std::vector<Owner> Check_Byte_Offset(static_cast<std::size_t>(std::max(MAX_BYTE_OUT, 0)));
+    for (const TSlave_DN& slave : slaves_) {
+        for (std::size_t i = 0; i < slave.SL_ByteOUT.size(); ++i) {
+            // "None", text that is not a number and positions outside the
+            // array place the byte nowhere.
+            const auto position = cell_integer(slave.SL_ByteOUT[i]);
+            if (!position || *position < 0 || *position >= MAX_BYTE_OUT)
+                continue;
+            Owner& owner = Check_Byte_Offset[static_cast<std::size_t>(*position)];
+            if (owner.id >= 0) {
+                return Message(kSameOutputByte)
+                    .value("\n\r( ")
+                    .entry(kFirstId)
+                    .value(static_cast<long long>(owner.id))
+                    .entry(kFirstByte)
+                    .value(static_cast<long long>(owner.byte))
+                    .entry(kSecondId)
+                    .value(static_cast<long long>(slave.ID))
+                    .entry(kSecondByte)
+                    .value(static_cast<long long>(i))
+                    .value(")");
+            }
+            owner = {slave.ID, static_cast<int>(i)};
+        }
+    }
+    return std::nullopt;
+}
+
+pugi::xml_document DefOffset::document() const
+{
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("Define_Offset");
+    for (const TSlave_DN& slave : slaves_) {
+        pugi::xml_node node = root.append_child("Nodo_DNET");
+        write_direction(node.append_child("ByteIN"), slave.SL_ByteIN, slave.SL_ByteIN_M);
+        write_direction(node.append_child("ByteOUT"), slave.SL_ByteOUT, slave.SL_ByteOUT_M);
+    }
+    const std::string_view version = dnet_version(model_);
+    if (!version.empty())
+        append_version_comment(doc, version);
+    return doc;
+}
+
+std::string DefOffset::text() const
+{
+    return document_text(document());
+}
+
+Message DefOffset::network_error_message() const
+{
+    Message message;
+    if (network_error_)
+        message.value(std::string(network_error_->what()) + "\n\n");
+    return message.entry(kNetworkDamaged);
+}
+
+Message DefOffset::replace_damaged_question() const
+{
+    Message question;
+    if (offsets_error_)
+        question.value(std::string(offsets_error_->what()) + "\n\n");
+    return question.entry(kReplaceDamaged);
+}
+
+DefOffset::SaveOutcome DefOffset::Save_Offset_Slave_DN(bool replace_damaged)
+{
+    if (network_error_)
+        return SaveOutcome::NetworkDamaged;
+    if (offsets_error_ && !replace_damaged)
+        return SaveOutcome::DamagedNotReplaced;
+    save_document(document(), file_);
+    offsets_error_.reset();
+    return SaveOutcome::Saved;
+}
+
+CheckResult check_def_offset(ModelType model, const Project& project)
+{
+    DefOffset offsets(model);
+    offsets.show(project);
+    if (offsets.network_error())
+        throw *offsets.network_error();
+    if (offsets.offsets_error())
+        throw *offsets.offsets_error();
+    return offsets.Check_Data();
+}
+
+}  // namespace tessera

@@ -1,0 +1,121 @@
+#pragma once
+
+// The DeviceNet offsets: where in the converter's data array every input and
+// output byte of every slave of the network goes ("DNETM_DefOff.xml"). The
+// slaves come from the network document; the offsets belong to them by
+// position in that document, not by node ID.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "lang/Message.h"
+#include "shell/Errors.h"
+#include "shell/ModelCatalogue.h"
+#include "shell/ProjectStore.h"
+
+namespace tessera {
+
+// The word of a byte that is not passed on.
+inline constexpr std::string_view kNoOffset = "None";
+
+// One slave of the network with the placing of its bytes.
+struct TSlave_DN {
+    std::uint8_t ID = 0;
+    std::uint16_t ByteIN = 0;
+    std::uint16_t ByteOUT = 0;
+    std::vector<std::string> SL_ByteIN;     // array position of each input byte, or "None"
+    std::vector<std::string> SL_ByteIN_M;   // description of each input byte
+    std::vector<std::string> SL_ByteOUT;    // array position of each output byte, or "None"
+    std::vector<std::string> SL_ByteOUT_M;  // description of each output byte
+
+    // A slave with every byte at "None" and no descriptions.
+    static TSlave_DN make(std::uint8_t id, std::uint16_t byte_in, std::uint16_t byte_out);
+};
+
+// The slave list's row of a slave: the network document's texts as they stand.
+struct SlaveListRow {
+    std::string id, byte_in, byte_out, mnemonic;
+};
+
+class DefOffset final {
+public:
+    explicit DefOffset(ModelType model) : model_(model) {}
+
+    ModelType model() const { return model_; }
+
+    // The dialog's Show: drop the slaves of the last opening, then
+    // Load_Slave_DN and Load_Offset_Slave_DN from the project. No slave is
+    // selected afterwards (Slave_Before_Select -1). Load errors are kept
+    // (network_error(), offsets_error()) and not thrown.
+    void show(const Project& project);
+
+    // The network document's rows as slaves (all offsets "None"). A document
+    // that cannot be read, lacks an attribute or holds an ID or byte count
+    // that is not an integer of the field's range leaves no slave at all.
+    void Load_Slave_DN(const std::filesystem::path& file);
+    void Load_Slave_DN_text(std::string_view text, const std::filesystem::path& name);
+    // The offsets document's k-th Nodo_DNET to the k-th slave; bytes beyond a
+    // slave's counts are ignored.
+    void Load_Offset_Slave_DN(const std::filesystem::path& file);
+    void Load_Offset_Slave_DN_text(std::string_view text, const std::filesystem::path& name);
+
+    int MAX_BYTE_IN = 1439;
+    int MAX_BYTE_OUT = 1439;
+    // The index of the slave whose bytes the dialog shows, -1 for none.
+    int Slave_Before_Select = -1;
+
+    std::vector<TSlave_DN>& List_Slaves_DN() { return slaves_; }
+    const std::vector<TSlave_DN>& List_Slaves_DN() const { return slaves_; }
+    const std::vector<SlaveListRow>& slave_rows() const { return rows_; }
+
+    // The items of an Offset cell: "None", then "0" to "MAX-1".
+    std::vector<std::string> offset_items(bool output) const;
+
+    // The first output byte that shares its array position with an earlier one.
+    // Input bytes may share positions.
+    CheckResult Check_Data() const;
+
+    // The document OK writes.
+    pugi::xml_document document() const;
+    std::string text() const;
+
+    const std::optional<ParseError>& network_error() const { return network_error_; }
+    const std::optional<ParseError>& offsets_error() const { return offsets_error_; }
+    // No offsets are saved while the network cannot be read: the message OK shows.
+    Message network_error_message() const;
+    // The question asked before a damaged offsets document is replaced.
+    Message replace_damaged_question() const;
+
+    const std::filesystem::path& file() const { return file_; }
+    void set_file(std::filesystem::path file) { file_ = std::move(file); }
+
+    enum class SaveOutcome { Saved, NetworkDamaged, DamagedNotReplaced };
+    // Save_Offset_Slave_DN: writes file() atomically (throws IoError). Refused
+    // while the network is damaged; a damaged offsets document is only
+    // replaced with replace_damaged true.
+    SaveOutcome Save_Offset_Slave_DN(bool replace_damaged = false);
+
+private:
+    void load_slaves(const pugi::xml_node& root, const std::filesystem::path& name);
+    void load_offsets(const pugi::xml_node& root);
+
+    ModelType model_;
+    std::vector<TSlave_DN> slaves_;
+    std::vector<SlaveListRow> rows_;
+    std::filesystem::path file_;
+    std::optional<ParseError> network_error_;
+    std::optional<ParseError> offsets_error_;
+};
+
+// The command line's check of the offsets: loads the network and the offsets
+// as Show does (either damaged throws ParseError), then Check_Data.
+CheckResult check_def_offset(ModelType model, const Project& project);
+
+}  // namespace tessera

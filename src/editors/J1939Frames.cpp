@@ -1,0 +1,266 @@
+#include "editors/J1939Frames.h"
+
+#include <string>
+
+namespace tessera {
+
+namespace {
+
+// Receive dialog entries.
+constexpr int kRxErrorRow = 680;
+constexpr int kRxDataPage = 681;
+constexpr int kRxPgn = 682;
+constexpr int kRxSourceAddress = 683;
+constexpr int kRxTpStart = 684;
+constexpr int kRxTpEnd = 685;
+constexpr int kRxTooManyBytes = 686;
+constexpr int kRxBothOrNone = 688;
+constexpr int kRxFrameStart = 689;
+constexpr int kRxFrameCount = 690;
+constexpr int kRxFrameEnd = 691;
+
+// Transmit dialog entries.
+constexpr int kTxErrorRow = 709;
+constexpr int kTxPriority = 710;
+constexpr int kTxDataPage = 711;
+constexpr int kTxPgn = 712;
+constexpr int kTxSourceAddress = 713;
+constexpr int kTxNumBytes = 714;
+constexpr int kTxTooManyBytes = 715;
+constexpr int kTxSendTimer = 717;
+
+// A parameter group that comes by the transport protocol holds at most 1785 bytes.
+constexpr std::int64_t kTpMaxBytes = 1785;
+// A single frame holds 8 data bytes.
+constexpr std::int64_t kFrameBytes = 8;
+
+const std::vector<std::string> kDataPages = {"0", "1"};
+
+EditorSpec make_receive_spec()
+{
+    TableSpec table;
+    table.name = "sga";
+    table.rows = kJ1939Rows;
+    table.key_column = j1939_rx_col::Pgn;
+    table.key_rule = KeyRule::Untrimmed;
+    table.columns = {
+        Column::row_number(671),
+        Column::list("DP", 672, kDataPages).defaults_to("").with_hint(1311),
+        Column::text("PGN", 673).defaults_to("").with_hint(1312),
+        Column::text("SA", 674).defaults_to("").with_hint(1313),
+        Column::check("TP", 675).defaults_to("N").with_hint(1314),
+        Column::text("TP_Start", 676).defaults_to("").with_hint(1315),
+        Column::text("TP_NByte", 677).defaults_to("").with_hint(1316),
+        Column::check("Delete", 678).defaults_to("N").with_hint(1317),
+        Column::text("Mnemonic", 679).defaults_to("").with_hint(1318),
+    };
+
+    EditorSpec spec;
+    spec.file = SectionFile::J1939RecFrames;
+    spec.root = "Receive_J1939";
+    spec.tables = {std::move(table)};
+    spec.version = j1939_frames_version;
+    spec.texts.caption = 665;
+    spec.texts.title = 666;
+    spec.texts.ok = 667;
+    spec.texts.cancel = 668;
+    spec.texts.delete_row = 669;
+    spec.texts.insert_row = 670;
+    spec.texts.delete_question = 687;
+    spec.texts.error_row = kRxErrorRow;
+    spec.copy_paste = false;
+    return spec;
+}
+
+EditorSpec make_transmit_spec()
+{
+    TableSpec table;
+    table.name = "sga";
+    table.rows = kJ1939Rows;
+    table.key_column = j1939_tx_col::Pgn;
+    table.key_rule = KeyRule::Untrimmed;
+    table.columns = {
+        Column::row_number(698),
+        Column::text("Priority", 699).defaults_to("").with_hint(1319),
+        Column::list("DP", 700, kDataPages).defaults_to("").with_hint(1311),
+        Column::text("PGN", 701).defaults_to("").with_hint(1320),
+        Column::text("SA", 702).defaults_to("").with_hint(1321),
+        Column::text("TP_NByte", 704).defaults_to("8").with_hint(1322),
+        Column::check("On_Request", 705).defaults_to("N").with_hint(1323),
+        Column::check("On_Data_Change", 703).defaults_to("N").with_hint(1324),
+        Column::check("On_Timer", 708).defaults_to("N").with_hint(1325),
+        Column::text("SendTimer", 706).defaults_to("").with_hint(1326),
+        Column::text("Mnemonic", 707).defaults_to("").with_hint(1318),
+    };
+
+    EditorSpec spec;
+    spec.file = SectionFile::J1939SendFrames;
+    // The send document shares the receive document's root element.
+    spec.root = "Receive_J1939";
+    spec.tables = {std::move(table)};
+    spec.version = j1939_frames_version;
+    spec.texts.caption = 692;
+    spec.texts.title = 693;
+    spec.texts.ok = 694;
+    spec.texts.cancel = 695;
+    spec.texts.delete_row = 696;
+    spec.texts.insert_row = 697;
+    spec.texts.delete_question = 718;
+    spec.texts.error_row = kTxErrorRow;
+    spec.copy_paste = false;
+    return spec;
+}
+
+// The bytes a receive row adds to the table's total, once its own checks
+// passed: a group by the transport protocol keeps N° Byte bytes; a single
+// frame keeps its 8 bytes, or N° Byte of them from Start Byte on.
+struct ReceiveRow {
+    RowVerdict failure;
+    std::int64_t bytes = 0;
+};
+
+ReceiveRow check_receive_row(const RowView& row)
+{
+    namespace col = j1939_rx_col;
+    if (row.text(col::DataPage).empty())
+        return {RowFailure{kRxDataPage}};
+    if (!row.in_range(col::Pgn, 0, 0xFFFF))
+        return {RowFailure{kRxPgn}};
+    if (!row.in_range(col::SourceAddress, 0, 239))
+        return {RowFailure{kRxSourceAddress}};
+
+    if (row.text(col::TransportProtocol) == kTicked) {
+        if (!row.in_range(col::StartByte, 0, kTpMaxBytes))
+            return {RowFailure{kRxTpStart}};
+        const std::int64_t start = *row.integer(col::StartByte);
+        const auto count = row.integer(col::NumBytes);
+        if (!count || *count < 0 || start + *count > kTpMaxBytes)
+            return {RowFailure{kRxTpEnd}};
+        return {std::nullopt, *count};
+    }
+
+    const bool no_start = row.trimmed(col::StartByte).empty();
+    const bool no_count = row.trimmed(col::NumBytes).empty();
+    if (no_start && no_count)
+        return {std::nullopt, kFrameBytes};
+    if (no_start || no_count)
+        return {RowFailure{kRxBothOrNone}};
+    if (!row.in_range(col::StartByte, 1, kFrameBytes))
+        return {RowFailure{kRxFrameStart}};
+    if (!row.in_range(col::NumBytes, 1, kFrameBytes))
+        return {RowFailure{kRxFrameCount}};
+    const std::int64_t count = *row.integer(col::NumBytes);
+    if (*row.integer(col::StartByte) + count > kFrameBytes)
+        return {RowFailure{kRxFrameEnd}};
+    return {std::nullopt, count};
+}
+
+}  // namespace
+
+const EditorSpec& receive_j1939_spec()
+{
+    static const EditorSpec spec = make_receive_spec();
+    return spec;
+}
+
+const EditorSpec& transmit_j1939_spec()
+{
+    static const EditorSpec spec = make_transmit_spec();
+    return spec;
+}
+
+bool j1939_frames_apply(ModelType model) { return model == 9; }
+
+std::string_view j1939_frames_version(ModelType model) { return model == 9 ? "1.000" : ""; }
+
+ReceiveJ1939::ReceiveJ1939(ModelType model, RowClipboard& clipboard)
+    : TableEditor(receive_j1939_spec(), model, clipboard)
+{
+}
+
+void ReceiveJ1939::prepare(const Project& /*project*/)
+{
+    NUM_BYTE_IN = kJ1939MaxBytes;
+}
+
+CheckResult ReceiveJ1939::Controllo_dati() const
+{
+    const Table& tab = table();
+    const int rows = tab.rows_in_use();
+    std::int64_t total = 0;
+    for (int r = 1; r <= rows; ++r) {
+        const ReceiveRow checked = check_receive_row(RowView(tab, r));
+        if (checked.failure)
+            return row_message(kRxErrorRow, r, *checked.failure);
+        total += checked.bytes;
+        if (total > NUM_BYTE_IN)
+            return Message(kRxTooManyBytes).value(static_cast<long long>(NUM_BYTE_IN));
+    }
+    return std::nullopt;
+}
+
+TransmitJ1939::TransmitJ1939(ModelType model, RowClipboard& clipboard)
+    : TableEditor(transmit_j1939_spec(), model, clipboard)
+{
+}
+
+void TransmitJ1939::prepare(const Project& /*project*/)
+{
+    NUM_BYTE_OUT = kJ1939MaxBytes;
+}
+
+void TransmitJ1939::row_element_loaded(int t, int row, const pugi::xml_node& element)
+{
+    namespace col = j1939_tx_col;
+    Table& tab = table(t);
+    if (tab.cell(row, col::NumBytes).empty())
+        tab.set_cell(row, col::NumBytes, "8");
+
+    const pugi::xml_attribute type = element.attribute("T_Type");
+    if (!type)
+        return;
+    const std::string word = upper_ascii(type.value());
+    tab.set_cell(row, col::OnRequest, std::string(kUnticked));
+    tab.set_cell(row, col::OnDataChange, std::string(word == "ON DATA CHANGE" ? kTicked : kUnticked));
+    tab.set_cell(row, col::OnTimer, std::string(word == "ON TIMER" ? kTicked : kUnticked));
+}
+
+CheckResult TransmitJ1939::Controllo_dati() const
+{
+    namespace col = j1939_tx_col;
+    const Table& tab = table();
+    const int rows = tab.rows_in_use();
+    std::int64_t total = 0;
+    for (int r = 1; r <= rows; ++r) {
+        const RowView row(tab, r);
+        const auto fail = [r](const RowFailure& failure) { return row_message(kTxErrorRow, r, failure); };
+        if (!row.in_range(col::Priority, 0, 7))
+            return fail(RowFailure{kTxPriority});
+        if (row.text(col::DataPage).empty())
+            return fail(RowFailure{kTxDataPage});
+        if (!row.in_range(col::Pgn, 0, 0x1FFFF))
+            return fail(RowFailure{kTxPgn});
+        if (!row.in_range(col::SourceAddress, 0, 255))
+            return fail(RowFailure{kTxSourceAddress});
+        if (!row.in_range(col::NumBytes, 1, NUM_BYTE_OUT))
+            return fail(RowFailure{kTxNumBytes, NUM_BYTE_OUT});
+        total += *row.integer(col::NumBytes);
+        if (total > NUM_BYTE_OUT)
+            return Message(kTxTooManyBytes).value(static_cast<long long>(NUM_BYTE_OUT));
+        if (row.text(col::OnTimer) == kTicked && !row.in_range(col::SendTimer, 1, 65535))
+            return fail(RowFailure{kTxSendTimer});
+    }
+    return std::nullopt;
+}
+
+CheckResult check_receive_j1939(ModelType model, const Project& project)
+{
+    return check_table_section<ReceiveJ1939>(model, project);
+}
+
+CheckResult check_transmit_j1939(ModelType model, const Project& project)
+{
+    return check_table_section<TransmitJ1939>(model, project);
+}
+
+}  // namespace tessera
