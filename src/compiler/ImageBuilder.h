@@ -13,6 +13,7 @@
 #include "compiler/GeneralBlock.h"
 #include "compiler/KnxImage.h"
 #include "compiler/MBusImage.h"
+#include "compiler/ModbusImage.h"
 #include "shell/ModelCatalogue.h"
 #include "shell/ProjectStore.h"
 
@@ -64,6 +65,7 @@ public:
     KnxTables knx;
     CanTable can;
     DmxValues dmx;
+    ModbusTable modbus;
     MBusHeader mbus_header;
     WMBusTable wmbus;
 
