@@ -6,6 +6,7 @@
 #include "ui/DMXDefValDialog.h"
 #include "ui/KNXAccessDialog.h"
 #include "ui/MainWindow.h"
+#include "ui/MeterBusDialog.h"
 #include "ui/ParGenDialog.h"
 #include "ui/ProfinetFileNameDialog.h"
 
@@ -36,9 +37,17 @@ void plug_section_dialogs(TFTesseraFirmWare& window)
     TFProfinetFileName& profinet = window.create_dialog<TFProfinetFileName>();
     window.set_section_action(SectionButton::ProfinetXml,
                               [&window, &profinet] { PROFINET_XML(window.state(), &window, profinet); });
+    if (is_mbus_model(window.state().model)) {
+        // A network document that cannot be read is reported and the editor stays closed.
+        TFMeter_Bus& mbus = window.create_dialog<TFMeter_Bus>();
+        window.set_section_action(SectionButton::MBus, [&window, &mbus] {
+            if (mbus.FormShow())
+                run_dialog(window.state(), mbus);
+        });
+    }
     // Still to plug in as they land: the Modbus
     // tables (SetAccessModbus, SetAccessModbusTcp), CANopen/DeviceNet/
-    // J1939/M-Bus dialogs; EdsFile (save dialog, then the EDS writer);
+    // J1939 dialogs; EdsFile (save dialog, then the EDS writer);
     // Scan & Decode through set_scan_decode_action.
 }
 
