@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compiler/CanImage.h"
+#include "compiler/CanOpenImage.h"
 #include "compiler/DmxImage.h"
 #include "compiler/GeneralBlock.h"
 #include "compiler/KnxImage.h"
@@ -65,6 +66,7 @@ public:
     KnxTables knx;
     CanTable can;
     DmxValues dmx;
+    CanOpenTables canopen;
     ModbusTable modbus;
     MBusHeader mbus_header;
     WMBusTable wmbus;
