@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Screenshots of the desktop program's main window (and its options, About,
-# new and open dialogs) for models 5, 10 and 14, at 100 % and 200 % scaling,
+# new and open dialogs; the Modbus table dialog for models 1, 1001, 3 and 1003)
+# for models 5, 10 and 14 by default, at 100 % and 200 % scaling,
 # under a virtual X display.
 #
 # The program grabs its own window (hidden option --screenshot FILE [WINDOW]):
@@ -52,7 +53,31 @@ info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(pixels), 2835, 2835, 
 open(sys.argv[1], "wb").write(header + info + pixels)
 PY
     fi
-    for window in main options about new open; do
+    windows="main options about new open"
+    # The Modbus masters: their table dialog over a small project, both pages.
+    case "$model" in
+    1|1001|3|1003)
+        windows="$windows setaccess setaccess-write"
+        printf '<Conf_Settings><lastproj><projectname>Demo plant</projectname></lastproj></Conf_Settings>' \
+            >"$dir/Tessera.xml"
+        ip=""; root="EtherNetIP_to_Modbus"; file="ModbusM_SetAccess.xml"
+        if [ "$model" = 3 ] || [ "$model" = 1003 ]; then
+            ip='IP_Address="192.168.1.125" Port="502" '; root="PROFINET_Master_to_Modbus_TCP_Master"
+            file="ModbusTCPM_SetAccess.xml"
+        fi
+        {
+            printf '<%s><Modbus_Read>' "$root"
+            printf '<row Enable="Y" %sSlave_ID="1" Type="Holding Register" Address="0" NPoint="10" PollTime="1000" MaxError="3" Position="0" Bit="" Swap="N" Mnemonic="Boiler temperatures"/>' "$ip"
+            printf '<row Enable="Y" %sSlave_ID="2" Type="Coil Status" Address="100" NPoint="16" PollTime="500" MaxError="3" Position="20" Bit="0" Swap="N" Mnemonic="Pump states"/>' "$ip"
+            printf '<row Enable="N" %sSlave_ID="247" Type="Input Register" Address="30001" NPoint="125" PollTime="100000000" MaxError="100000000" Position="1189" Bit="" Swap="Y" Mnemonic=""/>' "$ip"
+            printf '</Modbus_Read><Modbus_Write>'
+            printf '<row Enable="Y" %sSlave_ID="1" Type="Holding Register" Address="40" NPoint="2" PollTime="0" OnChange="Y" OnCMD="N" MaxError="3" Position="300" Bit="" Swap="N" Mnemonic="Set points"/>' "$ip"
+            printf '<row Enable="Y" %sSlave_ID="2" Type="Coil Status" Address="0" NPoint="1968" PollTime="60000" OnChange="N" OnCMD="Y" MaxError="0" Position="400" Bit="7" Swap="N" Mnemonic="Relays"/>' "$ip"
+            printf '</Modbus_Write></%s>' "$root"
+        } >"$dir/PROJECTS/Demo plant/$file"
+        ;;
+    esac
+    for window in $windows; do
         for scale in 1 2; do
             file="$out/model-$model-$window-$((scale * 100)).png"
             QT_SCALE_FACTOR="$scale" QT_QPA_PLATFORM=xcb \

@@ -16,6 +16,7 @@
 #include "ui/NewProjectDialog.h"
 #include "ui/OpenConfDialog.h"
 #include "ui/SoftOptionsDialog.h"
+#include "ui/TableDialog.h"
 
 #ifndef TESSERA_MODEL_TYPE
 #define TESSERA_MODEL_TYPE 5
@@ -36,7 +37,8 @@ bool has_display()
 
 // Development aid for layout checks (scripts/screenshot.sh): after start-up,
 // grab one window into a PNG and quit without touching the settings.
-//   --screenshot FILE [main|options|about|new|open]
+//   --screenshot FILE [main|options|about|new|open|setaccess|setaccess-write]
+// "setaccess" is the Modbus master's table dialog (read page, or the write page).
 int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString& file, const QString& which)
 {
     window.show();
@@ -52,6 +54,17 @@ int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString&
     } else if (which == QStringLiteral("open")) {
         window.open_dialog().FormShow();
         target = &window.open_dialog();
+    } else if (which.startsWith(QStringLiteral("setaccess"))) {
+        using tessera::ui::TableDialog;
+        auto* dialog = window.findChild<TableDialog*>(QStringLiteral("TFSetAccess"));
+        if (dialog == nullptr)
+            dialog = window.findChild<TableDialog*>(QStringLiteral("TFModbus_TCP_Master_Set_Access"));
+        if (dialog == nullptr)
+            return 1;
+        dialog->FormShow();
+        if (which.endsWith(QStringLiteral("-write")))
+            dialog->set_active_table(1);
+        target = dialog;
     }
     if (target != &window)
         target->show();

@@ -5,6 +5,7 @@
 #include "ui/CANFrameDialogs.h"
 #include "ui/KNXAccessDialog.h"
 #include "ui/MainWindow.h"
+#include "ui/ModbusAccessDialogs.h"
 #include "ui/ParGenDialog.h"
 
 namespace tessera::ui {
@@ -30,8 +31,9 @@ void plug_section_dialogs(TFTesseraFirmWare& window)
     window.add_section_dialog<TFKNXAccess>(SectionButton::KnxAccess);
     window.add_section_dialog<TFReceiveCAN>(SectionButton::ReceiveFramesCan);
     window.add_section_dialog<TFTransmitCAN>(SectionButton::SendFramesCan);
-    // Still to plug in as they land: the Modbus
-    // tables (SetAccessModbus, SetAccessModbusTcp), CANopen/DeviceNet/
+    window.add_section_dialog<TFSetAccess>(SectionButton::SetAccessModbus);
+    window.add_section_dialog<TFModbus_TCP_Master_Set_Access>(SectionButton::SetAccessModbusTcp);
+    // Still to plug in as they land: CANopen/DeviceNet/
     // J1939/DMX/M-Bus dialogs; EdsFile (save dialog, then the EDS writer);
     // ProfinetXml (TFProfinetFileName, then the GSDML writer); Scan & Decode
     // through set_scan_decode_action.
