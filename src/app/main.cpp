@@ -56,9 +56,9 @@ int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString&
         target = &window.open_dialog();
     } else if (which.startsWith(QStringLiteral("setaccess"))) {
         using tessera::ui::TableDialog;
-        auto* dialog = window.findChild<TableDialog*>(QStringLiteral("TFSetAccess"));
-        if (dialog == nullptr)
-            dialog = window.findChild<TableDialog*>(QStringLiteral("TFModbus_TCP_Master_Set_Access"));
+        const bool tcp = tessera::base_model(window.model()) == 3;
+        auto* dialog = window.findChild<TableDialog*>(tcp ? QStringLiteral("TFModbus_TCP_Master_Set_Access")
+                                                          : QStringLiteral("TFSetAccess"));
         if (dialog == nullptr)
             return 1;
         dialog->FormShow();
