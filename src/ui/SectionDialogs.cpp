@@ -5,6 +5,7 @@
 #include "ui/CANFrameDialogs.h"
 #include "ui/KNXAccessDialog.h"
 #include "ui/MainWindow.h"
+#include "ui/MeterBusDialog.h"
 #include "ui/ModbusAccessDialogs.h"
 #include "ui/ParGenDialog.h"
 
@@ -33,8 +34,16 @@ void plug_section_dialogs(TFTesseraFirmWare& window)
     window.add_section_dialog<TFTransmitCAN>(SectionButton::SendFramesCan);
     window.add_section_dialog<TFSetAccess>(SectionButton::SetAccessModbus);
     window.add_section_dialog<TFModbus_TCP_Master_Set_Access>(SectionButton::SetAccessModbusTcp);
+    if (is_mbus_model(window.state().model)) {
+        // A network document that cannot be read is reported and the editor stays closed.
+        TFMeter_Bus& mbus = window.create_dialog<TFMeter_Bus>();
+        window.set_section_action(SectionButton::MBus, [&window, &mbus] {
+            if (mbus.FormShow())
+                run_dialog(window.state(), mbus);
+        });
+    }
     // Still to plug in as they land: CANopen/DeviceNet/
-    // J1939/DMX/M-Bus dialogs; EdsFile (save dialog, then the EDS writer);
+    // J1939/DMX dialogs; EdsFile (save dialog, then the EDS writer);
     // ProfinetXml (TFProfinetFileName, then the GSDML writer); Scan & Decode
     // through set_scan_decode_action.
 }
