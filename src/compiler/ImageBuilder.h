@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "compiler/CanImage.h"
+#include "compiler/CanOpenImage.h"
+#include "compiler/DmxImage.h"
 #include "compiler/GeneralBlock.h"
 #include "compiler/KnxImage.h"
 #include "compiler/MBusImage.h"
@@ -63,6 +65,8 @@ public:
     GeneralParams general;
     KnxTables knx;
     CanTable can;
+    DmxValues dmx;
+    CanOpenTables canopen;
     ModbusTable modbus;
     MBusHeader mbus_header;
     WMBusTable wmbus;
