@@ -3,6 +3,9 @@
 #include "compiler/ImageBuilder.h"
 #include "ui/BootTCPDialog.h"
 #include "ui/CANFrameDialogs.h"
+#include "ui/DNetDialog.h"
+#include "ui/DefOffsetDialog.h"
+#include "ui/J1939FrameDialogs.h"
 #include "ui/KNXAccessDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/ParGenDialog.h"
@@ -30,9 +33,13 @@ void plug_section_dialogs(TFTesseraFirmWare& window)
     window.add_section_dialog<TFKNXAccess>(SectionButton::KnxAccess);
     window.add_section_dialog<TFReceiveCAN>(SectionButton::ReceiveFramesCan);
     window.add_section_dialog<TFTransmitCAN>(SectionButton::SendFramesCan);
+    window.add_section_dialog<TFDNet>(SectionButton::DeviceNetNetwork);
+    window.add_section_dialog<TFDefOffset>(SectionButton::DeviceNetOffset);
+    window.add_section_dialog<TFReceiveJ1939>(SectionButton::ReceiveFramesJ1939);
+    window.add_section_dialog<TFTransmitJ1939>(SectionButton::SendFramesJ1939);
     // Still to plug in as they land: the Modbus
-    // tables (SetAccessModbus, SetAccessModbusTcp), CANopen/DeviceNet/
-    // J1939/DMX/M-Bus dialogs; EdsFile (save dialog, then the EDS writer);
+    // tables (SetAccessModbus, SetAccessModbusTcp), CANopen/DMX/M-Bus
+    // dialogs; EdsFile (save dialog, then the EDS writer);
     // ProfinetXml (TFProfinetFileName, then the GSDML writer); Scan & Decode
     // through set_scan_decode_action.
 }
