@@ -11,6 +11,7 @@ packages=(
   libcurl4-openssl-dev                # HTTP GET of the version check
   qt6-base-dev                        # desktop program (Widgets, Test)
   xvfb xauth                          # screenshots of the windows without a display
+  dpkg-dev desktop-file-utils groff-base  # the .deb's dependencies, desktop entry and manual checks
 )
 
 missing=()

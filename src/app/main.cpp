@@ -101,7 +101,11 @@ int main(int argc, char** argv)
 
     const tessera::ModelType model = TESSERA_MODEL_TYPE;
     tessera::ui::QtMessageBoxes boxes;
-    tessera::ui::AppState state(model, tessera::ProgramPaths::beside(tessera::executable_dir()), boxes);
+    const tessera::ProgramLocation location = tessera::locate_program(tessera::executable_dir());
+    tessera::ui::AppState state(model, tessera::ProgramPaths::beside(location.program_dir), boxes);
+    state.installed_copy = location.installed;
+    if (location.installed)
+        tessera::seed_language_files(location.shipped_dir, state.paths.LanguageDir);
     state.version_check = [model = state.model] {
         return tessera::Check_Version(model, [](const std::string& url) { return tessera::http_get(url); });
     };

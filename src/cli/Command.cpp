@@ -4,6 +4,13 @@
 #include <charconv>
 #include <ostream>
 
+#include "platform/ProgramDir.h"
+#include "shell/ModelCatalogue.h"
+
+#ifndef TESSERA_VERSION
+#define TESSERA_VERSION "0"
+#endif
+
 namespace tessera::cli {
 
 Registry& Registry::instance()
@@ -41,6 +48,16 @@ void print_usage(std::ostream& out)
         out << "  " << command->name() << ' ' << command->usage() << '\n';
 }
 
+void print_version(std::ostream& out, const Context& context)
+{
+    out << "tessera-cli " << TESSERA_VERSION << '\n'
+        << "model type " << context.model;
+    if (is_known_model(context.model))
+        out << ": " << model_code(context.model) << ' ' << model_description(context.model) << ", version "
+            << model_version(context.model);
+    out << "\nprogram folder: " << describe_location({context.program_dir, {}, context.installed}) << '\n';
+}
+
 }  // namespace
 
 int run_cli(const std::vector<std::string>& argv, const Context& defaults, Io& io)
@@ -50,6 +67,10 @@ int run_cli(const std::vector<std::string>& argv, const Context& defaults, Io& i
     while (i < argv.size() && argv[i].starts_with("--")) {
         if (argv[i] == "--help") {
             print_usage(io.out);
+            return kOk;
+        }
+        if (argv[i] == "--version") {
+            print_version(io.out, context);
             return kOk;
         }
         if (argv[i] == "--model" && i + 1 < argv.size()) {

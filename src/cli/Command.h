@@ -22,7 +22,8 @@ struct Io {
 // What every command may rely on besides its own arguments.
 struct Context {
     int model = 5;                        // --model N, else the built-in model type
-    std::filesystem::path program_dir;    // folder of the executable
+    std::filesystem::path program_dir;    // the program's folder (beside it, or the user's data folder)
+    bool installed = false;               // program_dir is the user's data folder
 };
 
 class Command {

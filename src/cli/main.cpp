@@ -14,7 +14,11 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv + 1, argv + argc);
     tessera::cli::Context context;
     context.model = TESSERA_MODEL_TYPE;
-    context.program_dir = tessera::executable_dir();
+    const tessera::ProgramLocation location = tessera::locate_program(tessera::executable_dir());
+    context.program_dir = location.program_dir;
+    context.installed = location.installed;
+    if (location.installed)
+        tessera::seed_language_files(location.shipped_dir, location.program_dir / "LANGUAGE");
     tessera::cli::Io io{std::cin, std::cout, std::cerr};
     return tessera::cli::run_cli(args, context, io);
 }

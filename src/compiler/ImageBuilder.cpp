@@ -13,11 +13,11 @@ namespace tessera::compiler {
 namespace {
 
 // Sizes of the tables that precede the KNX tables or follow the general block.
-inline constexpr std::size_t kModbusTableSize = 1024 * 32;
 inline constexpr std::size_t kCanOpenTablesSize = (512 + 512 + 256 + 256 + 128 + 128) * 32;
 inline constexpr std::size_t kDmxValuesSize = 512;
 inline constexpr std::size_t kMBusBank1HeadSize = kMBusHeaderSize + kWMBusTableSize;
-static_assert(kModbusTableSize == 32768 && kCanOpenTablesSize == 57344);
+static_assert(kCanOpenTablesSize == 57344);
+static_assert(kModbusTableSize + kKnxTablesSize + kGeneralBlockSize == 55296);
 static_assert(kCanTableSize + kKnxTablesSize + kGeneralBlockSize == 55296);
 static_assert(kCanOpenTablesSize + kKnxTablesSize + kGeneralBlockSize == 79872);
 static_assert(kKnxTablesSize + kGeneralBlockSize + kDmxValuesSize == 23040);
@@ -72,10 +72,6 @@ bool image_available(ModelType model) { return is_known_model(model); }
 std::vector<std::string> tables_left_empty(ModelType model)
 {
     switch (base_model(model)) {
-    case 1:
-        return {"Modbus serial master table"};
-    case 3:
-        return {"Modbus TCP master table"};
     case 6:
         return {"CANopen tables"};
     case 11:
@@ -130,12 +126,18 @@ bool ImageBuilder::compile(ModelType model, const Project& project)
 
     knx.clear();
     can.clear();
+    modbus.clear();
     read_pargen(model, pargen, general);
     const auto dmx_in = static_cast<std::uint16_t>(get_u16le(r, gb::kDmxChannelsIn));
     if (base == 5)
         read_can_tables(project.file(SectionFile::CanRecFrames), project.file(SectionFile::CanSendFrames),
                         can);
     read_knx_table(model, project.file(SectionFile::KnxSetAccess), dmx_in, knx);
+    // The Modbus masters read their own table after the KNX table.
+    if (base == 1)
+        read_modbus_table(ModbusMaster::Serial, project.file(SectionFile::ModbusMSetAccess), modbus);
+    else if (base == 3)
+        read_modbus_table(ModbusMaster::Tcp, project.file(SectionFile::ModbusTcpMSetAccess), modbus);
 
     put_u32le(r, gb::kKnxReadCount, knx.read_count);
     put_u32le(r, gb::kKnxWriteCount, knx.write_count);
@@ -143,7 +145,9 @@ bool ImageBuilder::compile(ModelType model, const Project& project)
     switch (base) {
     case 1:
     case 3:
-        pack_zero(kModbusTableSize);
+        put_u32le(r, gb::kModbusCount, modbus.count);
+        modbus.pack(std::span<std::uint8_t>(ImageBuffer).subspan(0, kModbusTableSize));
+        ImageLength += kModbusTableSize;
         break;
     case 5:
         put_u32le(r, gb::kCanFrameCount, can.count);

@@ -12,6 +12,7 @@
 #include "compiler/GeneralBlock.h"
 #include "compiler/KnxImage.h"
 #include "compiler/MBusImage.h"
+#include "compiler/ModbusImage.h"
 #include "shell/ModelCatalogue.h"
 #include "shell/ProjectStore.h"
 
@@ -62,6 +63,7 @@ public:
     GeneralParams general;
     KnxTables knx;
     CanTable can;
+    ModbusTable modbus;
     MBusHeader mbus_header;
     WMBusTable wmbus;
 

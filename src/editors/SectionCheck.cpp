@@ -6,6 +6,7 @@
 #include "editors/J1939Frames.h"
 #include "editors/KNXAccess.h"
 #include "editors/MeterBus.h"
+#include "editors/ModbusAccess.h"
 #include "editors/ParGen.h"
 
 namespace tessera {
@@ -16,6 +17,8 @@ std::vector<SectionCheck> section_checks()
     return {
         {"ParGen.xml", pargen_check_applies, check_pargen_section},
         {"KNX_SetAccess.xml", knx_access_applies, check_knx_access},
+        {"ModbusM_SetAccess.xml", set_access_applies, check_set_access},
+        {"ModbusTCPM_SetAccess.xml", modbus_tcp_master_applies, check_modbus_tcp_master_set_access},
         {"CAN_Rec_Frames.xml", can_frames_apply, check_receive_can}, {"CAN_Send_Frames.xml", can_frames_apply, check_transmit_can},
         {"DNETM_Net.xml", dnet_applies, check_dnet},
         {"DNETM_DefOff.xml", dnet_applies, check_def_offset},

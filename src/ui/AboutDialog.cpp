@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/ProgramDir.h"
 #include "shell/VersionCheck.h"
 #include "ui/ClickableLabel.h"
 #include "ui/Logo.h"
@@ -48,6 +49,9 @@ TFAbout::TFAbout(AppState& state, QWidget* parent) : QDialog(parent), state_(sta
     add_fact(QStringLiteral("Version :"), model_version(model), "L_Version");
     add_fact(QStringLiteral("Software Code : "), model_code(model), "L_SW_Code");
     add_fact(QStringLiteral("Document Code :"), model_manual_code(model), "L_Doc_Code");
+    // Which program folder is in use: beside the program, or the user's data folder.
+    add_fact(QStringLiteral("Program Folder :"),
+             describe_location({state.paths.ProgramDir, {}, state.installed_copy}), "L_Program_Dir");
 
     auto* texts = new QVBoxLayout;
     texts->addWidget(desc);

@@ -48,6 +48,8 @@ struct AppState {
     // Cell texts of the last copied table row, shared by all table dialogs.
     std::vector<std::string> RowClipboard;
     MessageBoxes& boxes;
+    // True when paths.ProgramDir is the user's data folder (an installed copy).
+    bool installed_copy = false;
     // How modal dialogs are run: empty = QDialog::exec(). Tests set it to a
     // function that fills in and confirms the dialog, returning its result.
     std::function<int(QDialog&)> run_modal;

@@ -105,9 +105,13 @@ TEST_F(CompileCommand, OtherModelsTellWhatIsLeftEmpty)
     CliRun r = run_cli({"compile", project_.string()}, 2);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, bank().string() + " 22528\nImageLength 22528\n");
+    r = run_cli({"compile", project_.string()}, 6);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("CANopen tables"), std::string::npos);
+    // The Modbus masters compile their own tables: nothing is left empty.
     r = run_cli({"compile", project_.string()}, 1);
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.err.find("Modbus serial master table"), std::string::npos);
+    EXPECT_EQ(r.err, "");
 }
 
 TEST_F(CompileCommand, BadArguments)

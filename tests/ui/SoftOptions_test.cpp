@@ -301,6 +301,18 @@ TEST_F(SoftOptionsTest, AboutBoxShowsFixedTextsAndIdentity)
         ASSERT_EQ(opened.size(), 1u);
         EXPECT_TRUE(opened[0].ends_with("/HOME/default.asp?frompg=SW24105")) << opened[0];
         EXPECT_NE(about.findChild<QLabel*>(QStringLiteral("LL_Web")), nullptr);
+        const QString folder = about.findChild<QLabel*>(QStringLiteral("L_Program_Dir"))->text();
+        EXPECT_TRUE(folder.startsWith(QString::fromStdString(state->paths.ProgramDir.string()))) << folder.toStdString();
+        EXPECT_TRUE(folder.endsWith(QStringLiteral("(beside the program)"))) << folder.toStdString();
+    }
+    {
+        // An installed copy names the user's data folder.
+        auto state = make_state(5);
+        state->installed_copy = true;
+        TFAbout about(*state);
+        EXPECT_TRUE(about.findChild<QLabel*>(QStringLiteral("L_Program_Dir"))
+                        ->text()
+                        .endsWith(QStringLiteral("(the user's data folder)")));
     }
     {
         auto state = make_state(1012);
