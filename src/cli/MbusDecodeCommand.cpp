@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "cli/Command.h"
+#include "cli/MbusOutput.h"
 #include "mbus/HexText.h"
 #include "mbus/LongFrame.h"
 #include "mbus/RecordDecoder.h"
+#include "mbus/ScanTexts.h"
+#include "mbus/Slave.h"
 
 namespace tessera::cli {
 
@@ -21,114 +24,33 @@ namespace {
 
 using namespace tessera::mbus;
 
-void write_json_string(std::ostream& out, std::string_view text)
+JsonHeader json_header(const LongFrameHeader& h)
 {
-    constexpr char hex[] = "0123456789abcdef";
-    out << '"';
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"':
-            out << "\\\"";
-            break;
-        case '\\':
-            out << "\\\\";
-            break;
-        case '\b':
-            out << "\\b";
-            break;
-        case '\f':
-            out << "\\f";
-            break;
-        case '\n':
-            out << "\\n";
-            break;
-        case '\r':
-            out << "\\r";
-            break;
-        case '\t':
-            out << "\\t";
-            break;
-        default:
-            if (c < 0x20 || c == 0x7F)
-                out << "\\u00" << hex[c >> 4] << hex[c & 0x0F];
-            else
-                out << ch; // the decoder's texts are UTF-8
-        }
-    }
-    out << '"';
-}
-
-std::string dollar_hex(std::uint8_t byte)
-{
-    constexpr char hex[] = "0123456789ABCDEF";
-    return {'$', hex[byte >> 4], hex[byte & 0x0F]};
+    return {h.address, h.Secondary_Addresss, h.manufacturer_letters, h.manufacturer, h.version, h.medium, h.status};
 }
 
 void write_json(std::ostream& out, const LongFrameHeader& h, DecodeResult result,
                 const std::vector<TVariable_MBus>& records)
 {
-    out << "{\"header\":{\"address\":" << unsigned{h.address} << ",\"id\":";
-    write_json_string(out, h.Secondary_Addresss);
-    out << ",\"manufacturer\":";
-    write_json_string(out, h.manufacturer_letters);
-    out << ",\"manufacturerCode\":" << h.manufacturer << ",\"version\":" << unsigned{h.version}
-        << ",\"medium\":" << unsigned{h.medium} << ",\"status\":" << unsigned{h.status}
-        << "},\"complete\":" << (result == DecodeResult::Complete ? "true" : "false") << ",\"records\":[";
-    bool first = true;
-    for (const TVariable_MBus& r : records) {
-        if (!first)
-            out << ',';
-        first = false;
-        out << "{\"dif\":";
-        write_json_string(out, r.DIF);
-        out << ",\"dife\":";
-        write_json_string(out, r.DIFE);
-        out << ",\"vif\":";
-        write_json_string(out, dollar_hex(r.VIF));
-        out << ",\"vife\":";
-        write_json_string(out, r.VIFE);
-        out << ",\"dataField\":";
-        write_json_string(out, r.DataFieldStr);
-        out << ",\"function\":";
-        write_json_string(out, r.FunctionFieldStr);
-        out << ",\"storage\":" << r.storage_number << ",\"tariff\":" << r.tarif << ",\"subunit\":" << r.device
-            << ",\"typeOfData\":" << r.type_data << ",\"vifeIndex\":" << r.Type_Data_Vife
-            << ",\"description\":";
-        write_json_string(out, r.Desc_Type_Data);
-        out << ",\"value\":";
-        write_json_string(out, r.ValueStr);
-        out << ",\"data\":";
-        write_json_string(out, r.totdati);
-        out << '}';
-    }
-    out << "]}\n";
+    out << "{\"header\":";
+    write_header_json(out, json_header(h));
+    out << ",\"complete\":" << (result == DecodeResult::Complete ? "true" : "false") << ",\"records\":";
+    write_records_json(out, records);
+    out << "}\n";
 }
 
-// The same texts as the scan window's result tree: the slave line, then per
-// record its summary line and twelve detail lines.
+// The same texts as the scan window's result tree.
 void write_listing(std::ostream& out, const LongFrameHeader& h, DecodeResult result,
                    const std::vector<TVariable_MBus>& records)
 {
-    out << "Primary Address = " << unsigned{h.address} << " - Secondary Address = " << h.Secondary_Addresss
-        << " - Manufacturer = " << h.manufacturer_letters << '(' << h.manufacturer
-        << ") - Version = " << unsigned{h.version} << " - Type = " << unsigned{h.medium} << '\n';
-    for (const TVariable_MBus& r : records) {
-        out << "  Value = " << r.ValueStr << " - Type = " << r.Desc_Type_Data << " (U" << r.device << 'S'
-            << r.storage_number << 'T' << r.tarif << ")\n";
-        out << "    Storage Number = " << r.storage_number << '\n'
-            << "    Tariff = " << r.tarif << '\n'
-            << "    Unit = " << r.device << '\n'
-            << "    Data Field = " << r.DataFieldStr << '\n'
-            << "    Function Field = " << r.FunctionFieldStr << '\n'
-            << "    Type = " << r.Desc_Type_Data << '\n'
-            << "    Value = " << r.ValueStr << '\n'
-            << "    DIF = " << r.DIF << '\n'
-            << "    VIF = " << dollar_hex(r.VIF) << '\n'
-            << "    DIFE = " << r.DIFE << '\n'
-            << "    VIFE = " << r.VIFE << '\n'
-            << "    DATA = $" << r.totdati << '\n';
-    }
+    TSlave_MBus slave;
+    slave.Primary_Addresss = h.address;
+    slave.Secondary_Addresss = h.Secondary_Addresss;
+    slave.descManufacture = h.manufacturer_letters;
+    slave.Manufacture = h.manufacturer;
+    slave.Version = h.version;
+    slave.Medium = h.medium;
+    write_records_listing(out, slave_line(slave), records);
     if (result == DecodeResult::MoreFollows)
         out << "More records follow in the next telegram.\n";
 }
