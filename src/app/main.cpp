@@ -14,6 +14,7 @@
 #include "ui/AboutDialog.h"
 #include "ui/AppState.h"
 #include "ui/MainWindow.h"
+#include "ui/MeterBusDialog.h"
 #include "ui/NewProjectDialog.h"
 #include "ui/OpenConfDialog.h"
 #include "ui/SoftOptionsDialog.h"
@@ -37,7 +38,11 @@ bool has_display()
 
 // Development aid for layout checks (scripts/screenshot.sh): after start-up,
 // grab one window into a PNG and quit without touching the settings.
-//   --screenshot FILE [main|options|about|new|open|dnet|offset|j1939rx|j1939tx]
+//   --screenshot FILE [main|options|about|new|open|mbus|mbus-var|mbus-last|dnet|offset|j1939rx|j1939tx]
+// (mbus: the M-Bus network editor of the remembered project with its first
+// node selected; mbus-var: the first variable of that node; mbus-last: the
+// last node; dnet, offset, j1939rx, j1939tx: the section window opened from
+// its step button over the remembered project)
 int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString& file, const QString& which)
 {
     window.show();
@@ -53,6 +58,16 @@ int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString&
     } else if (which == QStringLiteral("open")) {
         window.open_dialog().FormShow();
         target = &window.open_dialog();
+    } else if (which.startsWith(QStringLiteral("mbus"))) {
+        auto* editor = window.findChild<tessera::ui::TFMeter_Bus*>();
+        if (!editor || !editor->FormShow())
+            return 1;
+        const int last = static_cast<int>(editor->Nodi_List().size()) - 1;
+        if (which == QStringLiteral("mbus-last"))
+            editor->select(last);
+        else
+            editor->select(0, which == QStringLiteral("mbus-var") ? 0 : -1);
+        target = editor;
     }
     // A section window opens from its step button as a user opens it (the
     // program folder's remembered project must be open).

@@ -1177,6 +1177,7 @@ constexpr EnglishText kEnglishTexts[] = {
     {1163, "Send the frame on command"},
     // 1180-1199: M-Bus network editor, the program's own texts
     {1180, "Error!! The ID Node is not a number: "},
+    {1181, "The chosen file is not a valid M-Bus network: nothing was changed."},
     // 1200: M-Bus scan window
     {1200, "Scan & Decode"},
     {1201, "SCAN && DECODE"},

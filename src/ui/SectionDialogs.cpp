@@ -8,6 +8,7 @@
 #include "ui/J1939FrameDialogs.h"
 #include "ui/KNXAccessDialog.h"
 #include "ui/MainWindow.h"
+#include "ui/MeterBusDialog.h"
 #include "ui/ParGenDialog.h"
 
 namespace tessera::ui {
@@ -37,8 +38,16 @@ void plug_section_dialogs(TFTesseraFirmWare& window)
     window.add_section_dialog<TFDefOffset>(SectionButton::DeviceNetOffset);
     window.add_section_dialog<TFReceiveJ1939>(SectionButton::ReceiveFramesJ1939);
     window.add_section_dialog<TFTransmitJ1939>(SectionButton::SendFramesJ1939);
+    if (is_mbus_model(window.state().model)) {
+        // A network document that cannot be read is reported and the editor stays closed.
+        TFMeter_Bus& mbus = window.create_dialog<TFMeter_Bus>();
+        window.set_section_action(SectionButton::MBus, [&window, &mbus] {
+            if (mbus.FormShow())
+                run_dialog(window.state(), mbus);
+        });
+    }
     // Still to plug in as they land: the Modbus
-    // tables (SetAccessModbus, SetAccessModbusTcp), CANopen/DMX/M-Bus
+    // tables (SetAccessModbus, SetAccessModbusTcp), CANopen/DMX
     // dialogs; EdsFile (save dialog, then the EDS writer);
     // ProfinetXml (TFProfinetFileName, then the GSDML writer); Scan & Decode
     // through set_scan_decode_action.
