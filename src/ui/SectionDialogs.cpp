@@ -9,6 +9,7 @@
 #include "ui/KNXAccessDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/MeterBusDialog.h"
+#include "ui/ModbusAccessDialogs.h"
 #include "ui/ParGenDialog.h"
 
 namespace tessera::ui {
@@ -34,6 +35,8 @@ void plug_section_dialogs(TFTesseraFirmWare& window)
     window.add_section_dialog<TFKNXAccess>(SectionButton::KnxAccess);
     window.add_section_dialog<TFReceiveCAN>(SectionButton::ReceiveFramesCan);
     window.add_section_dialog<TFTransmitCAN>(SectionButton::SendFramesCan);
+    window.add_section_dialog<TFSetAccess>(SectionButton::SetAccessModbus);
+    window.add_section_dialog<TFModbus_TCP_Master_Set_Access>(SectionButton::SetAccessModbusTcp);
     window.add_section_dialog<TFDNet>(SectionButton::DeviceNetNetwork);
     window.add_section_dialog<TFDefOffset>(SectionButton::DeviceNetOffset);
     window.add_section_dialog<TFReceiveJ1939>(SectionButton::ReceiveFramesJ1939);
@@ -46,8 +49,7 @@ void plug_section_dialogs(TFTesseraFirmWare& window)
                 run_dialog(window.state(), mbus);
         });
     }
-    // Still to plug in as they land: the Modbus
-    // tables (SetAccessModbus, SetAccessModbusTcp), CANopen/DMX
+    // Still to plug in as they land: CANopen/DMX
     // dialogs; EdsFile (save dialog, then the EDS writer);
     // ProfinetXml (TFProfinetFileName, then the GSDML writer); Scan & Decode
     // through set_scan_decode_action.
