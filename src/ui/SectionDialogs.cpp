@@ -6,11 +6,13 @@
 #include "ui/DNetDialog.h"
 #include "ui/DefOffsetDialog.h"
 #include "ui/J1939FrameDialogs.h"
+#include "ui/DMXDefValDialog.h"
 #include "ui/KNXAccessDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/MeterBusDialog.h"
 #include "ui/ModbusAccessDialogs.h"
 #include "ui/ParGenDialog.h"
+#include "ui/ProfinetFileNameDialog.h"
 
 namespace tessera::ui {
 
@@ -41,6 +43,10 @@ void plug_section_dialogs(TFTesseraFirmWare& window)
     window.add_section_dialog<TFDefOffset>(SectionButton::DeviceNetOffset);
     window.add_section_dialog<TFReceiveJ1939>(SectionButton::ReceiveFramesJ1939);
     window.add_section_dialog<TFTransmitJ1939>(SectionButton::SendFramesJ1939);
+    window.add_section_dialog<TFDMXDefVal>(SectionButton::DmxDefaultValue);
+    TFProfinetFileName& profinet = window.create_dialog<TFProfinetFileName>();
+    window.set_section_action(SectionButton::ProfinetXml,
+                              [&window, &profinet] { PROFINET_XML(window.state(), &window, profinet); });
     if (is_mbus_model(window.state().model)) {
         // A network document that cannot be read is reported and the editor stays closed.
         TFMeter_Bus& mbus = window.create_dialog<TFMeter_Bus>();
@@ -49,10 +55,8 @@ void plug_section_dialogs(TFTesseraFirmWare& window)
                 run_dialog(window.state(), mbus);
         });
     }
-    // Still to plug in as they land: CANopen/DMX
-    // dialogs; EdsFile (save dialog, then the EDS writer);
-    // ProfinetXml (TFProfinetFileName, then the GSDML writer); Scan & Decode
-    // through set_scan_decode_action.
+    // Still to plug in as they land: CANopen dialogs; EdsFile (save dialog,
+    // then the EDS writer); Scan & Decode through set_scan_decode_action.
 }
 
 }  // namespace tessera::ui
