@@ -3,7 +3,8 @@
 # new and open dialogs) for models 5, 10 and 14, at 100 % and 200 % scaling,
 # under a virtual X display. The M-Bus models add their network editor (node
 # page of a wired and of a wireless meter, variable page) over the example
-# project examples/mbus-demo.
+# project examples/mbus-demo. The Modbus masters (1, 1001, 3, 1003) add their
+# table dialog (read and write page) over a small project.
 #
 # The program grabs its own window (hidden option --screenshot FILE [WINDOW]):
 # that needs nothing beyond Xvfb, draws exactly the window without desktop or
@@ -77,4 +78,28 @@ PY
         shoot mbus-last
         rm -f "$dir/Tessera.xml"
     fi
+    case "$model" in
+    1|1001|3|1003)
+        ip=""; doc_root="EtherNetIP_to_Modbus"; doc_file="ModbusM_SetAccess.xml"
+        if [ "$model" = 3 ] || [ "$model" = 1003 ]; then
+            ip='IP_Address="192.168.1.125" Port="502" '; doc_root="PROFINET_Master_to_Modbus_TCP_Master"
+            doc_file="ModbusTCPM_SetAccess.xml"
+        fi
+        {
+            printf '<%s><Modbus_Read>' "$doc_root"
+            printf '<row Enable="Y" %sSlave_ID="1" Type="Holding Register" Address="0" NPoint="10" PollTime="1000" MaxError="3" Position="0" Bit="" Swap="N" Mnemonic="Boiler temperatures"/>' "$ip"
+            printf '<row Enable="Y" %sSlave_ID="2" Type="Coil Status" Address="100" NPoint="16" PollTime="500" MaxError="3" Position="20" Bit="0" Swap="N" Mnemonic="Pump states"/>' "$ip"
+            printf '<row Enable="N" %sSlave_ID="247" Type="Input Register" Address="30001" NPoint="125" PollTime="100000000" MaxError="100000000" Position="1189" Bit="" Swap="Y" Mnemonic=""/>' "$ip"
+            printf '</Modbus_Read><Modbus_Write>'
+            printf '<row Enable="Y" %sSlave_ID="1" Type="Holding Register" Address="40" NPoint="2" PollTime="0" OnChange="Y" OnCMD="N" MaxError="3" Position="300" Bit="" Swap="N" Mnemonic="Set points"/>' "$ip"
+            printf '<row Enable="Y" %sSlave_ID="2" Type="Coil Status" Address="0" NPoint="1968" PollTime="60000" OnChange="N" OnCMD="Y" MaxError="0" Position="400" Bit="7" Swap="N" Mnemonic="Relays"/>' "$ip"
+            printf '</Modbus_Write></%s>' "$doc_root"
+        } >"$dir/PROJECTS/Demo plant/$doc_file"
+        printf '<Conf_Settings><lastproj><projectname>Demo plant</projectname></lastproj></Conf_Settings>' \
+            >"$dir/Tessera.xml"
+        shoot setaccess
+        shoot setaccess-write
+        rm -f "$dir/Tessera.xml"
+        ;;
+    esac
 done

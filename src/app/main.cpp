@@ -17,6 +17,7 @@
 #include "ui/NewProjectDialog.h"
 #include "ui/OpenConfDialog.h"
 #include "ui/SoftOptionsDialog.h"
+#include "ui/TableDialog.h"
 
 #ifndef TESSERA_MODEL_TYPE
 #define TESSERA_MODEL_TYPE 5
@@ -37,10 +38,10 @@ bool has_display()
 
 // Development aid for layout checks (scripts/screenshot.sh): after start-up,
 // grab one window into a PNG and quit without touching the settings.
-//   --screenshot FILE [main|options|about|new|open|mbus|mbus-var|mbus-last]
+//   --screenshot FILE [main|options|about|new|open|mbus|mbus-var|mbus-last|setaccess|setaccess-write]
 // (mbus: the M-Bus network editor of the remembered project with its first
 // node selected; mbus-var: the first variable of that node; mbus-last: the
-// last node)
+// last node; setaccess: the Modbus master's table dialog, read page or write page)
 int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString& file, const QString& which)
 {
     window.show();
@@ -66,6 +67,17 @@ int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString&
         else
             editor->select(0, which == QStringLiteral("mbus-var") ? 0 : -1);
         target = editor;
+    } else if (which.startsWith(QStringLiteral("setaccess"))) {
+        using tessera::ui::TableDialog;
+        const bool tcp = tessera::base_model(window.model()) == 3;
+        auto* dialog = window.findChild<TableDialog*>(tcp ? QStringLiteral("TFModbus_TCP_Master_Set_Access")
+                                                          : QStringLiteral("TFSetAccess"));
+        if (dialog == nullptr)
+            return 1;
+        dialog->FormShow();
+        if (which.endsWith(QStringLiteral("-write")))
+            dialog->set_active_table(1);
+        target = dialog;
     }
     if (target != &window)
         target->show();

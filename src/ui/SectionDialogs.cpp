@@ -3,10 +3,13 @@
 #include "compiler/ImageBuilder.h"
 #include "ui/BootTCPDialog.h"
 #include "ui/CANFrameDialogs.h"
+#include "ui/DMXDefValDialog.h"
 #include "ui/KNXAccessDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/MeterBusDialog.h"
+#include "ui/ModbusAccessDialogs.h"
 #include "ui/ParGenDialog.h"
+#include "ui/ProfinetFileNameDialog.h"
 
 namespace tessera::ui {
 
@@ -31,6 +34,12 @@ void plug_section_dialogs(TFTesseraFirmWare& window)
     window.add_section_dialog<TFKNXAccess>(SectionButton::KnxAccess);
     window.add_section_dialog<TFReceiveCAN>(SectionButton::ReceiveFramesCan);
     window.add_section_dialog<TFTransmitCAN>(SectionButton::SendFramesCan);
+    window.add_section_dialog<TFSetAccess>(SectionButton::SetAccessModbus);
+    window.add_section_dialog<TFModbus_TCP_Master_Set_Access>(SectionButton::SetAccessModbusTcp);
+    window.add_section_dialog<TFDMXDefVal>(SectionButton::DmxDefaultValue);
+    TFProfinetFileName& profinet = window.create_dialog<TFProfinetFileName>();
+    window.set_section_action(SectionButton::ProfinetXml,
+                              [&window, &profinet] { PROFINET_XML(window.state(), &window, profinet); });
     if (is_mbus_model(window.state().model)) {
         // A network document that cannot be read is reported and the editor stays closed.
         TFMeter_Bus& mbus = window.create_dialog<TFMeter_Bus>();
@@ -39,11 +48,9 @@ void plug_section_dialogs(TFTesseraFirmWare& window)
                 run_dialog(window.state(), mbus);
         });
     }
-    // Still to plug in as they land: the Modbus
-    // tables (SetAccessModbus, SetAccessModbusTcp), CANopen/DeviceNet/
-    // J1939/DMX dialogs; EdsFile (save dialog, then the EDS writer);
-    // ProfinetXml (TFProfinetFileName, then the GSDML writer); Scan & Decode
-    // through set_scan_decode_action.
+    // Still to plug in as they land: CANopen/DeviceNet/J1939 dialogs;
+    // EdsFile (save dialog, then the EDS writer); Scan & Decode through
+    // set_scan_decode_action.
 }
 
 }  // namespace tessera::ui
