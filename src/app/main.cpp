@@ -17,6 +17,7 @@
 #include "ui/NewProjectDialog.h"
 #include "ui/OpenConfDialog.h"
 #include "ui/SoftOptionsDialog.h"
+#include "ui/TableDialog.h"
 
 #ifndef TESSERA_MODEL_TYPE
 #define TESSERA_MODEL_TYPE 5
@@ -40,7 +41,8 @@ bool has_display()
 //   --screenshot FILE [main|options|about|new|open|mbus|mbus-var|mbus-last]
 // (mbus: the M-Bus network editor of the remembered project with its first
 // node selected; mbus-var: the first variable of that node; mbus-last: the
-// last node)
+// last node), or a table dialog by its class name (TFKNXAccess, ...), with
+// "/2" for the second page of a two-table dialog.
 int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString& file, const QString& which)
 {
     window.show();
@@ -66,6 +68,14 @@ int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString&
         else
             editor->select(0, which == QStringLiteral("mbus-var") ? 0 : -1);
         target = editor;
+    } else if (!which.isEmpty()) {
+        const QStringList parts = which.split(QLatin1Char('/'));
+        if (auto* table = window.findChild<tessera::ui::TableDialog*>(parts.front())) {
+            table->FormShow();
+            if (parts.size() > 1)
+                table->set_active_table(parts[1].toInt() - 1);
+            target = table;
+        }
     }
     if (target != &window)
         target->show();

@@ -3,6 +3,7 @@
 #include "compiler/ImageBuilder.h"
 #include "ui/BootTCPDialog.h"
 #include "ui/CANFrameDialogs.h"
+#include "ui/CANopenDialogs.h"
 #include "ui/KNXAccessDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/MeterBusDialog.h"
@@ -31,6 +32,10 @@ void plug_section_dialogs(TFTesseraFirmWare& window)
     window.add_section_dialog<TFKNXAccess>(SectionButton::KnxAccess);
     window.add_section_dialog<TFReceiveCAN>(SectionButton::ReceiveFramesCan);
     window.add_section_dialog<TFTransmitCAN>(SectionButton::SendFramesCan);
+    window.add_section_dialog<TFSet_SDO_Server_Access>(SectionButton::SetSdoServer);
+    window.add_section_dialog<TFSet_SDO_Client_Access>(SectionButton::SetSdoClient);
+    window.add_section_dialog<TFSet_PDO_Access>(SectionButton::SetPdoAccess);
+    window.set_section_action(SectionButton::EdsFile, [&window] { Build_EDS_File(window.state(), &window); });
     if (is_mbus_model(window.state().model)) {
         // A network document that cannot be read is reported and the editor stays closed.
         TFMeter_Bus& mbus = window.create_dialog<TFMeter_Bus>();
@@ -40,8 +45,8 @@ void plug_section_dialogs(TFTesseraFirmWare& window)
         });
     }
     // Still to plug in as they land: the Modbus
-    // tables (SetAccessModbus, SetAccessModbusTcp), CANopen/DeviceNet/
-    // J1939/DMX dialogs; EdsFile (save dialog, then the EDS writer);
+    // tables (SetAccessModbus, SetAccessModbusTcp), DeviceNet/
+    // J1939/DMX dialogs;
     // ProfinetXml (TFProfinetFileName, then the GSDML writer); Scan & Decode
     // through set_scan_decode_action.
 }
