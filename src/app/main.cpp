@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/HttpGet.h"
 #include "platform/ProgramDir.h"
@@ -38,11 +39,15 @@ bool has_display()
 
 // Development aid for layout checks (scripts/screenshot.sh): after start-up,
 // grab one window into a PNG and quit without touching the settings.
-//   --screenshot FILE [main|options|about|new|open|mbus|mbus-var|mbus-last]
+//   --screenshot FILE [main|options|about|new|open|mbus|mbus-var|mbus-last|setaccess|setaccess-write|
+//                      dnet|offset|j1939rx|j1939tx]
 // (mbus: the M-Bus network editor of the remembered project with its first
 // node selected; mbus-var: the first variable of that node; mbus-last: the
-// last node), or a table dialog by its class name (TFKNXAccess, ...), with
-// "/2" for the second page of a two-table dialog.
+// last node; setaccess: the Modbus master's table dialog, read page or write
+// page; dnet, offset, j1939rx, j1939tx: the section window opened from its
+// step button over the remembered project),
+// or any table dialog by its class name (TFSet_PDO_Access, ...), with "/2"
+// for its second page
 int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString& file, const QString& which)
 {
     window.show();
@@ -68,6 +73,17 @@ int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString&
         else
             editor->select(0, which == QStringLiteral("mbus-var") ? 0 : -1);
         target = editor;
+    } else if (which.startsWith(QStringLiteral("setaccess"))) {
+        using tessera::ui::TableDialog;
+        const bool tcp = tessera::base_model(window.model()) == 3;
+        auto* dialog = window.findChild<TableDialog*>(tcp ? QStringLiteral("TFModbus_TCP_Master_Set_Access")
+                                                          : QStringLiteral("TFSetAccess"));
+        if (dialog == nullptr)
+            return 1;
+        dialog->FormShow();
+        if (which.endsWith(QStringLiteral("-write")))
+            dialog->set_active_table(1);
+        target = dialog;
     } else if (!which.isEmpty()) {
         const QStringList parts = which.split(QLatin1Char('/'));
         if (auto* table = window.findChild<tessera::ui::TableDialog*>(parts.front())) {
@@ -76,6 +92,28 @@ int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString&
                 table->set_active_table(parts[1].toInt() - 1);
             target = table;
         }
+    }
+    // A section window opens from its step button as a user opens it (the
+    // program folder's remembered project must be open).
+    const std::pair<const char*, tessera::SectionButton> sections[] = {
+        {"dnet", tessera::SectionButton::DeviceNetNetwork},
+        {"offset", tessera::SectionButton::DeviceNetOffset},
+        {"j1939rx", tessera::SectionButton::ReceiveFramesJ1939},
+        {"j1939tx", tessera::SectionButton::SendFramesJ1939},
+    };
+    for (const auto& [name, button] : sections) {
+        if (which != QLatin1String(name))
+            continue;
+        int result = 1;
+        QTimer::singleShot(700, &app, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal)
+                result = modal->grab().save(file) ? 0 : 1;
+            QApplication::exit(result);
+        });
+        QTimer::singleShot(0, &app, [&window, button = button] { window.Btn_Click(button); });
+        QApplication::exec();
+        return result;
     }
     if (target != &window)
         target->show();

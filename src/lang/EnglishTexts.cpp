@@ -1195,6 +1195,13 @@ constexpr EnglishText kEnglishTexts[] = {
     {1161, "Are you sure to delete the Row number "},
     {1162, "OnCMD"},
     {1163, "Send the frame on command"},
+    // 1164: PROFINET file name and DMX default values (own texts)
+    {1164, "Error! The User Part must not contain / \\ : * ? \" < > | or control characters"},
+    {1165, "Error! The file name is too long: shorten the User Part"},
+    {1166, "DMX channel number: 1 to the Channel Number of the communication settings (at most 512)"},
+    {1167, "Default value of the channel: 0 to 255, one byte (decimal, or hexadecimal after $, x or 0x)"},
+    {1168, "Free description of the channel (text, not sent to the converter)"},
+    {1169, "The PROFINET XML file was not written: "},
     // 1180-1199: M-Bus network editor, the program's own texts
     {1180, "Error!! The ID Node is not a number: "},
     {1181, "The chosen file is not a valid M-Bus network: nothing was changed."},

@@ -4,10 +4,16 @@
 #include "ui/BootTCPDialog.h"
 #include "ui/CANFrameDialogs.h"
 #include "ui/CANopenDialogs.h"
+#include "ui/DNetDialog.h"
+#include "ui/DefOffsetDialog.h"
+#include "ui/J1939FrameDialogs.h"
+#include "ui/DMXDefValDialog.h"
 #include "ui/KNXAccessDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/MeterBusDialog.h"
+#include "ui/ModbusAccessDialogs.h"
 #include "ui/ParGenDialog.h"
+#include "ui/ProfinetFileNameDialog.h"
 
 namespace tessera::ui {
 
@@ -36,6 +42,16 @@ void plug_section_dialogs(TFTesseraFirmWare& window)
     window.add_section_dialog<TFSet_SDO_Client_Access>(SectionButton::SetSdoClient);
     window.add_section_dialog<TFSet_PDO_Access>(SectionButton::SetPdoAccess);
     window.set_section_action(SectionButton::EdsFile, [&window] { Build_EDS_File(window.state(), &window); });
+    window.add_section_dialog<TFSetAccess>(SectionButton::SetAccessModbus);
+    window.add_section_dialog<TFModbus_TCP_Master_Set_Access>(SectionButton::SetAccessModbusTcp);
+    window.add_section_dialog<TFDNet>(SectionButton::DeviceNetNetwork);
+    window.add_section_dialog<TFDefOffset>(SectionButton::DeviceNetOffset);
+    window.add_section_dialog<TFReceiveJ1939>(SectionButton::ReceiveFramesJ1939);
+    window.add_section_dialog<TFTransmitJ1939>(SectionButton::SendFramesJ1939);
+    window.add_section_dialog<TFDMXDefVal>(SectionButton::DmxDefaultValue);
+    TFProfinetFileName& profinet = window.create_dialog<TFProfinetFileName>();
+    window.set_section_action(SectionButton::ProfinetXml,
+                              [&window, &profinet] { PROFINET_XML(window.state(), &window, profinet); });
     if (is_mbus_model(window.state().model)) {
         // A network document that cannot be read is reported and the editor stays closed.
         TFMeter_Bus& mbus = window.create_dialog<TFMeter_Bus>();
@@ -44,11 +60,7 @@ void plug_section_dialogs(TFTesseraFirmWare& window)
                 run_dialog(window.state(), mbus);
         });
     }
-    // Still to plug in as they land: the Modbus
-    // tables (SetAccessModbus, SetAccessModbusTcp), DeviceNet/
-    // J1939/DMX dialogs;
-    // ProfinetXml (TFProfinetFileName, then the GSDML writer); Scan & Decode
-    // through set_scan_decode_action.
+    // Still to plug in as it lands: Scan & Decode through set_scan_decode_action.
 }
 
 }  // namespace tessera::ui
