@@ -24,6 +24,12 @@ void plug_section_dialogs(TFTesseraFirmWare& window)
     TFBootTCP& boot = window.create_dialog<TFBootTCP>();
     window.set_section_action(SectionButton::UpdateDevice, [&window, &boot] {
         AppState& state = window.state();
+        // While an update program runs, the bank file it transfers is left
+        // alone: the dialog opens on that run instead.
+        if (boot.update_running()) {
+            show_modal(state, boot);
+            return;
+        }
         const compiler::CompileResult result = compiler::compile_project(state.model, state.project);
         if (!result.ok()) {
             state.boxes.error(&window, result.error_text());
