@@ -1291,6 +1291,11 @@ constexpr EnglishText kEnglishTexts[] = {
     {1402, "Cancel"},
     {1403, "Error!! Acceptable characters are from 0 to 9 and from A to F"},
     {1404, "Error!! The Key must contain 16 bytes (32 characters in HEX)"},
+    // 1440-1459: the update dialog's run control
+    {1440, "The update program is still running. Wait until it ends, or stop it."},
+    {1441, "Stop"},
+    {1442, "Stop the update program now? If it is writing to the device, the device may not start until it is updated again."},
+    {1443, "Stopping the update program..."},
     // 1480-1487: the program's own messages, which no other block holds: the
     // update dialog's wait and outcome, and replacing a document that could
     // not be read.
@@ -1298,8 +1303,8 @@ constexpr EnglishText kEnglishTexts[] = {
     {1481, "The update program could not be started: "},
     {1482, "The update program was stopped by signal "},
     {1483, "The update program ended with exit code "},
-    {1484, "The update program is still running; stopped waiting after "},
-    {1485, " s"},
+    {1484, "The update program is still running after "},
+    {1485, " s; this window watches it until it ends."},
     {1486, "Only the rows before the error were read. Replace the document with the table as it stands now?"},
     {1487, "The values shown are the defaults. OK replaces the document."},
 };
