@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Screenshots of the desktop program's main window (and its options, About,
-# new and open dialogs) for models 5, 10 and 14, at 100 % and 200 % scaling,
+# new and open dialogs; for the M-Bus models also the Scan & Decode window,
+# on its settings and with results) for models 5, 10 and 14, at 100 % and 200 % scaling,
 # under a virtual X display.
 #
 # The program grabs its own window (hidden option --screenshot FILE [WINDOW]):
@@ -52,7 +53,9 @@ info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(pixels), 2835, 2835, 
 open(sys.argv[1], "wb").write(header + info + pixels)
 PY
     fi
-    for window in main options about new open; do
+    windows="main options about new open"
+    case "$model" in 10|1010) windows="$windows scan scan-results" ;; esac
+    for window in $windows; do
         for scale in 1 2; do
             file="$out/model-$model-$window-$((scale * 100)).png"
             QT_SCALE_FACTOR="$scale" QT_QPA_PLATFORM=xcb \

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
+#include <QTreeWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,9 @@
 #include "ui/AppState.h"
 #include "ui/MainWindow.h"
 #include "ui/NewProjectDialog.h"
+#include "mbus/RecordDecoder.h"
 #include "ui/OpenConfDialog.h"
+#include "ui/ScanDecodeDialog.h"
 #include "ui/SoftOptionsDialog.h"
 
 #ifndef TESSERA_MODEL_TYPE
@@ -36,7 +39,7 @@ bool has_display()
 
 // Development aid for layout checks (scripts/screenshot.sh): after start-up,
 // grab one window into a PNG and quit without touching the settings.
-//   --screenshot FILE [main|options|about|new|open]
+//   --screenshot FILE [main|options|about|new|open|scan|scan-results]
 int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString& file, const QString& which)
 {
     window.show();
@@ -49,6 +52,31 @@ int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString&
     } else if (which == QStringLiteral("new")) {
         window.new_project_dialog().FormShow();
         target = &window.new_project_dialog();
+    } else if (which == QStringLiteral("scan") || which == QStringLiteral("scan-results")) {
+        auto* scan = window.findChild<tessera::ui::TFScanDecode*>();
+        scan->FormShow();
+        if (which == QStringLiteral("scan-results")) {
+            // Two meters as a scan would list them.
+            const std::uint8_t records[] = {0x04, 0x13, 0x40, 0xE2, 0x01, 0x00, 0x02, 0x5D, 0x3C, 0x11,
+                                            0x04, 0x6D, 0x2D, 0x08, 0x0F, 0x36};
+            const tessera::mbus::DecodeStamp stamp = tessera::mbus::decode_stamp(0);
+            auto& slaves = window.state().scan_lists.wired;
+            for (const std::uint16_t address : {3, 17}) {
+                tessera::mbus::TSlave_MBus slave;
+                slave.Primary_Addresss = address;
+                slave.Secondary_Addresss = "1234567" + std::to_string(address % 10);
+                slave.Manufacture = 1091;
+                slave.descManufacture = "ABC";
+                slave.Version = 2;
+                slave.Medium = 7;
+                tessera::mbus::decode_records(records, slave.List_Var, {stamp.date, stamp.time, "."});
+                slaves.push_back(std::move(slave));
+            }
+            scan->show_results();
+            scan->findChild<QTreeWidget*>()->topLevelItem(0)->setExpanded(true);
+            scan->findChild<QTreeWidget*>()->topLevelItem(0)->child(0)->setExpanded(true);
+        }
+        target = scan;
     } else if (which == QStringLiteral("open")) {
         window.open_dialog().FormShow();
         target = &window.open_dialog();

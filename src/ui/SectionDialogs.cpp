@@ -6,6 +6,7 @@
 #include "ui/KNXAccessDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/ParGenDialog.h"
+#include "ui/ScanDecodeDialog.h"
 
 namespace tessera::ui {
 
@@ -25,6 +26,16 @@ void plug_section_dialogs(TFTesseraFirmWare& window)
         show_modal(state, boot);
     });
 
+    // "Scan & Decode" (the main window has asked about an existing network).
+    TFScanDecode& scan = window.create_dialog<TFScanDecode>();
+    window.set_scan_decode_action([&window, &scan] {
+        AppState& state = window.state();
+        scan.XML_Code_Dev = 15;
+        scan.FileName_MBus = state.project.file(SectionFile::MBus);
+        scan.Form_Type = 1;
+        show_modal(state, scan);
+    });
+
     // One line per section dialog, in the order of the step buttons.
     window.add_section_dialog<TFParGen>(SectionButton::SetCommunication);
     window.add_section_dialog<TFKNXAccess>(SectionButton::KnxAccess);
@@ -33,8 +44,7 @@ void plug_section_dialogs(TFTesseraFirmWare& window)
     // Still to plug in as they land: the Modbus
     // tables (SetAccessModbus, SetAccessModbusTcp), CANopen/DeviceNet/
     // J1939/DMX/M-Bus dialogs; EdsFile (save dialog, then the EDS writer);
-    // ProfinetXml (TFProfinetFileName, then the GSDML writer); Scan & Decode
-    // through set_scan_decode_action.
+    // ProfinetXml (TFProfinetFileName, then the GSDML writer).
 }
 
 }  // namespace tessera::ui
