@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Screenshots of the desktop program's main window (and its options, About,
-# new and open dialogs; for the M-Bus models also the Scan & Decode window,
-# on its settings and with results) for models 5, 10 and 14, at 100 % and 200 % scaling,
-# under a virtual X display.
+# new and open dialogs) for models 5, 10 and 14, at 100 % and 200 % scaling,
+# under a virtual X display. The M-Bus models add their network editor (node
+# page of a wired and of a wireless meter, variable page) over the example
+# project examples/mbus-demo, and the Scan & Decode window on its settings
+# and with two scanned meters. The Modbus masters (1, 1001, 3, 1003) add their
+# table dialog (read and write page) over a small project.
 #
 # The program grabs its own window (hidden option --screenshot FILE [WINDOW]):
 # that needs nothing beyond Xvfb, draws exactly the window without desktop or
@@ -53,14 +56,53 @@ info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(pixels), 2835, 2835, 
 open(sys.argv[1], "wb").write(header + info + pixels)
 PY
     fi
-    windows="main options about new open"
-    case "$model" in 10|1010) windows="$windows scan scan-results" ;; esac
-    for window in $windows; do
+    shoot() {
+        local window="$1" scale
         for scale in 1 2; do
             file="$out/model-$model-$window-$((scale * 100)).png"
             QT_SCALE_FACTOR="$scale" QT_QPA_PLATFORM=xcb \
                 xvfb-run -a -s "-screen 0 2400x1800x24" "$dir/tessera" --screenshot "$file" "$window"
             echo "$file"
         done
+    }
+    for window in main options about new open; do
+        shoot "$window"
     done
+    if [ "$model" = 10 ] || [ "$model" = 1010 ]; then
+        # The editor shows the remembered project: remember the demo project
+        # for these shots only.
+        cp "$root"/examples/mbus-demo/*.xml "$dir/PROJECTS/Demo plant/"
+        printf '<Conf_Settings><lastproj><projectname>Demo plant</projectname></lastproj></Conf_Settings>' \
+            >"$dir/Tessera.xml"
+        shoot mbus
+        shoot mbus-var
+        shoot mbus-last
+        shoot scan
+        shoot scan-results
+        rm -f "$dir/Tessera.xml"
+    fi
+    case "$model" in
+    1|1001|3|1003)
+        ip=""; doc_root="EtherNetIP_to_Modbus"; doc_file="ModbusM_SetAccess.xml"
+        if [ "$model" = 3 ] || [ "$model" = 1003 ]; then
+            ip='IP_Address="192.168.1.125" Port="502" '; doc_root="PROFINET_Master_to_Modbus_TCP_Master"
+            doc_file="ModbusTCPM_SetAccess.xml"
+        fi
+        {
+            printf '<%s><Modbus_Read>' "$doc_root"
+            printf '<row Enable="Y" %sSlave_ID="1" Type="Holding Register" Address="0" NPoint="10" PollTime="1000" MaxError="3" Position="0" Bit="" Swap="N" Mnemonic="Boiler temperatures"/>' "$ip"
+            printf '<row Enable="Y" %sSlave_ID="2" Type="Coil Status" Address="100" NPoint="16" PollTime="500" MaxError="3" Position="20" Bit="0" Swap="N" Mnemonic="Pump states"/>' "$ip"
+            printf '<row Enable="N" %sSlave_ID="247" Type="Input Register" Address="30001" NPoint="125" PollTime="100000000" MaxError="100000000" Position="1189" Bit="" Swap="Y" Mnemonic=""/>' "$ip"
+            printf '</Modbus_Read><Modbus_Write>'
+            printf '<row Enable="Y" %sSlave_ID="1" Type="Holding Register" Address="40" NPoint="2" PollTime="0" OnChange="Y" OnCMD="N" MaxError="3" Position="300" Bit="" Swap="N" Mnemonic="Set points"/>' "$ip"
+            printf '<row Enable="Y" %sSlave_ID="2" Type="Coil Status" Address="0" NPoint="1968" PollTime="60000" OnChange="N" OnCMD="Y" MaxError="0" Position="400" Bit="7" Swap="N" Mnemonic="Relays"/>' "$ip"
+            printf '</Modbus_Write></%s>' "$doc_root"
+        } >"$dir/PROJECTS/Demo plant/$doc_file"
+        printf '<Conf_Settings><lastproj><projectname>Demo plant</projectname></lastproj></Conf_Settings>' \
+            >"$dir/Tessera.xml"
+        shoot setaccess
+        shoot setaccess-write
+        rm -f "$dir/Tessera.xml"
+        ;;
+    esac
 done

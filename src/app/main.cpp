@@ -14,11 +14,13 @@
 #include "ui/AboutDialog.h"
 #include "ui/AppState.h"
 #include "ui/MainWindow.h"
+#include "ui/MeterBusDialog.h"
 #include "ui/NewProjectDialog.h"
 #include "mbus/RecordDecoder.h"
 #include "ui/OpenConfDialog.h"
 #include "ui/ScanDecodeDialog.h"
 #include "ui/SoftOptionsDialog.h"
+#include "ui/TableDialog.h"
 
 #ifndef TESSERA_MODEL_TYPE
 #define TESSERA_MODEL_TYPE 5
@@ -39,7 +41,12 @@ bool has_display()
 
 // Development aid for layout checks (scripts/screenshot.sh): after start-up,
 // grab one window into a PNG and quit without touching the settings.
-//   --screenshot FILE [main|options|about|new|open|scan|scan-results]
+//   --screenshot FILE [main|options|about|new|open|mbus|mbus-var|mbus-last|setaccess|setaccess-write|
+//                      scan|scan-results]
+// (mbus: the M-Bus network editor of the remembered project with its first
+// node selected; mbus-var: the first variable of that node; mbus-last: the
+// last node; setaccess: the Modbus master's table dialog, read page or write page;
+// scan: the Scan & Decode window on its settings; scan-results: with two meters)
 int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString& file, const QString& which)
 {
     window.show();
@@ -80,6 +87,27 @@ int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString&
     } else if (which == QStringLiteral("open")) {
         window.open_dialog().FormShow();
         target = &window.open_dialog();
+    } else if (which.startsWith(QStringLiteral("mbus"))) {
+        auto* editor = window.findChild<tessera::ui::TFMeter_Bus*>();
+        if (!editor || !editor->FormShow())
+            return 1;
+        const int last = static_cast<int>(editor->Nodi_List().size()) - 1;
+        if (which == QStringLiteral("mbus-last"))
+            editor->select(last);
+        else
+            editor->select(0, which == QStringLiteral("mbus-var") ? 0 : -1);
+        target = editor;
+    } else if (which.startsWith(QStringLiteral("setaccess"))) {
+        using tessera::ui::TableDialog;
+        const bool tcp = tessera::base_model(window.model()) == 3;
+        auto* dialog = window.findChild<TableDialog*>(tcp ? QStringLiteral("TFModbus_TCP_Master_Set_Access")
+                                                          : QStringLiteral("TFSetAccess"));
+        if (dialog == nullptr)
+            return 1;
+        dialog->FormShow();
+        if (which.endsWith(QStringLiteral("-write")))
+            dialog->set_active_table(1);
+        target = dialog;
     }
     if (target != &window)
         target->show();

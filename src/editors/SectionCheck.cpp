@@ -1,6 +1,7 @@
 #include "editors/SectionCheck.h"
 
 #include "editors/CANFrames.h"
+#include "editors/CANopenTables.h"
 #include "editors/DNet.h"
 #include "editors/DefOffset.h"
 #include "editors/J1939Frames.h"
@@ -20,6 +21,9 @@ std::vector<SectionCheck> section_checks()
         {"ModbusM_SetAccess.xml", set_access_applies, check_set_access},
         {"ModbusTCPM_SetAccess.xml", modbus_tcp_master_applies, check_modbus_tcp_master_set_access},
         {"CAN_Rec_Frames.xml", can_frames_apply, check_receive_can}, {"CAN_Send_Frames.xml", can_frames_apply, check_transmit_can},
+        {"SDO_Server_CANopen.xml", canopen_tables_apply, check_sdo_server},
+        {"SDO_Client_CANopen.xml", canopen_tables_apply, check_sdo_client},
+        {"PDO_CANopen.xml", canopen_tables_apply, check_pdo},
         {"DNETM_Net.xml", dnet_applies, check_dnet},
         {"DNETM_DefOff.xml", dnet_applies, check_def_offset},
         {"J1939_Rec_Frames.xml", j1939_frames_apply, check_receive_j1939},

@@ -5,6 +5,8 @@
 #include "ui/CANFrameDialogs.h"
 #include "ui/KNXAccessDialog.h"
 #include "ui/MainWindow.h"
+#include "ui/MeterBusDialog.h"
+#include "ui/ModbusAccessDialogs.h"
 #include "ui/ParGenDialog.h"
 #include "ui/ScanDecodeDialog.h"
 
@@ -26,24 +28,36 @@ void plug_section_dialogs(TFTesseraFirmWare& window)
         show_modal(state, boot);
     });
 
-    // "Scan & Decode" (the main window has asked about an existing network).
-    TFScanDecode& scan = window.create_dialog<TFScanDecode>();
-    window.set_scan_decode_action([&window, &scan] {
-        AppState& state = window.state();
-        scan.XML_Code_Dev = 15;
-        scan.FileName_MBus = state.project.file(SectionFile::MBus);
-        scan.Form_Type = 1;
-        show_modal(state, scan);
-    });
+    // "Scan & Decode" of the M-Bus models (the main window has asked about
+    // an existing network). The window owns the scan engine and its thread.
+    if (is_mbus_model(window.state().model)) {
+        TFScanDecode& scan = window.create_dialog<TFScanDecode>();
+        window.set_scan_decode_action([&window, &scan] {
+            AppState& state = window.state();
+            scan.XML_Code_Dev = 15;
+            scan.FileName_MBus = state.project.file(SectionFile::MBus);
+            scan.Form_Type = 1;
+            show_modal(state, scan);
+        });
+    }
 
     // One line per section dialog, in the order of the step buttons.
     window.add_section_dialog<TFParGen>(SectionButton::SetCommunication);
     window.add_section_dialog<TFKNXAccess>(SectionButton::KnxAccess);
     window.add_section_dialog<TFReceiveCAN>(SectionButton::ReceiveFramesCan);
     window.add_section_dialog<TFTransmitCAN>(SectionButton::SendFramesCan);
-    // Still to plug in as they land: the Modbus
-    // tables (SetAccessModbus, SetAccessModbusTcp), CANopen/DeviceNet/
-    // J1939/DMX/M-Bus dialogs; EdsFile (save dialog, then the EDS writer);
+    window.add_section_dialog<TFSetAccess>(SectionButton::SetAccessModbus);
+    window.add_section_dialog<TFModbus_TCP_Master_Set_Access>(SectionButton::SetAccessModbusTcp);
+    if (is_mbus_model(window.state().model)) {
+        // A network document that cannot be read is reported and the editor stays closed.
+        TFMeter_Bus& mbus = window.create_dialog<TFMeter_Bus>();
+        window.set_section_action(SectionButton::MBus, [&window, &mbus] {
+            if (mbus.FormShow())
+                run_dialog(window.state(), mbus);
+        });
+    }
+    // Still to plug in as they land: CANopen/DeviceNet/
+    // J1939/DMX dialogs; EdsFile (save dialog, then the EDS writer);
     // ProfinetXml (TFProfinetFileName, then the GSDML writer).
 }
 
