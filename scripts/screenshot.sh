@@ -5,7 +5,8 @@
 # page of a wired and of a wireless meter, variable page) over the example
 # project examples/mbus-demo, and the Scan & Decode window on its settings
 # and with two scanned meters. The Modbus masters (1, 1001, 3, 1003) add their
-# table dialog (read and write page) over a small project.
+# table dialog (read and write page) over a small project; models 7 and 9
+# their section windows over a small sample project.
 #
 # The program grabs its own window (hidden option --screenshot FILE [WINDOW]):
 # that needs nothing beyond Xvfb, draws exactly the window without desktop or
@@ -59,9 +60,9 @@ PY
     shoot() {
         local window="$1" scale
         for scale in 1 2; do
-            file="$out/model-$model-$window-$((scale * 100)).png"
+            file="$out/model-$model-$1-$((scale * 100)).png"
             QT_SCALE_FACTOR="$scale" QT_QPA_PLATFORM=xcb \
-                xvfb-run -a -s "-screen 0 2400x1800x24" "$dir/tessera" --screenshot "$file" "$window"
+                xvfb-run -a -s "-screen 0 2400x1800x24" "$dir/tessera" --screenshot "$file" "$1"
             echo "$file"
         done
     }
@@ -105,4 +106,31 @@ PY
         rm -f "$dir/Tessera.xml"
         ;;
     esac
+    # The model's section windows, over a small sample project that the
+    # program reopens as the remembered one.
+    sample="$dir/PROJECTS/Demo plant"
+    sections=""
+    case "$model" in
+    7)
+        sections="dnet offset"
+        printf '%s' '<DNET_Net><row ID="3" NB_IN="4" NB_OUT="2" Mnemonic="Drive hall A"/><row ID="5" NB_IN="0" NB_OUT="8" Mnemonic="Valve island"/><row ID="12" NB_IN="16" NB_OUT="16" Mnemonic="I/O block"/></DNET_Net>' \
+            >"$sample/DNETM_Net.xml"
+        printf '%s' '<Define_Offset><Nodo_DNET><ByteIN><row Offset="0" Mnemonic="Speed low"/><row Offset="1" Mnemonic="Speed high"/><row Offset="None" Mnemonic=""/><row Offset="7" Mnemonic="Status"/></ByteIN><ByteOUT><row Offset="100" Mnemonic="Set point"/><row Offset="101" Mnemonic=""/></ByteOUT></Nodo_DNET></Define_Offset>' \
+            >"$sample/DNETM_DefOff.xml"
+        ;;
+    9)
+        sections="j1939rx j1939tx"
+        printf '%s' '<Receive_J1939><row DP="0" PGN="65262" SA="0" TP="N" TP_Start="" TP_NByte="" Delete="N" Mnemonic="Engine temperature"/><row DP="0" PGN="65226" SA="0" TP="Y" TP_Start="0" TP_NByte="40" Delete="Y" Mnemonic="Active faults"/></Receive_J1939>' \
+            >"$sample/J1939_Rec_Frames.xml"
+        printf '%s' '<Receive_J1939><row Priority="6" DP="0" PGN="0xFEF1" SA="33" TP_NByte="8" On_Request="N" On_Data_Change="Y" On_Timer="Y" SendTimer="100" Mnemonic="Vehicle speed"/></Receive_J1939>' \
+            >"$sample/J1939_Send_Frames.xml"
+        ;;
+    esac
+    if [ -n "$sections" ]; then
+        printf '%s' '<Conf_Settings><lastproj><projectname>Demo plant</projectname></lastproj></Conf_Settings>' >"$dir/Tessera.xml"
+        for window in $sections; do
+            shoot "$window"
+        done
+        rm -f "$dir/Tessera.xml"
+    fi
 done

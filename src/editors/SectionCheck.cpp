@@ -2,6 +2,7 @@
 
 #include "editors/CANFrames.h"
 #include "editors/CANopenTables.h"
+#include "editors/DMXDefVal.h"
 #include "editors/DNet.h"
 #include "editors/DefOffset.h"
 #include "editors/J1939Frames.h"
@@ -28,6 +29,7 @@ std::vector<SectionCheck> section_checks()
         {"DNETM_DefOff.xml", dnet_applies, check_def_offset},
         {"J1939_Rec_Frames.xml", j1939_frames_apply, check_receive_j1939},
         {"J1939_Send_Frames.xml", j1939_frames_apply, check_transmit_j1939},
+        {"DMX_Default_Values.xml", dmx_defval_applies, check_dmx_defval},
         {"M_Bus.xml", mbus_network_applies, check_mbus_network},
     };
 }
