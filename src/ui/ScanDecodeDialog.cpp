@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -236,6 +237,8 @@ TFScanDecode::TFScanDecode(AppState& state, QWidget* parent, std::unique_ptr<Udp
 
     auto* wired = new QGridLayout(wired_box_);
     wired->setContentsMargins(0, 8, 0, 0);
+    // The labels line up with the rows above.
+    L_Baud_->setMinimumWidth(L_IP_->minimumWidth());
     wired->addWidget(L_Comm_, 0, 0, 1, 2);
     wired->addWidget(L_Baud_, 1, 0);
     wired->addWidget(CB_MBus_Baud_, 1, 1);
@@ -272,6 +275,10 @@ TFScanDecode::TFScanDecode(AppState& state, QWidget* parent, std::unique_ptr<Udp
     TR_Results_->setHeaderHidden(true);
     TR_Results_->setColumnCount(1);
     TR_Results_->setUniformRowHeights(true);
+    // Long slave lines scroll sideways rather than being cut short.
+    TR_Results_->setTextElideMode(Qt::ElideNone);
+    TR_Results_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    TR_Results_->header()->setStretchLastSection(false);
     auto* results = new QVBoxLayout(results_box_);
     results->setContentsMargins(0, 0, 0, 0);
     auto* list_head = new QHBoxLayout;
