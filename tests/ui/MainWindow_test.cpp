@@ -433,7 +433,7 @@ TEST_F(MainWindowTest, VersionCheckShowsLinkToDownloadPageThenRepeatsEveryTwoHou
     Save_Setting(settings, settings_file(program_dir.path()));
     auto state = make_state(5);
     bool newer = true;
-    state->version_check = [&newer] { return newer; };
+    state->version_check = [&newer](std::stop_token) { return newer; };
     TFTesseraFirmWare window(*state);
     QSignalSpy applied(&window, &TFTesseraFirmWare::versionCheckApplied);
 
@@ -469,7 +469,7 @@ TEST_F(MainWindowTest, VersionCheckShowsLinkToDownloadPageThenRepeatsEveryTwoHou
 TEST_F(MainWindowTest, UnreachableServiceChangesNothingOnScreen)
 {
     auto state = make_state(5);
-    state->version_check = []() -> bool { throw std::runtime_error("no network"); };
+    state->version_check = [](std::stop_token) -> bool { throw std::runtime_error("no network"); };
     TFTesseraFirmWare window(*state);
     QSignalSpy applied(&window, &TFTesseraFirmWare::versionCheckApplied);
     window.Timer_UpdateTimer();
