@@ -70,6 +70,7 @@ struct CheckCase {
     std::string line;   // replaces the exported line of `index` ("" drops it)
     std::string extra;  // further lines appended to the file
     const char* expected;
+    std::size_t count = 1;  // faults reported in all
 };
 
 class LanguageCheckFinds : public ::testing::TestWithParam<CheckCase> {};
@@ -80,8 +81,7 @@ TEST_P(LanguageCheckFinds, TheFault)
     const std::vector<std::string> problems = check_language_bytes(exported_with(c.index, c.line, c.extra));
     ASSERT_FALSE(problems.empty());
     EXPECT_TRUE(mentions(problems, c.expected)) << problems.front();
-    // Only the one fault is reported.
-    EXPECT_EQ(problems.size(), 1u) << problems.front() << " / " << problems.back();
+    EXPECT_EQ(problems.size(), c.count) << problems.front() << " / " << problems.back();
 }
 
 // Entry 11 ends with a blank, entry 55 has one at each end, entry 208 starts
@@ -90,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, LanguageCheckFinds,
     ::testing::Values(
         CheckCase{"Missing", 18, "", "", "STR18: missing"},
-        CheckCase{"EmptyTextCountsAsMissing", 18, "STR18 = ", "", "STR18: missing"},
+        // The loader skips a line without text: reported as such, and the entry as missing.
+        CheckCase{"EmptyTextCountsAsMissing", 18, "STR18 = ", "", "STR18: missing", 2},
         CheckCase{"SpareEntry", 18, "STR18 = Fehler", "STR23 = Frei\r\n", "STR23 is an entry the table does not have"},
         CheckCase{"OutOfRange", 18, "STR18 = Fehler", "STR1500 = x\r\n", "line 1232: ignored"},
         CheckCase{"GivenTwice", 18, "STR18 = Fehler", "STR18 = Fehler!\r\n", "STR18 given again"},
