@@ -40,12 +40,13 @@ bool has_display()
 // Development aid for layout checks (scripts/screenshot.sh): after start-up,
 // grab one window into a PNG and quit without touching the settings.
 //   --screenshot FILE [main|options|about|new|open|mbus|mbus-var|mbus-last|setaccess|setaccess-write|
-//                      dnet|offset|j1939rx|j1939tx]
+//                      dnet|offset|j1939rx|j1939tx|comm|knx]
 // (mbus: the M-Bus network editor of the remembered project with its first
 // node selected; mbus-var: the first variable of that node; mbus-last: the
 // last node; setaccess: the Modbus master's table dialog, read page or write
-// page; dnet, offset, j1939rx, j1939tx: the section window opened from its
-// step button over the remembered project)
+// page; dnet, offset, j1939rx, j1939tx, comm (communication settings), knx
+// (KNX access table): the section window opened from its step button over the
+// remembered project)
 int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString& file, const QString& which)
 {
     window.show();
@@ -90,6 +91,8 @@ int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString&
         {"offset", tessera::SectionButton::DeviceNetOffset},
         {"j1939rx", tessera::SectionButton::ReceiveFramesJ1939},
         {"j1939tx", tessera::SectionButton::SendFramesJ1939},
+        {"comm", tessera::SectionButton::SetCommunication},
+        {"knx", tessera::SectionButton::KnxAccess},
     };
     for (const auto& [name, button] : sections) {
         if (which != QLatin1String(name))

@@ -7,6 +7,7 @@
 #include "lang/LangStrings.h"
 #include "lang/LanguageCheck.h"
 #include "lang/LanguageFile.h"
+#include "lang/LanguageList.h"
 
 namespace tessera {
 namespace {
@@ -152,6 +153,17 @@ TEST(LanguageCheck, ReadsTheFileInTheEncodingTheLoaderUses)
     // The same Windows-1252 bytes behind a UTF-8 mark are malformed UTF-8:
     // every pilcrow is lost, so the edge blanks are reported.
     EXPECT_TRUE(mentions(check_language_bytes("\xEF\xBB\xBF" + latin1(utf8)), "trailing blanks differ"));
+}
+
+TEST(QtLanguageCode, KnownNamesInTheirOwnLanguageAndInEnglish)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Deutsch", "de"},  {"GERMAN", "de"},          {"Italiano", "it"},
+        {"Fran\xC3\xA7" "ais", "fr"}, {"Espa\xC3\xB1ol", "es"}, {"spanish", "es"},
+        {"English", ""},    {"Klingon", ""},           {"", ""},
+    };
+    for (const auto& [name, code] : cases)
+        EXPECT_EQ(qt_language_code(name), code) << name;
 }
 
 }  // namespace
