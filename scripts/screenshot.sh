@@ -5,7 +5,9 @@
 # page of a wired and of a wireless meter, variable page) over the example
 # project examples/mbus-demo. The Modbus masters (1, 1001, 3, 1003) add their
 # table dialog (read and write page) over a small project; models 7 and 9
-# their section windows over a small sample project.
+# their section windows over a small sample project. The DMX models (11, 1011)
+# add their default-values table over a project of 24 channels, the PROFINET
+# models (12, 1012) their GSDML file-name dialog.
 #
 # The program grabs its own window (hidden option --screenshot FILE [WINDOW]):
 # that needs nothing beyond Xvfb, draws exactly the window without desktop or
@@ -105,6 +107,23 @@ PY
         shoot setaccess
         shoot setaccess-write
         rm -f "$dir/Tessera.xml"
+        ;;
+    11|1011)
+        printf '<Par_Gen><DMX_DMX>1</DMX_DMX><DMX_Num_Channels>24</DMX_Num_Channels></Par_Gen>' \
+            >"$dir/PROJECTS/Demo plant/ParGen.xml"
+        {
+            printf '<DMX_Default_Values>'
+            printf '<Row Default_Value="255" Mnemonic="Stage wash, red"/><Row Default_Value="128" Mnemonic="Stage wash, green"/>'
+            printf '<Row Default_Value="0x40" Mnemonic="Stage wash, blue"/><Row Default_Value="0" Mnemonic=""/>'
+            printf '</DMX_Default_Values>'
+        } >"$dir/PROJECTS/Demo plant/DMX_Default_Values.xml"
+        printf '<Conf_Settings><lastproj><projectname>Demo plant</projectname></lastproj></Conf_Settings>' \
+            >"$dir/Tessera.xml"
+        shoot dmx
+        rm -f "$dir/Tessera.xml"
+        ;;
+    12|1012)
+        shoot profinet
         ;;
     esac
     # The model's section windows, over a small sample project that the
