@@ -41,7 +41,7 @@ protected:
 
 TEST_F(LangCommand, ShippedLanguagesPassTheCheck)
 {
-    for (const char* name : {"Deutsch", "Italiano", "Fran\xC3\xA7" "ais", "Espa\xC3\xB1ol"}) {
+    for (const char* name : {"English", "Deutsch", "Italiano", "Fran\xC3\xA7" "ais", "Espa\xC3\xB1ol"}) {
         const fs::path file = kShipped / (std::string(name) + ".lng");
         SCOPED_TRACE(file.string());
         ASSERT_TRUE(fs::exists(file));
