@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,7 +50,8 @@ bool has_display()
 // page; dnet, offset, j1939rx, j1939tx, comm (communication settings), knx
 // (KNX access table): the section window opened from its step button over the
 // remembered project; dmx: the DMX default values of the remembered project;
-// profinet: the GSDML file-name dialog with a user part typed in)
+// profinet: the GSDML file-name dialog with a user part typed in), or any table
+// dialog by its class name (TFSet_PDO_Access, ...), with "/2" for its second page
 int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString& file, const QString& which)
 {
     window.show();
@@ -99,6 +101,14 @@ int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString&
         dialog->FormShow();
         dialog->E_XML_User()->setText(QStringLiteral("hall_2"));
         target = dialog;
+    } else if (!which.isEmpty()) {
+        const QStringList parts = which.split(QLatin1Char('/'));
+        if (auto* table = window.findChild<tessera::ui::TableDialog*>(parts.front())) {
+            table->FormShow();
+            if (parts.size() > 1)
+                table->set_active_table(parts[1].toInt() - 1);
+            target = table;
+        }
     }
     // A section window opens from its step button as a user opens it (the
     // program folder's remembered project must be open).
@@ -154,8 +164,10 @@ int main(int argc, char** argv)
     state.installed_copy = location.installed;
     if (location.installed)
         tessera::seed_language_files(location.shipped_dir, state.paths.LanguageDir);
-    state.version_check = [model = state.model] {
-        return tessera::Check_Version(model, [](const std::string& url) { return tessera::http_get(url); });
+    state.version_check = [model = state.model](std::stop_token stop) {
+        return tessera::Check_Version(model, [&stop](const std::string& url) {
+            return tessera::http_get(url, std::chrono::seconds(10), 1 << 20, stop);
+        });
     };
 
     TFTesseraFirmWare window(state);
