@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The loader skips a line without text: reported as such, and the entry as missing.
         CheckCase{"EmptyTextCountsAsMissing", 18, "STR18 = ", "", "STR18: missing", 2},
         CheckCase{"SpareEntry", 18, "STR18 = Fehler", "STR23 = Frei\r\n", "STR23 is an entry the table does not have"},
-        CheckCase{"OutOfRange", 18, "STR18 = Fehler", "STR1500 = x\r\n", "line 1232: ignored"},
+        CheckCase{"OutOfRange", 18, "STR18 = Fehler", "STR1500 = x\r\n", "ignored (bad key, entry outside 0-1499 or empty text): STR1500 = x"},
         CheckCase{"GivenTwice", 18, "STR18 = Fehler", "STR18 = Fehler!\r\n", "STR18 given again"},
         CheckCase{"TrailingBlankLost", 11, "STR11 = Geöffnete Konfiguration:", "", "trailing blanks differ"},
         CheckCase{"LeadingBlankLost", 55, "STR55 = \xC2\xB6zu \xC2\xB6", "", "leading blanks differ"},
