@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpugixml-dev                      # XML documents
   libcurl4-openssl-dev                # HTTP GET of the version check
+  nlohmann-json3-dev                  # meters file of the converter simulator
   qt6-base-dev                        # desktop program (Widgets, Test)
   xvfb xauth                          # screenshots of the windows without a display
   dpkg-dev desktop-file-utils groff-base  # the .deb's dependencies, desktop entry and manual checks

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Screenshots of the desktop program's main window (and its options, About,
 # new and open dialogs) for models 5, 10 and 14, at 100 % and 200 % scaling,
-# under a virtual X display.
+# under a virtual X display. The M-Bus models add their network editor (node
+# page of a wired and of a wireless meter, variable page) over the example
+# project examples/mbus-demo.
 #
 # The program grabs its own window (hidden option --screenshot FILE [WINDOW]):
 # that needs nothing beyond Xvfb, draws exactly the window without desktop or
@@ -52,12 +54,27 @@ info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(pixels), 2835, 2835, 
 open(sys.argv[1], "wb").write(header + info + pixels)
 PY
     fi
-    for window in main options about new open; do
+    shoot() {
+        local window="$1" scale
         for scale in 1 2; do
             file="$out/model-$model-$window-$((scale * 100)).png"
             QT_SCALE_FACTOR="$scale" QT_QPA_PLATFORM=xcb \
                 xvfb-run -a -s "-screen 0 2400x1800x24" "$dir/tessera" --screenshot "$file" "$window"
             echo "$file"
         done
+    }
+    for window in main options about new open; do
+        shoot "$window"
     done
+    if [ "$model" = 10 ] || [ "$model" = 1010 ]; then
+        # The editor shows the remembered project: remember the demo project
+        # for these shots only.
+        cp "$root"/examples/mbus-demo/*.xml "$dir/PROJECTS/Demo plant/"
+        printf '<Conf_Settings><lastproj><projectname>Demo plant</projectname></lastproj></Conf_Settings>' \
+            >"$dir/Tessera.xml"
+        shoot mbus
+        shoot mbus-var
+        shoot mbus-last
+        rm -f "$dir/Tessera.xml"
+    fi
 done

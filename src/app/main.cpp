@@ -13,6 +13,7 @@
 #include "ui/AboutDialog.h"
 #include "ui/AppState.h"
 #include "ui/MainWindow.h"
+#include "ui/MeterBusDialog.h"
 #include "ui/NewProjectDialog.h"
 #include "ui/OpenConfDialog.h"
 #include "ui/SoftOptionsDialog.h"
@@ -36,7 +37,10 @@ bool has_display()
 
 // Development aid for layout checks (scripts/screenshot.sh): after start-up,
 // grab one window into a PNG and quit without touching the settings.
-//   --screenshot FILE [main|options|about|new|open]
+//   --screenshot FILE [main|options|about|new|open|mbus|mbus-var|mbus-last]
+// (mbus: the M-Bus network editor of the remembered project with its first
+// node selected; mbus-var: the first variable of that node; mbus-last: the
+// last node)
 int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString& file, const QString& which)
 {
     window.show();
@@ -52,6 +56,16 @@ int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString&
     } else if (which == QStringLiteral("open")) {
         window.open_dialog().FormShow();
         target = &window.open_dialog();
+    } else if (which.startsWith(QStringLiteral("mbus"))) {
+        auto* editor = window.findChild<tessera::ui::TFMeter_Bus*>();
+        if (!editor || !editor->FormShow())
+            return 1;
+        const int last = static_cast<int>(editor->Nodi_List().size()) - 1;
+        if (which == QStringLiteral("mbus-last"))
+            editor->select(last);
+        else
+            editor->select(0, which == QStringLiteral("mbus-var") ? 0 : -1);
+        target = editor;
     }
     if (target != &window)
         target->show();

@@ -14,10 +14,16 @@
 #include <vector>
 
 #include "cli/Command.h"
+<<<<<<< HEAD
 #include "cli/Json.h"
+=======
+#include "cli/MbusOutput.h"
+>>>>>>> main
 #include "mbus/HexText.h"
 #include "mbus/LongFrame.h"
 #include "mbus/RecordDecoder.h"
+#include "mbus/ScanTexts.h"
+#include "mbus/Slave.h"
 
 namespace tessera::cli {
 
@@ -25,15 +31,22 @@ namespace {
 
 using namespace tessera::mbus;
 
+<<<<<<< HEAD
 std::string dollar_hex(std::uint8_t byte)
 {
     constexpr char hex[] = "0123456789ABCDEF";
     return {'$', hex[byte >> 4], hex[byte & 0x0F]};
+=======
+JsonHeader json_header(const LongFrameHeader& h)
+{
+    return {h.address, h.Secondary_Addresss, h.manufacturer_letters, h.manufacturer, h.version, h.medium, h.status};
+>>>>>>> main
 }
 
 void write_json(std::ostream& out, const LongFrameHeader& h, DecodeResult result,
                 const std::vector<TVariable_MBus>& records, std::optional<std::size_t> stopped_at)
 {
+<<<<<<< HEAD
     out << "{\"header\":{\"address\":" << unsigned{h.address} << ",\"id\":";
     write_json_string(out, h.Secondary_Addresss);
     out << ",\"manufacturer\":";
@@ -72,32 +85,27 @@ void write_json(std::ostream& out, const LongFrameHeader& h, DecodeResult result
         out << '}';
     }
     out << "]}\n";
+=======
+    out << "{\"header\":";
+    write_header_json(out, json_header(h));
+    out << ",\"complete\":" << (result == DecodeResult::Complete ? "true" : "false") << ",\"records\":";
+    write_records_json(out, records);
+    out << "}\n";
+>>>>>>> main
 }
 
-// The same texts as the scan window's result tree: the slave line, then per
-// record its summary line and twelve detail lines.
+// The same texts as the scan window's result tree.
 void write_listing(std::ostream& out, const LongFrameHeader& h, DecodeResult result,
                    const std::vector<TVariable_MBus>& records, std::optional<std::size_t> stopped_at)
 {
-    out << "Primary Address = " << unsigned{h.address} << " - Secondary Address = " << h.Secondary_Addresss
-        << " - Manufacturer = " << h.manufacturer_letters << '(' << h.manufacturer
-        << ") - Version = " << unsigned{h.version} << " - Type = " << unsigned{h.medium} << '\n';
-    for (const TVariable_MBus& r : records) {
-        out << "  Value = " << r.ValueStr << " - Type = " << r.Desc_Type_Data << " (U" << r.device << 'S'
-            << r.storage_number << 'T' << r.tarif << ")\n";
-        out << "    Storage Number = " << r.storage_number << '\n'
-            << "    Tariff = " << r.tarif << '\n'
-            << "    Unit = " << r.device << '\n'
-            << "    Data Field = " << r.DataFieldStr << '\n'
-            << "    Function Field = " << r.FunctionFieldStr << '\n'
-            << "    Type = " << r.Desc_Type_Data << '\n'
-            << "    Value = " << r.ValueStr << '\n'
-            << "    DIF = " << r.DIF << '\n'
-            << "    VIF = " << dollar_hex(r.VIF) << '\n'
-            << "    DIFE = " << r.DIFE << '\n'
-            << "    VIFE = " << r.VIFE << '\n'
-            << "    DATA = $" << r.totdati << '\n';
-    }
+    TSlave_MBus slave;
+    slave.Primary_Addresss = h.address;
+    slave.Secondary_Addresss = h.Secondary_Addresss;
+    slave.descManufacture = h.manufacturer_letters;
+    slave.Manufacture = h.manufacturer;
+    slave.Version = h.version;
+    slave.Medium = h.medium;
+    write_records_listing(out, slave_line(slave), records);
     if (result == DecodeResult::MoreFollows)
         out << "More records follow in the next telegram.\n";
     if (stopped_at)

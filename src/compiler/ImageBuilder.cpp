@@ -13,7 +13,6 @@ namespace tessera::compiler {
 namespace {
 
 // Sizes of the tables that precede the KNX tables or follow the general block.
-inline constexpr std::size_t kCanOpenTablesSize = (512 + 512 + 256 + 256 + 128 + 128) * 32;
 inline constexpr std::size_t kDmxValuesSize = 512;
 inline constexpr std::size_t kMBusBank1HeadSize = kMBusHeaderSize + kWMBusTableSize;
 static_assert(kCanOpenTablesSize == 57344);
@@ -72,8 +71,6 @@ bool image_available(ModelType model) { return is_known_model(model); }
 std::vector<std::string> tables_left_empty(ModelType model)
 {
     switch (base_model(model)) {
-    case 6:
-        return {"CANopen tables"};
     case 11:
         return {"DMX default values"};
     default:
@@ -126,12 +123,17 @@ bool ImageBuilder::compile(ModelType model, const Project& project)
 
     knx.clear();
     can.clear();
+    canopen.clear();
     modbus.clear();
     read_pargen(model, pargen, general);
     const auto dmx_in = static_cast<std::uint16_t>(get_u16le(r, gb::kDmxChannelsIn));
+    // The CAN and CANopen models read their own documents before the KNX table.
     if (base == 5)
         read_can_tables(project.file(SectionFile::CanRecFrames), project.file(SectionFile::CanSendFrames),
                         can);
+    if (base == 6)
+        read_canopen_tables(project.file(SectionFile::SdoServerCanOpen), project.file(SectionFile::SdoClientCanOpen),
+                            project.file(SectionFile::PdoCanOpen), canopen);
     read_knx_table(model, project.file(SectionFile::KnxSetAccess), dmx_in, knx);
     // The Modbus masters read their own table after the KNX table.
     if (base == 1)
@@ -155,7 +157,10 @@ bool ImageBuilder::compile(ModelType model, const Project& project)
         ImageLength += kCanTableSize;
         break;
     case 6:
-        pack_zero(kCanOpenTablesSize);
+        for (std::size_t t = 0; t < canopen.counts.size(); ++t)
+            put_u32le(r, gb::kCanOpenCounts + 4 * t, canopen.counts[t]);
+        canopen.pack(std::span<std::uint8_t>(ImageBuffer).subspan(0, kCanOpenTablesSize));
+        ImageLength += kCanOpenTablesSize;
         break;
     default:
         break;

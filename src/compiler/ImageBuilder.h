@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compiler/CanImage.h"
+#include "compiler/CanOpenImage.h"
 #include "compiler/GeneralBlock.h"
 #include "compiler/KnxImage.h"
 #include "compiler/MBusImage.h"
@@ -63,6 +64,7 @@ public:
     GeneralParams general;
     KnxTables knx;
     CanTable can;
+    CanOpenTables canopen;
     ModbusTable modbus;
     MBusHeader mbus_header;
     WMBusTable wmbus;

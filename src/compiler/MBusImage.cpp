@@ -11,8 +11,10 @@
 
 #include "compiler/ByteOrder.h"
 #include "compiler/GeneralBlock.h"
+#include "compiler/RowAttributes.h"
 #include "compiler/Text.h"
 #include "editors/ParGen.h"
+#include "editors/MeterBus.h"
 #include "mbus/ValueLists.h"
 #include "shell/CellNumber.h"
 #include "shell/Errors.h"
@@ -74,19 +76,45 @@ void WMBusTable::pack(std::span<std::uint8_t> out) const { std::copy(records.beg
 
 namespace {
 
-std::optional<std::int64_t> integer_attribute(const pugi::xml_node& node, const char* name,
-                                              CellWidth width = CellWidth::I32)
+// Attributes of a node and of a variable, in the order the editor writes them.
+enum NodeAttr : std::size_t {
+    kEnableNode, kIdPrimary, kIdSecondary, kSendSndNke, kResetApp, kNodeStateAttr, kIdentNumAttr, kBcdIn,
+    kSwapInAttr, kNodeIdType, kVarListTypeAttr, kCutAfterAttr, kMBusType, kManId, kAdd, kVer, kDevType, kEnKey,
+    kKey1, kLegacyId = kKey1 + 16, kNodeAttrCount
+};
+constexpr std::array<const char*, kNodeAttrCount> kNodeNames = {
+    "Enable_Node", "ID_Primary", "ID_Secondary", "Send_SND_NKE", "Reset_App", "Node_State", "Ident_Num",
+    "BCDtoINT_IN", "Swap_IN", "Node_ID_Type", "Var_List_Type", "Cut_After", "MBus_Type", "wMBus_ManID",
+    "wMBus_Add", "wMBus_Ver", "wMBus_DevType", "wMBus_En_Key", "wMBus_Key_1", "wMBus_Key_2", "wMBus_Key_3",
+    "wMBus_Key_4", "wMBus_Key_5", "wMBus_Key_6", "wMBus_Key_7", "wMBus_Key_8", "wMBus_Key_9", "wMBus_Key_10",
+    "wMBus_Key_11", "wMBus_Key_12", "wMBus_Key_13", "wMBus_Key_14", "wMBus_Key_15", "wMBus_Key_16", "ID"};
+
+enum VarAttr : std::size_t {
+    kEnable, kTypeAttr, kFunField, kDim, kUnitAttr, kStoNumber, kTariffAttr, kVifeAttr, kBcdAttr, kVifAscii,
+    kLengthAttr, kConvFloat, kForceInt32, kPositionAttr, kPostOperation, kVarAttrCount
+};
+constexpr std::array<const char*, kVarAttrCount> kVarNames = {
+    "Enable", "Type", "Fun_Field", "Dim", "Unit", "StoNumber", "Tariff", "VIFE", "BCDtoINT", "VIF_ASCII",
+    "Length", "Conv_Float", "Force_Int32", "Position", "Post_Operation"};
+
+template <std::size_t N>
+std::optional<std::int64_t> integer_of(const RowAttributes<N>& row, std::size_t which,
+                                       CellWidth width = CellWidth::I32)
 {
-    const pugi::xml_attribute attribute = node.attribute(name);
-    if (!attribute)
-        return std::nullopt;
-    return cell_integer(attribute.value(), width);
+    return row[which] ? cell_integer(*row[which], width) : std::nullopt;
 }
 
-std::int64_t integer_or(const pugi::xml_node& node, const char* name, std::int64_t fallback,
+template <std::size_t N>
+std::int64_t integer_or(const RowAttributes<N>& row, std::size_t which, std::int64_t fallback,
                         CellWidth width = CellWidth::I32)
 {
-    return integer_attribute(node, name, width).value_or(fallback);
+    return integer_of(row, which, width).value_or(fallback);
+}
+
+template <std::size_t N>
+bool is_one(const RowAttributes<N>& row, std::size_t which)
+{
+    return row[which] && *row[which] == "1";
 }
 
 std::uint32_t u32(std::int64_t value) { return static_cast<std::uint32_t>(value); }
@@ -203,54 +231,54 @@ public:
 private:
     void read_node(const pugi::xml_node& e, int node_number)
     {
-        if (integer_or(e, "Enable_Node", 1) != 1)
+        const RowAttributes<kNodeAttrCount> a(e, kNodeNames);
+        if (integer_or(a, kEnableNode, 1) != 1)
             return;
         NodeImage node;
-        node.wired = integer_or(e, "MBus_Type", 1) == 1;
+        node.wired = integer_or(a, kMBusType, 1) == 1;
         if (node.wired ? !wired_present_ : !wireless_present_)
             return;
 
         std::array<std::uint8_t, kWMBusRecordSize> meter{};
         if (node.wired) {
-            node.id_type = integer_or(e, "Node_ID_Type", 0);
-            if (const auto id = integer_attribute(e, "ID"))
+            node.id_type = integer_or(a, kNodeIdType, 0);
+            if (const auto id = integer_of(a, kLegacyId))
                 node.id = u32(*id);
             else
-                node.id = u32(integer_or(e, node.id_type != 0 ? "ID_Secondary" : "ID_Primary", 1));
-            node.send_snd_nke = integer_or(e, "Send_SND_NKE", 0);
-            node.reset_app = integer_or(e, "Reset_App", 0);
-            const auto cut = integer_attribute(e, "Cut_After");
-            node.cut_after = e.attribute("Cut_After") ? cut.value_or(0) + 1 : 250;
+                node.id = u32(integer_or(a, node.id_type != 0 ? kIdSecondary : kIdPrimary, 1));
+            node.send_snd_nke = integer_or(a, kSendSndNke, 0);
+            node.reset_app = integer_or(a, kResetApp, 0);
+            node.cut_after = a[kCutAfterAttr] ? integer_or(a, kCutAfterAttr, 0) + 1 : 250;
         } else {
             // The address is up to 0xFFFFFFFF, which the editor accepts in decimal too.
-            const std::uint32_t address = u32(integer_or(e, "wMBus_Add", 0, CellWidth::I64));
+            const std::uint32_t address = u32(integer_or(a, kAdd, 0, CellWidth::I64));
             const std::span<std::uint8_t> m = meter;
-            put_u16le(m, wm::kManufacturer, u32(integer_or(e, "wMBus_ManID", 0)));
+            put_u16le(m, wm::kManufacturer, u32(integer_or(a, kManId, 0)));
             put_u32le(m, wm::kAddress, address);
-            put_u8(m, wm::kVersion, u32(integer_or(e, "wMBus_Ver", 0)));
-            put_u8(m, wm::kDeviceType, u32(integer_or(e, "wMBus_DevType", 0)));
-            const std::int64_t key_enabled = integer_or(e, "wMBus_En_Key", 0);
+            put_u8(m, wm::kVersion, u32(integer_or(a, kVer, 0)));
+            put_u8(m, wm::kDeviceType, u32(integer_or(a, kDevType, 0)));
+            const std::int64_t key_enabled = integer_or(a, kEnKey, 0);
             if (key_enabled == 1)
                 for (std::size_t k = 0; k < wm::kKeyBytes; ++k)
-                    put_u8(m, wm::kKey + k,
-                           u32(integer_or(e, ("wMBus_Key_" + std::to_string(k + 1)).c_str(), 0)));
+                    put_u8(m, wm::kKey + k, u32(integer_or(a, kKey1 + k, 0)));
             put_u8(m, wm::kKeyEnable, u32(key_enabled));
             node.id = address;
         }
-        node.node_state = integer_or(e, "Node_State", 0);
-        node.ident_num = integer_or(e, "Ident_Num", 0);
-        node.bcd_in = integer_or(e, "BCDtoINT_IN", 0);
-        node.swap = integer_or(e, "Swap_IN", 0);
-        node.var_list_type = integer_or(e, "Var_List_Type", 0);
+        node.node_state = integer_or(a, kNodeStateAttr, 0);
+        node.ident_num = integer_or(a, kIdentNumAttr, 0);
+        node.bcd_in = integer_or(a, kBcdIn, 0);
+        node.swap = integer_or(a, kSwapInAttr, 0);
+        node.var_list_type = integer_or(a, kVarListTypeAttr, 0);
 
         int variable_number = 0;
         for (const pugi::xml_node& v : e.children()) {
             if (v.type() != pugi::node_element)
                 continue;
             ++variable_number;
-            if (std::string_view(v.attribute("Enable").value()) != "1")
+            const RowAttributes<kVarAttrCount> row(v, kVarNames);
+            if (!is_one(row, kEnable))
                 continue;
-            node.variables.push_back(read_variable(v, where(node_number, e, variable_number, v)));
+            node.variables.push_back(read_variable(row, e, node_number, v, variable_number));
         }
         // A node takes part only with at least one enabled variable.
         if (node.variables.empty())
@@ -267,36 +295,38 @@ private:
         wireless.push_back(std::move(node));
     }
 
-    VariableImage read_variable(const pugi::xml_node& v, const std::string& at) const
+    VariableImage read_variable(const RowAttributes<kVarAttrCount>& row, const pugi::xml_node& node,
+                                int node_number, const pugi::xml_node& v, int variable_number) const
     {
+        const auto required = [&](std::size_t which) {
+            const auto value = integer_of(row, which);
+            if (!value)
+                throw ParseError(file_,
+                                 where(node_number, node, variable_number, v) +
+                                     ": required attribute missing or not a number",
+                                 0, kVarNames[which]);
+            return *value;
+        };
         VariableImage out;
-        out.type = required(v, "Type", at);
-        out.function = mbus::dif_function_of(static_cast<int>(required(v, "Fun_Field", at)));
-        out.dimension = required(v, "Dim", at);
-        out.unit = integer_or(v, "Unit", 0);
-        out.storage = u32(integer_or(v, "StoNumber", 0, CellWidth::U32));
-        out.tariff = integer_or(v, "Tariff", 0);
-        out.vife = integer_or(v, "VIFE", 0);
-        out.bcd = integer_or(v, "BCDtoINT", 0);
-        if (out.type == 21)
-            out.text = char_code_low_bytes(v.attribute("VIF_ASCII").value());
+        out.type = required(kTypeAttr);
+        out.function = mbus::dif_function_of(static_cast<int>(required(kFunField)));
+        out.dimension = required(kDim);
+        out.unit = integer_or(row, kUnitAttr, 0);
+        out.storage = u32(integer_or(row, kStoNumber, 0, CellWidth::U32));
+        out.tariff = integer_or(row, kTariffAttr, 0);
+        out.vife = integer_or(row, kVifeAttr, 0);
+        out.bcd = integer_or(row, kBcdAttr, 0);
+        if (out.type == kTypeVifAscii && row[kVifAscii])
+            out.text = char_code_low_bytes(*row[kVifAscii]);
         if (out.dimension == 7)
-            out.length = integer_or(v, "Length", 0);
-        if (std::string_view(v.attribute("Conv_Float").value()) == "1")
+            out.length = integer_or(row, kLengthAttr, 0);
+        if (is_one(row, kConvFloat))
             out.options |= b2::kConvFloat;
-        if (std::string_view(v.attribute("Force_Int32").value()) == "1")
+        if (is_one(row, kForceInt32))
             out.options |= b2::kForceInt32;
-        out.position = integer_or(v, "Position", 1);
-        out.post_operation = integer_or(v, "Post_Operation", 0);
+        out.position = integer_or(row, kPositionAttr, 1);
+        out.post_operation = integer_or(row, kPostOperation, 0);
         return out;
-    }
-
-    std::int64_t required(const pugi::xml_node& v, const char* name, const std::string& at) const
-    {
-        const auto value = integer_attribute(v, name);
-        if (!value)
-            throw ParseError(file_, at + ": required attribute missing or not a number", 0, name);
-        return *value;
     }
 
     const std::filesystem::path& file_;

@@ -37,102 +37,130 @@ constexpr std::int64_t kMaxPosition = 100;
 
 // --- Reading ----------------------------------------------------------------------------------
 
-std::optional<std::int64_t> integer_attribute(const pugi::xml_node& node, const char* name,
-                                              CellWidth width = CellWidth::I32)
-{
-    const pugi::xml_attribute attribute = node.attribute(name);
-    if (!attribute)
-        return std::nullopt;
-    return cell_integer(attribute.value(), width);
-}
+// The attributes of one element, looked up in the order the writer puts them:
+// each search starts after the previous find, so an element costs one pass
+// over its attributes rather than a scan per attribute.
+class Attributes {
+public:
+    explicit Attributes(const pugi::xml_node& node) : node_(node), hint_(node.first_attribute()) {}
 
-std::int64_t integer_or(const pugi::xml_node& node, const char* name, std::int64_t fallback)
-{
-    return integer_attribute(node, name).value_or(fallback);
-}
+    pugi::xml_attribute find(const char* name) { return node_.attribute(name, hint_); }
+    std::string text(const char* name) { return find(name).value(); }
+    std::optional<std::int64_t> integer(const char* name, CellWidth width = CellWidth::I32)
+    {
+        const pugi::xml_attribute attribute = find(name);
+        if (!attribute)
+            return std::nullopt;
+        return cell_integer(attribute.value(), width);
+    }
+    std::int64_t integer_or(const char* name, std::int64_t fallback) { return integer(name).value_or(fallback); }
+    // Flags stored as integers: set exactly when the number is 1.
+    bool integer_flag(const char* name) { return integer_or(name, 0) == 1; }
+    // Flags set exactly by the text "1".
+    bool text_flag(const char* name) { return std::string_view(find(name).value()) == "1"; }
 
-// Flags stored as integers: set exactly when the number is 1.
-bool integer_flag(const pugi::xml_node& node, const char* name) { return integer_or(node, name, 0) == 1; }
-
-// Flags set exactly by the text "1".
-bool text_flag(const pugi::xml_node& node, const char* name) { return std::string_view(node.attribute(name).value()) == "1"; }
+private:
+    pugi::xml_node node_;
+    pugi::xml_attribute hint_;
+};
 
 std::uint8_t low_byte(std::int64_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
 
-std::string node_name(int node_number, const pugi::xml_node& node)
+constexpr std::array<const char*, kMBusKeyBytes> kKeyNames = {
+    "wMBus_Key_1",  "wMBus_Key_2",  "wMBus_Key_3",  "wMBus_Key_4",  "wMBus_Key_5",  "wMBus_Key_6",
+    "wMBus_Key_7",  "wMBus_Key_8",  "wMBus_Key_9",  "wMBus_Key_10", "wMBus_Key_11", "wMBus_Key_12",
+    "wMBus_Key_13", "wMBus_Key_14", "wMBus_Key_15", "wMBus_Key_16"};
+
+// "node 2 ("Water"), variable 3 ("Volume")" for load errors.
+std::string location(int node_number, const pugi::xml_node& node, int variable_number, const pugi::xml_node& variable)
 {
-    std::string name = "node " + std::to_string(node_number);
-    const std::string_view description = node.attribute("Descrizione").value();
-    if (!description.empty())
-        name += " (\"" + std::string(description) + "\")";
-    return name;
+    std::string text = "node " + std::to_string(node_number);
+    if (const std::string_view d = node.attribute("Descrizione").value(); !d.empty())
+        text += " (\"" + std::string(d) + "\")";
+    text += ", variable " + std::to_string(variable_number);
+    if (const std::string_view d = variable.attribute("Desc").value(); !d.empty())
+        text += " (\"" + std::string(d) + "\")";
+    return text;
 }
 
-std::int32_t required_integer(const pugi::xml_node& variable, const char* name,
-                              const std::filesystem::path& file, const std::string& where)
+struct Place {
+    const std::filesystem::path& file;
+    const pugi::xml_node& node;
+    int node_number;
+    int variable_number;
+};
+
+std::int32_t required_integer(Attributes& attributes, const char* name, const pugi::xml_node& element,
+                              const Place& place)
 {
-    const auto value = integer_attribute(variable, name);
+    const auto value = attributes.integer(name);
     if (!value)
-        throw ParseError(file, where + ": required attribute missing or not a number", 0, name);
+        throw ParseError(place.file,
+                         location(place.node_number, place.node, place.variable_number, element) +
+                             ": required attribute missing or not a number",
+                         0, name);
     return static_cast<std::int32_t>(*value);
 }
 
-TVariabile read_variable(const pugi::xml_node& element, const std::filesystem::path& file,
-                         const std::string& where)
+TVariabile read_variable(const pugi::xml_node& element, const Place& place)
 {
+    Attributes a(element);
     TVariabile v;
-    v.Enable = text_flag(element, "Enable");
-    v.Description = element.attribute("Desc").value();
-    v.Type_Of_Data = required_integer(element, "Type", file, where);
-    v.Function_Field = required_integer(element, "Fun_Field", file, where);
-    v.Dimension = required_integer(element, "Dim", file, where);
-    v.Unita = static_cast<std::int32_t>(integer_or(element, "Unit", 0));
-    v.Storage_Number =
-        static_cast<std::uint32_t>(integer_attribute(element, "StoNumber", CellWidth::U32).value_or(0));
-    v.Tariff = static_cast<std::int32_t>(integer_or(element, "Tariff", 0));
-    v.VIFE = low_byte(integer_or(element, "VIFE", 0));
-    v.BCDtoINT = text_flag(element, "BCDtoINT");
-    v.Length = static_cast<std::int32_t>(integer_or(element, "Length", 0));
-    v.VIF_ASCII = element.attribute("VIF_ASCII").value();
-    v.Conv_Float = text_flag(element, "Conv_Float");
-    v.Force_Int32 = text_flag(element, "Force_Int32");
-    v.Position = low_byte(integer_or(element, "Position", 1));
-    v.Post_Operation = low_byte(integer_or(element, "Post_Operation", 0));
+    v.Enable = a.text_flag("Enable");
+    v.Description = a.text("Desc");
+    v.Type_Of_Data = required_integer(a, "Type", element, place);
+    v.Function_Field = required_integer(a, "Fun_Field", element, place);
+    v.Dimension = required_integer(a, "Dim", element, place);
+    v.Unita = static_cast<std::int32_t>(a.integer_or("Unit", 0));
+    v.Storage_Number = static_cast<std::uint32_t>(a.integer("StoNumber", CellWidth::U32).value_or(0));
+    v.Tariff = static_cast<std::int32_t>(a.integer_or("Tariff", 0));
+    v.VIFE = low_byte(a.integer_or("VIFE", 0));
+    v.BCDtoINT = a.text_flag("BCDtoINT");
+    v.VIF_ASCII = a.text("VIF_ASCII");
+    v.Length = static_cast<std::int32_t>(a.integer_or("Length", 0));
+    v.Conv_Float = a.text_flag("Conv_Float");
+    v.Force_Int32 = a.text_flag("Force_Int32");
+    v.Position = low_byte(a.integer_or("Position", 1));
+    v.Post_Operation = low_byte(a.integer_or("Post_Operation", 0));
     return v;
 }
 
 TNodo read_node(const pugi::xml_node& element)
 {
+    Attributes a(element);
     TNodo n;
-    n.Enable = std::string_view(element.attribute("Enable_Node").value()) != "0";
-    n.Description = element.attribute("Descrizione").value();
-    n.Node_ID_Type = low_byte(integer_or(element, "Node_ID_Type", 0));
+    n.Enable = std::string_view(a.find("Enable_Node").value()) != "0";
+    const std::int64_t primary = a.integer_or("ID_Primary", 1);
+    const std::int64_t secondary = a.integer_or("ID_Secondary", 1);
+    n.Description = a.text("Descrizione");
+    n.Send_SNK = a.integer_flag("Send_SND_NKE");
+    n.Reset_App = a.integer_flag("Reset_App");
+    n.Node_State = a.integer_flag("Node_State");
+    n.Ident_Num = a.integer_flag("Ident_Num");
+    n.BCDtoINT_IN = a.integer_flag("BCDtoINT_IN");
+    n.Swap_Ident = static_cast<std::int32_t>(a.integer_or("Swap_IN", 0));
+    n.Node_ID_Type = low_byte(a.integer_or("Node_ID_Type", 0));
+    n.Var_List_Type = low_byte(a.integer_or("Var_List_Type", 0));
+    n.Cut_After = low_byte(a.integer_or("Cut_After", 0));
+    n.MBus_Type = low_byte(a.integer_or("MBus_Type", kWiredMBus));
+    n.wMBus_ManID = a.text("wMBus_ManID");
+    n.wMBus_Add = a.text("wMBus_Add");
+    n.wMBus_Ver = a.text("wMBus_Ver");
+    n.wMBus_DevType = a.text("wMBus_DevType");
+    n.wMBus_En_Key = a.integer_flag("wMBus_En_Key");
+    for (std::size_t k = 0; k < kKeyNames.size(); ++k)
+        n.wMBus_Key[k] = a.text(kKeyNames[k]);
+
     // Older documents carry one "ID", meant for the node's addressing kind.
-    if (const auto id = integer_attribute(element, "ID")) {
+    const pugi::xml_attribute legacy = element.attribute("ID");
+    if (const auto id = legacy ? cell_integer(legacy.value()) : std::nullopt) {
         const auto value = static_cast<std::int32_t>(*id);
         n.Node_ID_Primary = n.Node_ID_Type == kBySecondaryId ? 1 : value;
         n.Node_ID_Secondary = n.Node_ID_Type == kBySecondaryId ? value : 1;
     } else {
-        n.Node_ID_Primary = static_cast<std::int32_t>(integer_or(element, "ID_Primary", 1));
-        n.Node_ID_Secondary = static_cast<std::int32_t>(integer_or(element, "ID_Secondary", 1));
+        n.Node_ID_Primary = static_cast<std::int32_t>(primary);
+        n.Node_ID_Secondary = static_cast<std::int32_t>(secondary);
     }
-    n.Send_SNK = integer_flag(element, "Send_SND_NKE");
-    n.Reset_App = integer_flag(element, "Reset_App");
-    n.Node_State = integer_flag(element, "Node_State");
-    n.Ident_Num = integer_flag(element, "Ident_Num");
-    n.BCDtoINT_IN = integer_flag(element, "BCDtoINT_IN");
-    n.Swap_Ident = static_cast<std::int32_t>(integer_or(element, "Swap_IN", 0));
-    n.Var_List_Type = low_byte(integer_or(element, "Var_List_Type", 0));
-    n.Cut_After = low_byte(integer_or(element, "Cut_After", 0));
-    n.MBus_Type = low_byte(integer_or(element, "MBus_Type", kWiredMBus));
-    n.wMBus_ManID = element.attribute("wMBus_ManID").value();
-    n.wMBus_Add = element.attribute("wMBus_Add").value();
-    n.wMBus_Ver = element.attribute("wMBus_Ver").value();
-    n.wMBus_DevType = element.attribute("wMBus_DevType").value();
-    n.wMBus_En_Key = integer_flag(element, "wMBus_En_Key");
-    for (int k = 0; k < kMBusKeyBytes; ++k)
-        n.wMBus_Key[static_cast<std::size_t>(k)] =
-            element.attribute(("wMBus_Key_" + std::to_string(k + 1)).c_str()).value();
     return n;
 }
 
@@ -220,16 +248,12 @@ MBusNetwork parse_mbus_network(const pugi::xml_node& root, const std::filesystem
             continue;
         ++node_number;
         TNodo node = read_node(element);
-        const std::string where = node_name(node_number, element);
         int variable_number = 0;
         for (const pugi::xml_node& child : element.children()) {
             if (child.type() != pugi::node_element)
                 continue;
             ++variable_number;
-            std::string at = where + ", variable " + std::to_string(variable_number);
-            if (const std::string_view desc = child.attribute("Desc").value(); !desc.empty())
-                at += " (\"" + std::string(desc) + "\")";
-            node.Var_List.push_back(read_variable(child, file, at));
+            node.Var_List.push_back(read_variable(child, Place{file, element, node_number, variable_number}));
         }
         network.push_back(std::move(node));
     }
@@ -277,7 +301,7 @@ void append_mbus_node(pugi::xml_node parent, const TNodo& n)
     put(e, "wMBus_DevType", n.wMBus_DevType);
     put_flag(e, "wMBus_En_Key", n.wMBus_En_Key);
     for (int k = 0; k < kMBusKeyBytes; ++k)
-        put(e, ("wMBus_Key_" + std::to_string(k + 1)).c_str(), n.wMBus_Key[static_cast<std::size_t>(k)]);
+        put(e, kKeyNames[static_cast<std::size_t>(k)], n.wMBus_Key[static_cast<std::size_t>(k)]);
     for (const TVariabile& v : n.Var_List)
         append_variable(e, v);
 }

@@ -1,6 +1,7 @@
 #include "editors/SectionCheck.h"
 
 #include "editors/CANFrames.h"
+#include "editors/CANopenTables.h"
 #include "editors/DNet.h"
 #include "editors/DefOffset.h"
 #include "editors/J1939Frames.h"
@@ -15,6 +16,7 @@ std::vector<SectionCheck> section_checks()
 {
     // Each section editor adds its entry here, in work-step order.
     return {
+<<<<<<< HEAD
         {"ParGen.xml", pargen_check_applies, check_pargen_section,
          [](ModelType model, const Project& project) {
              return strict_pargen_document(model, project.file(SectionFile::ParGen));
@@ -37,6 +39,21 @@ std::vector<SectionCheck> section_checks()
          [](ModelType, const Project& project) {
              return strict_root_only(project.file(SectionFile::MBus), kMBusRoot);
          }},
+=======
+        {"ParGen.xml", pargen_check_applies, check_pargen_section},
+        {"KNX_SetAccess.xml", knx_access_applies, check_knx_access},
+        {"ModbusM_SetAccess.xml", set_access_applies, check_set_access},
+        {"ModbusTCPM_SetAccess.xml", modbus_tcp_master_applies, check_modbus_tcp_master_set_access},
+        {"CAN_Rec_Frames.xml", can_frames_apply, check_receive_can}, {"CAN_Send_Frames.xml", can_frames_apply, check_transmit_can},
+        {"SDO_Server_CANopen.xml", canopen_tables_apply, check_sdo_server},
+        {"SDO_Client_CANopen.xml", canopen_tables_apply, check_sdo_client},
+        {"PDO_CANopen.xml", canopen_tables_apply, check_pdo},
+        {"DNETM_Net.xml", dnet_applies, check_dnet},
+        {"DNETM_DefOff.xml", dnet_applies, check_def_offset},
+        {"J1939_Rec_Frames.xml", j1939_frames_apply, check_receive_j1939},
+        {"J1939_Send_Frames.xml", j1939_frames_apply, check_transmit_j1939},
+        {"M_Bus.xml", mbus_network_applies, check_mbus_network},
+>>>>>>> main
     };
 }
 

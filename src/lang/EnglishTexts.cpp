@@ -1110,6 +1110,26 @@ constexpr EnglishText kEnglishTexts[] = {
     {1056, "!! Byte7 must be between 0 and "},
     {1057, "!! Byte8 must be between 0 and "},
     {1058, "Are you sure to delete the Row number "},
+    // 1059: CANopen tables, column hints (unit and range)
+    {1059, "Object index of the entry, 0x2000 to 0x5FFF"},
+    {1060, "Sub-index of the entry, 0x00 to 0xFF (0 to 255)"},
+    {1061, "Size of the value in bytes: 1, 2 or 4"},
+    {1062, "Position of this byte of the value in the data array, 0 to 1438 (not used beyond N Byte)"},
+    {1063, "Free description, for your own use"},
+    {1064, "Node ID of the remote device, 1 to 127"},
+    {1065, "Object index on the remote device, 0x1000 to 0xFFFF"},
+    {1066, "Time between two reads in ms, 1 to 100000000"},
+    {1067, "Time between two writes in ms, 0 to 100000000"},
+    {1068, "Ticked: the value is also written as soon as it changes"},
+    {1069, "COB-ID of the PDO, 0x000 to 0x7FF (0 to 2047)"},
+    {1070, "Number of data bytes of the PDO, 1 to 8"},
+    {1071, "Position of this data byte in the data array, 0 to 5999 (not used beyond Dimension)"},
+    {1072, "Receive time-out in ms, 0 to 65535"},
+    {1073, "Send period in ms, 0 to 100000000"},
+    {1074, "Ticked: the PDO is also sent as soon as its data change"},
+    // 1075: EDS file
+    {1075, "Electronic Data Sheet (*.eds)"},
+    {1076, "The EDS file was not written: "},
     // 1100: CAN transmit table
     {1100, "Transmit CAN Frames Set Access"},
     {1101, "Transmit CAN Frames Set Access"},
@@ -1177,6 +1197,7 @@ constexpr EnglishText kEnglishTexts[] = {
     {1163, "Send the frame on command"},
     // 1180-1199: M-Bus network editor, the program's own texts
     {1180, "Error!! The ID Node is not a number: "},
+    {1181, "The chosen file is not a valid M-Bus network: nothing was changed."},
     // 1200: M-Bus scan window
     {1200, "Scan & Decode"},
     {1201, "SCAN && DECODE"},

@@ -72,17 +72,11 @@ Project Project::at(const fs::path& project_dir)
     return project;
 }
 
-namespace {
-
-// A name that is not a single folder name inside the projects folder would
-// create (or later address) a folder elsewhere; such names are refused.
 bool leaves_projects_root(const std::string& name)
 {
     return name == "." || name == ".." || name.find('/') != std::string::npos ||
            name.find('\\') != std::string::npos || name.find('\0') != std::string::npos;
 }
-
-}  // namespace
 
 std::string_view project_name_rule(const std::string& name)
 {
@@ -133,6 +127,22 @@ CheckResult create_project(const ProgramPaths& paths, const std::string& name, P
     project.Set_Files();
     out = std::move(project);
     return std::nullopt;
+}
+
+Project reopen_project(const ProgramPaths& paths, const std::string& remembered)
+{
+    Project project;
+    if (remembered.empty() || leaves_projects_root(remembered)) {
+        project.Set_Files();
+        return project;  // no project, and nothing to remember
+    }
+    project.ProjectName = remembered;
+    const fs::path dir = paths.ProjectsRoot / remembered;
+    std::error_code ec;
+    if (fs::is_directory(dir, ec))
+        project.ProjectDir = dir;
+    project.Set_Files();
+    return project;
 }
 
 std::vector<std::string> list_projects(const fs::path& projects_root)

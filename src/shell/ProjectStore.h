@@ -54,6 +54,10 @@ struct Project {
     static Project at(const std::filesystem::path& project_dir);
 };
 
+// Whether NAME would place a project outside ProjectsRoot: ".", "..", or a
+// name holding a path separator or NUL. Such names are never used as projects.
+bool leaves_projects_root(const std::string& name);
+
 // Creates the project folder NAME (used exactly as typed) and its "bin"
 // sub-folder under paths.ProjectsRoot and makes `out` that project. Returns
 // entry 32 for an empty name, 31 when the folder exists, 30 when it cannot be
@@ -67,6 +71,11 @@ CheckResult create_project(const ProgramPaths& paths, const std::string& name, P
 // The rule a project name breaks, in English, or "" when it is a valid
 // single folder name: not empty, not "." or "..", no "/", "\" or NUL.
 std::string_view project_name_rule(const std::string& name);
+
+// The project remembered from the settings, reopened at start-up: open when
+// its folder is still there (the name is kept either way, and written back).
+// A name that would leave ProjectsRoot opens nothing and is forgotten.
+Project reopen_project(const ProgramPaths& paths, const std::string& remembered);
 
 // The names of the sub-folders of projects_root, in folder-listing order
 // (empty when the folder is missing or unreadable).

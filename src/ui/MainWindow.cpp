@@ -256,14 +256,10 @@ void TFTesseraFirmWare::start_up()
     load_language(state_.lang, state_.paths.LanguageDir, state_.settings.LanguageName);
 
     // Reopen the remembered configuration if its folder is still there; the
-    // remembered name is kept (and written back) even when it is not.
-    const std::string& remembered = state_.settings.ProjectName;
-    std::error_code ec;
-    const std::filesystem::path dir = state_.paths.ProjectsRoot / remembered;
-    state_.project = Project{};
-    state_.project.ProjectName = remembered;
-    if (!remembered.empty() && std::filesystem::is_directory(dir, ec))
-        state_.project.ProjectDir = dir;
+    // remembered name is kept (and written back) even when it is not. A name
+    // that a new configuration could not have had opens nothing.
+    state_.project = reopen_project(state_.paths, state_.settings.ProjectName);
+    state_.settings.ProjectName = state_.project.ProjectName;
 
     Set_Lang();
     state_.project.Set_Files();

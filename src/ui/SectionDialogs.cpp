@@ -5,6 +5,7 @@
 #include "ui/CANFrameDialogs.h"
 #include "ui/KNXAccessDialog.h"
 #include "ui/MainWindow.h"
+#include "ui/MeterBusDialog.h"
 #include "ui/ParGenDialog.h"
 
 namespace tessera::ui {
@@ -30,9 +31,17 @@ void plug_section_dialogs(TFTesseraFirmWare& window)
     window.add_section_dialog<TFKNXAccess>(SectionButton::KnxAccess);
     window.add_section_dialog<TFReceiveCAN>(SectionButton::ReceiveFramesCan);
     window.add_section_dialog<TFTransmitCAN>(SectionButton::SendFramesCan);
+    if (is_mbus_model(window.state().model)) {
+        // A network document that cannot be read is reported and the editor stays closed.
+        TFMeter_Bus& mbus = window.create_dialog<TFMeter_Bus>();
+        window.set_section_action(SectionButton::MBus, [&window, &mbus] {
+            if (mbus.FormShow())
+                run_dialog(window.state(), mbus);
+        });
+    }
     // Still to plug in as they land: the Modbus
     // tables (SetAccessModbus, SetAccessModbusTcp), CANopen/DeviceNet/
-    // J1939/DMX/M-Bus dialogs; EdsFile (save dialog, then the EDS writer);
+    // J1939/DMX dialogs; EdsFile (save dialog, then the EDS writer);
     // ProfinetXml (TFProfinetFileName, then the GSDML writer); Scan & Decode
     // through set_scan_decode_action.
 }

@@ -105,10 +105,10 @@ TEST_F(CompileCommand, OtherModelsTellWhatIsLeftEmpty)
     CliRun r = run_cli({"compile", project_.string()}, 2);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, bank().string() + " 22528\nImageLength 22528\n");
+    // The CANopen model and the Modbus masters compile their own tables: nothing is left empty.
     r = run_cli({"compile", project_.string()}, 6);
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.err.find("CANopen tables"), std::string::npos);
-    // The Modbus masters compile their own tables: nothing is left empty.
+    EXPECT_EQ(r.err, "");
     r = run_cli({"compile", project_.string()}, 1);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");

@@ -123,6 +123,34 @@ TEST_F(ProjectStoreTest, MissingProjectsFolderIsEntry30)
     EXPECT_TRUE(fs::is_empty(program_dir_));
 }
 
+TEST_F(ProjectStoreTest, RememberedNameReopensOnlyAFolderInsideTheProjectsFolder)
+{
+    paths_.create_folders();
+    fs::create_directories(paths_.ProjectsRoot / " Plant A");
+    // Folders a crafted settings document could point at, all present.
+    fs::create_directories(program_dir_ / "outside");
+    fs::create_directories(paths_.ProjectsRoot / "sub" / "dir");
+
+    const Project open = reopen_project(paths_, " Plant A");
+    EXPECT_EQ(open.ProjectDir, paths_.ProjectsRoot / " Plant A");
+    EXPECT_EQ(open.ProjectName, " Plant A");
+    EXPECT_EQ(open.file(SectionFile::ParGen), paths_.ProjectsRoot / " Plant A" / "ParGen.xml");
+
+    // Gone: not open, but the name is kept.
+    const Project gone = reopen_project(paths_, "Gone");
+    EXPECT_FALSE(gone.is_open());
+    EXPECT_EQ(gone.ProjectName, "Gone");
+
+    const std::string names[] = {"../outside", "..", ".", "sub/dir", (program_dir_ / "outside").string(),
+                                 "sub\\dir", std::string("Plant\0x", 7), ""};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const Project project = reopen_project(paths_, name);
+        EXPECT_FALSE(project.is_open());
+        EXPECT_EQ(project.ProjectName, "");
+    }
+}
+
 TEST_F(ProjectStoreTest, ListsSubFoldersOnly)
 {
     paths_.create_folders();

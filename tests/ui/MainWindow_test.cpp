@@ -230,6 +230,23 @@ TEST_F(MainWindowTest, RememberedProjectWhoseFolderIsGoneIsNotOpenedButWrittenBa
     EXPECT_EQ(written.LastIPAddress, "10.1.2.3");
 }
 
+TEST_F(MainWindowTest, RememberedNameOutsideTheProjectsFolderOpensNothing)
+{
+    std::filesystem::create_directories(program_dir.path() / "PROJECTS");
+    std::filesystem::create_directories(program_dir.path() / "elsewhere");
+    for (const std::string& name : {std::string("../elsewhere"), (program_dir.path() / "elsewhere").string()}) {
+        SCOPED_TRACE(name);
+        Settings settings;
+        settings.ProjectName = name;
+        Save_Setting(settings, settings_file(program_dir.path()));
+        auto state = make_state(5);
+        TFTesseraFirmWare window(*state);
+        EXPECT_FALSE(state->project.is_open());
+        EXPECT_EQ(window.L_Name_Conf()->text(), QStringLiteral("None Configuration Opened "));
+        EXPECT_EQ(state->settings.ProjectName, "");
+    }
+}
+
 TEST_F(MainWindowTest, ScanAndDecodeAsksBeforeReplacingAnExistingMBusNetwork)
 {
     std::filesystem::create_directories(program_dir.path() / "PROJECTS" / "Meters");

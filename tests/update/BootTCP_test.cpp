@@ -299,5 +299,24 @@ TEST(CompileXmlParameter, WritesTheDocumentInTheProgramFolderReplacingAnEarlierO
     EXPECT_EQ(after.str(), content.str());
 }
 
+TEST(CompileXmlParameter, PrivateDocumentStaysPrivate)
+{
+    // The document holds the boot loader's protection code: a copy the user
+    // made readable to the owner only stays that way.
+    const test::ScratchDir scratch("tessera-update-xml-mode");
+    const ProgramPaths paths = ProgramPaths::beside(scratch.path());
+    const auto file = scratch.path() / "Ethernet_Update.xml";
+    { std::ofstream(file) << "<Ethernet_Update/>"; }
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    Compile_XML_Parameter(3, paths, scratch.path() / "PROJECTS" / "P", "10.0.0.7", UpdateOptions{},
+                          ProtectionCodes{});
+    EXPECT_EQ(std::filesystem::status(file).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("<Title>Velmora - SW24103 Ethernet Update</Title>"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tessera

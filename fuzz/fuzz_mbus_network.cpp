@@ -1,0 +1,96 @@
+// "M_Bus.xml" reaches the editor and the compiler from the scan window, from
+// Import Network and from hand-edited project folders. Whatever it holds:
+// - the editor either refuses it with a ParseError or reads a network that
+//   it writes back and reads again unchanged;
+// - the compile of the M-Bus model either stops with a ParseError or gives a
+//   first bank of its fixed length with a correct header checksum and a
+//   second bank whose head points inside it, never writing outside a buffer.
+//
+// The input is "M_Bus.xml", then optionally a NUL byte and "ParGen.xml".
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "compiler/ByteOrder.h"
+#include "compiler/ImageBuilder.h"
+#include "editors/MeterBus.h"
+#include "shell/Errors.h"
+#include "shell/ProjectStore.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tessera;
+
+const Project& scratch_project()
+{
+    static const Project project = [] {
+        const fs::path dir = fs::temp_directory_path() / ("tessera-fuzz-mbus-" + std::to_string(::getpid()));
+        fs::create_directories(dir / "bin");
+        return Project::at(dir);
+    }();
+    return project;
+}
+
+void put(const fs::path& file, std::string_view text)
+{
+    std::error_code ec;
+    fs::remove(file, ec);
+    if (!text.empty())
+        std::ofstream(file, std::ios::binary) << text;
+}
+
+void check_banks(const compiler::ImageBuilder& builder)
+{
+    if (builder.ImageLength != compiler::image_length_of(10))
+        std::abort();
+    const auto image = builder.image();
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < compiler::kMBusHeaderChecksumOffset; ++i)
+        sum += image[i];
+    if (compiler::get_u32le(image, compiler::kMBusHeaderChecksumOffset) != sum)
+        std::abort();
+    const auto bank2 = builder.image2();
+    if (bank2.size() < compiler::b2::kHeadSize || bank2.size() > builder.ImageBuffer2.size())
+        std::abort();
+    const std::uint32_t parameters = compiler::get_u32le(bank2, compiler::b2::kParameters);
+    if (parameters != bank2.size() && parameters + compiler::b2::kParametersSize != bank2.size())
+        std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static compiler::ImageBuilder builder;
+    const Project& project = scratch_project();
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::size_t split = input.find('\0');
+    const std::string_view network = input.substr(0, split);
+    const std::string_view settings = split == std::string_view::npos ? std::string_view{} : input.substr(split + 1);
+
+    try {
+        const MBusNetwork read = parse_mbus_network_text(network);
+        if (parse_mbus_network_text(mbus_document_text(read)) != read)
+            std::abort();
+        (void)check_bytes_used(read);
+    } catch (const ParseError&) {
+        // Refused: the editor keeps what it has.
+    }
+
+    put(project.file(SectionFile::MBus), network);
+    put(project.file(SectionFile::ParGen), settings);
+    try {
+        builder.compile(10, project);
+        check_banks(builder);
+    } catch (const ParseError&) {
+        // A damaged document stops the compile.
+    }
+    return 0;
+}

@@ -1,0 +1,67 @@
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <system_error>
+
+#include "cli/Command.h"
+#include "cli/SectionChecks.h"
+#include "descriptors/EdsWriter.h"
+#include "shell/Errors.h"
+#include "shell/ModelCatalogue.h"
+#include "shell/ProjectStore.h"
+
+namespace tessera::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr ModelType kCanOpenModel = 6;
+
+// Writes the CANopen model's Electronic Data Sheet of a project, as the
+// "EDS File" step does, and prints the path written.
+class EdsCommand final : public Command {
+public:
+    std::string_view name() const override { return "eds"; }
+    std::string_view usage() const override { return "PROJECT OUT.eds"; }
+
+    int run(const std::vector<std::string>& args, const Context& context, Io& io) override
+    {
+        if (args.size() != 2 || args[0].empty() || args[1].empty()) {
+            io.err << "usage: tessera-cli eds PROJECT OUT.eds\n";
+            return kBadInput;
+        }
+        if (base_model(context.model) != kCanOpenModel) {
+            io.err << "tessera-cli eds: the EDS file belongs to the CANopen model; run it with --model "
+                   << kCanOpenModel << '\n';
+            return kBadInput;
+        }
+        const std::optional<fs::path> folder = project_folder(args[0], context);
+        if (!folder) {
+            io.err << "tessera-cli eds: " << args[0] << ": no such project folder\n";
+            return kBadInput;
+        }
+        const Project project = Project::at(*folder);
+        std::error_code ec;
+        fs::path out = fs::absolute(args[1], ec);
+        if (ec)
+            out = args[1];
+        try {
+            descriptors::write_eds_file(project, out, descriptors::local_date_time());
+        } catch (const ParseError& e) {
+            io.err << e.what() << '\n';
+            return kBadInput;
+        } catch (const IoError& e) {
+            io.err << "tessera-cli eds: the EDS file was not written: " << e.what() << '\n';
+            return kIoFailure;
+        }
+        io.out << out.string() << '\n';
+        return kOk;
+    }
+};
+
+const Registrar<EdsCommand> reg;
+
+}  // namespace
+
+}  // namespace tessera::cli

@@ -1,0 +1,111 @@
+#include "cli/MbusOutput.h"
+
+#include <ostream>
+
+#include "mbus/ScanTexts.h"
+
+namespace tessera::cli {
+
+void write_json_string(std::ostream& out, std::string_view text)
+{
+    constexpr char hex[] = "0123456789abcdef";
+    out << '"';
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"':
+            out << "\\\"";
+            break;
+        case '\\':
+            out << "\\\\";
+            break;
+        case '\b':
+            out << "\\b";
+            break;
+        case '\f':
+            out << "\\f";
+            break;
+        case '\n':
+            out << "\\n";
+            break;
+        case '\r':
+            out << "\\r";
+            break;
+        case '\t':
+            out << "\\t";
+            break;
+        default:
+            if (c < 0x20 || c == 0x7F)
+                out << "\\u00" << hex[c >> 4] << hex[c & 0x0F];
+            else
+                out << ch; // the decoder's texts are UTF-8
+        }
+    }
+    out << '"';
+}
+
+namespace {
+
+std::string dollar_hex(std::uint8_t byte)
+{
+    constexpr char hex[] = "0123456789ABCDEF";
+    return {'$', hex[byte >> 4], hex[byte & 0x0F]};
+}
+
+}  // namespace
+
+void write_header_json(std::ostream& out, const JsonHeader& h)
+{
+    out << "{\"address\":" << h.address << ",\"id\":";
+    write_json_string(out, h.id);
+    out << ",\"manufacturer\":";
+    write_json_string(out, h.manufacturer);
+    out << ",\"manufacturerCode\":" << h.manufacturer_code << ",\"version\":" << h.version
+        << ",\"medium\":" << h.medium << ",\"status\":" << h.status << '}';
+}
+
+void write_records_json(std::ostream& out, const std::vector<mbus::TVariable_MBus>& records)
+{
+    out << '[';
+    bool first = true;
+    for (const mbus::TVariable_MBus& r : records) {
+        if (!first)
+            out << ',';
+        first = false;
+        out << "{\"dif\":";
+        write_json_string(out, r.DIF);
+        out << ",\"dife\":";
+        write_json_string(out, r.DIFE);
+        out << ",\"vif\":";
+        write_json_string(out, dollar_hex(r.VIF));
+        out << ",\"vife\":";
+        write_json_string(out, r.VIFE);
+        out << ",\"dataField\":";
+        write_json_string(out, r.DataFieldStr);
+        out << ",\"function\":";
+        write_json_string(out, r.FunctionFieldStr);
+        out << ",\"storage\":" << r.storage_number << ",\"tariff\":" << r.tarif << ",\"subunit\":" << r.device
+            << ",\"typeOfData\":" << r.type_data << ",\"vifeIndex\":" << r.Type_Data_Vife
+            << ",\"description\":";
+        write_json_string(out, r.Desc_Type_Data);
+        out << ",\"value\":";
+        write_json_string(out, r.ValueStr);
+        out << ",\"data\":";
+        write_json_string(out, r.totdati);
+        out << '}';
+    }
+    out << ']';
+}
+
+void write_records_listing(std::ostream& out, const std::string& slave_line,
+                           const std::vector<mbus::TVariable_MBus>& records)
+{
+    out << slave_line << '\n';
+    for (const mbus::TVariable_MBus& r : records) {
+        out << "  " << mbus::record_line(r) << '\n';
+        for (const std::string& detail : mbus::record_details(r))
+            out << "    " << detail << '\n';
+    }
+}
+
+}  // namespace tessera::cli

@@ -1,0 +1,235 @@
+#include <algorithm>
+#include <charconv>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/Command.h"
+#include "cli/MbusOutput.h"
+#include "cli/SectionChecks.h"
+#include "lang/LangStrings.h"
+#include "mbus/MBusScanDecode.h"
+#include "mbus/ScanSave.h"
+#include "mbus/ScanTexts.h"
+#include "platform/Clock.h"
+#include "platform/Udp.h"
+#include "shell/ProjectStore.h"
+
+namespace tessera::cli {
+
+namespace {
+
+using namespace tessera::mbus;
+
+// Baud rates the scan window offers, by list index.
+constexpr int kBaudRates[] = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400};
+constexpr int kDefaultParityIndex = 1; // EVEN
+
+std::optional<long> number(std::string_view text, long low, long high)
+{
+    long value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+// Prints each report as the window's device list line, as it comes, and
+// wakes the waiting command when the scan ends.
+class ProgressPrinter final : public ScanListener {
+public:
+    ProgressPrinter(std::ostream& err, const LangStrings& lang) : err_(err), lang_(lang) {}
+
+    void Proc_Slave_List(int kind, std::uint32_t value, int found, int scan) override
+    {
+        if (const std::optional<std::string> line = device_list_line(lang_, kind, value, found, scan)) {
+            std::lock_guard lock(mutex_);
+            err_ << *line << '\n' << std::flush;
+        }
+    }
+    void Scan_Ended() override
+    {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        cv_.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [this] { return ended_; });
+    }
+
+private:
+    std::ostream& err_;
+    const LangStrings& lang_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool ended_ = false;
+};
+
+class ScanCommand final : public Command {
+public:
+    std::string_view name() const override { return "scan"; }
+    std::string_view usage() const override
+    {
+        return "--ip A.B.C.D [--port 10000] [--local-port 10000] [--secondary] [--baud 2400] [--cut-after N] "
+               "[--app-reset] [--snd-nke] [--json] [--save PROJECT [--append]]";
+    }
+
+    int run(const std::vector<std::string>& args, const Context& context, Io& io) override
+    {
+        ScanSettings settings;
+        settings.Cut_After = 3;
+        bool json = false;
+        bool append = false;
+        std::optional<std::string> save;
+        bool have_ip = false;
+        auto bad = [&](const std::string& why) {
+            io.err << "tessera-cli scan: " << why << '\n' << "usage: tessera-cli scan " << usage() << '\n';
+            return kBadInput;
+        };
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            const std::string& arg = args[i];
+            auto value = [&]() -> std::optional<std::string> {
+                if (i + 1 >= args.size())
+                    return std::nullopt;
+                return args[++i];
+            };
+            if (arg == "--secondary") {
+                settings.ScanType = saSecondaryAddress;
+            } else if (arg == "--app-reset") {
+                settings.App_Reset = true;
+            } else if (arg == "--snd-nke") {
+                settings.SND_NKE = true;
+            } else if (arg == "--json") {
+                json = true;
+            } else if (arg == "--append") {
+                append = true;
+            } else if (arg == "--ip" || arg == "--port" || arg == "--local-port" || arg == "--baud" ||
+                       arg == "--cut-after" || arg == "--save") {
+                const std::optional<std::string> v = value();
+                if (!v)
+                    return bad(arg + " needs a value");
+                if (arg == "--ip") {
+                    if (!parse_ipv4(*v))
+                        return bad(*v + ": not an IPv4 address (a.b.c.d)");
+                    settings.IP_Address = *v;
+                    have_ip = true;
+                } else if (arg == "--port") {
+                    const std::optional<long> n = number(*v, 1, 65535);
+                    if (!n)
+                        return bad("--port must be 1..65535");
+                    settings.converter_port = static_cast<std::uint16_t>(*n);
+                } else if (arg == "--local-port") {
+                    const std::optional<long> n = number(*v, 0, 65535);
+                    if (!n)
+                        return bad("--local-port must be 0..65535 (0: any free port)");
+                    settings.local_port = static_cast<std::uint16_t>(*n);
+                } else if (arg == "--baud") {
+                    const std::optional<long> n = number(*v, 1, 1'000'000);
+                    if (!n || std::find(std::begin(kBaudRates), std::end(kBaudRates), *n) == std::end(kBaudRates))
+                        return bad("--baud must be one of 300, 600, 1200, 2400, 4800, 9600, 19200, 38400");
+                    settings.Baudrate = static_cast<int>(*n);
+                } else if (arg == "--cut-after") {
+                    const std::optional<long> n = number(*v, 0, 250);
+                    if (!n)
+                        return bad("--cut-after must be 0..250");
+                    settings.Cut_After = static_cast<int>(*n);
+                } else {
+                    save = *v;
+                }
+            } else {
+                return bad("unknown argument " + arg);
+            }
+        }
+        if (!have_ip)
+            return bad("--ip is required");
+        if (append && !save)
+            return bad("--append goes with --save");
+
+        std::optional<Project> project;
+        if (save) {
+            const std::optional<std::filesystem::path> folder = project_folder(*save, context);
+            if (!folder) {
+                io.err << "tessera-cli scan: " << *save << ": no such project folder\n";
+                return kBadInput;
+            }
+            project = Project::at(*folder);
+        }
+
+        const LangStrings lang;
+        SteadyClock clock;
+        UdpSocket socket;
+        ProgressPrinter progress(io.err, lang);
+        std::vector<TSlave_MBus> slaves;
+        TMBusScanDecode engine(clock, socket);
+        switch (engine.Start_Scan(settings, slaves, progress)) {
+        case TMBusScanDecode::StartResult::Started:
+            break;
+        case TMBusScanDecode::StartResult::TransportFailed:
+            io.err << "tessera-cli scan: " << engine.start_error() << '\n';
+            return kIoFailure;
+        default:
+            return bad("the scan cannot start with these settings");
+        }
+        progress.wait();
+
+        if (engine.Result() == 2) {
+            io.err << "tessera-cli scan: no converter in analyzer mode answered at " << settings.IP_Address << ':'
+                   << settings.converter_port << " (" << lang[1229] << ")\n";
+            return kIoFailure;
+        }
+
+        if (json) {
+            for (const TSlave_MBus& s : slaves) {
+                io.out << "{\"primary\":" << s.Primary_Addresss << ",\"secondary\":";
+                write_json_string(io.out, s.Secondary_Addresss);
+                io.out << ",\"header\":";
+                write_header_json(io.out, {s.Primary_Addresss, s.Secondary_Addresss, s.descManufacture,
+                                           s.Manufacture, s.Version, s.Medium, s.Status});
+                io.out << ",\"records\":";
+                write_records_json(io.out, s.List_Var);
+                io.out << "}\n";
+            }
+        } else {
+            io.out << lang[1219] << ' ' << slaves.size() << '\n';
+            for (const TSlave_MBus& s : slaves)
+                write_records_listing(io.out, slave_line(s), s.List_Var);
+        }
+
+        if (project) {
+            TSaveConfXML p;
+            p.Append = append && std::filesystem::exists(project->file(SectionFile::MBus));
+            p.Index_Baud = static_cast<std::int32_t>(
+                std::find(std::begin(kBaudRates), std::end(kBaudRates), settings.Baudrate) - std::begin(kBaudRates));
+            p.Index_Par = kDefaultParityIndex;
+            p.Node_ID_Type = settings.ScanType == saSecondaryAddress ? 1 : 0;
+            p.SND_NKE = settings.SND_NKE;
+            p.Reset_App = settings.App_Reset;
+            p.Cut_After = settings.Cut_After;
+            p.File_Name = project->file(SectionFile::MBus);
+            const SaveResult saved = save_wired_scan(slaves, p);
+            if (saved.outcome == SaveOutcome::Failed) {
+                io.err << "tessera-cli scan: " << saved.error << '\n';
+                return kIoFailure;
+            }
+            if (saved.outcome == SaveOutcome::Written)
+                io.err << p.File_Name.string() << ": " << slaves.size() << " meter(s) "
+                       << (p.Append ? "appended" : "saved") << '\n';
+            else
+                io.err << "no meter found: " << p.File_Name.string() << " left as it was\n";
+        }
+        return kOk;
+    }
+};
+
+const Registrar<ScanCommand> reg;
+
+}  // namespace
+
+}  // namespace tessera::cli

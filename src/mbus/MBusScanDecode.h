@@ -1,0 +1,139 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mbus/Slave.h"
+#include "platform/Clock.h"
+#include "platform/Udp.h"
+
+namespace tessera::mbus {
+
+enum TScanType { saPrimaryAddress, saSecondaryAddress };
+enum TSelectHard { shEthernet, shSerial };
+enum TMBusType { mtWired, mtWireless };
+
+// Ports of the converter's analyzer mode.
+inline constexpr std::uint16_t kDefaultConverterPort = 10000;
+inline constexpr std::uint16_t kDefaultLocalPort = 10000;
+// Largest answer the engine takes; a longer datagram is dropped whole.
+inline constexpr std::size_t kAnswerBufferBytes = 2051;
+
+// Reports of a running scan, made on the engine thread in scan order.
+class ScanListener {
+public:
+    enum Kind { kStarted = 1, kSlave = 2, kFinished = 3 };
+    enum Method { kPrimary = 1, kSecondary = 2 };
+    virtual ~ScanListener() = default;
+    // `value`: the primary address (primary scan) or the identification
+    // number read as a hexadecimal number (secondary search).
+    virtual void Proc_Slave_List(int kind, std::uint32_t value, int found, int scan) = 0;
+    // The scan is over (InScan already reads false); the last call for a scan.
+    virtual void Scan_Ended() {}
+};
+
+// What one wired scan does.
+struct ScanSettings {
+    TScanType ScanType = saPrimaryAddress;
+    TSelectHard Select_Hardware = shEthernet;
+    std::string IP_Address; // the converter, dotted IPv4
+    std::uint16_t converter_port = kDefaultConverterPort;
+    std::uint16_t local_port = kDefaultLocalPort; // 0: any free port
+    int Baudrate = 2400;                          // sizes the telegram time-outs only
+    int Parity = 1;                               // kept, not used
+    bool App_Reset = false;
+    bool SND_NKE = false;
+    int Cut_After = 0; // telegrams read per meter at most; 0 and 1 read one
+    std::string decimal_separator = ".";
+};
+
+// The scan engine. Owns one thread, created with the object and idle (blocked,
+// not polling) while no scan runs. A scan talks to the converter in analyzer
+// mode through `transport`; the engine wakes when a datagram arrives or a
+// time-out measured on `clock` falls due.
+class TMBusScanDecode {
+public:
+    TMBusScanDecode(const Clock& clock, UdpTransport& transport);
+    ~TMBusScanDecode(); // aborts a running scan and waits for its ending steps
+    TMBusScanDecode(const TMBusScanDecode&) = delete;
+    TMBusScanDecode& operator=(const TMBusScanDecode&) = delete;
+
+    enum class StartResult { Started, Busy, BadAddress, BadSettings, TransportFailed };
+    // Starts a scan that appends every meter found to `slaves` and reports to
+    // `listener`; both must outlive the scan. Nothing is sent unless Started.
+    StartResult Start_Scan(const ScanSettings& settings, std::vector<TSlave_MBus>& slaves, ScanListener& listener);
+    // Why the last Start_Scan did not start (the transport's reason).
+    std::string start_error() const;
+
+    void Stop_Scan();  // honoured at the next address or digit
+    void Abort_Scan(); // honoured at once: the scan goes to its ending steps
+
+    bool InScan() const { return FInScan.load(std::memory_order_acquire); }
+    // -1 before any scan, 1 normal, 2 the converter did not enter analyzer mode.
+    int Result() const { return FResult.load(std::memory_order_acquire); }
+    // The local port of the running (or last) scan.
+    std::uint16_t local_port() const { return bound_port_.load(std::memory_order_acquire); }
+
+private:
+    // How one wait for an answer ended.
+    enum class Wait { Answer, Timeout, Aborted };
+
+    void thread_main();
+    void run_wired();
+    void step_wired();
+    // Drops what is queued, then sends and notes the time of sending.
+    void send(std::span<const std::uint8_t> bytes, std::uint32_t timeout_ms);
+    void send_text(std::string_view text, std::uint32_t timeout_ms);
+    // Waits for the converter's answer to the last request. Datagrams from
+    // anyone else, oversized ones and user data of another primary address
+    // are ignored. `abortable`: an abort request ends the wait.
+    Wait await_answer(bool abortable);
+    std::span<const std::uint8_t> answer() const { return {Ans_Array.data(), Ans_Len}; }
+    bool take_user_data(std::span<const std::uint8_t> frame); // true: the slave is done
+    void report(int kind, std::uint32_t value, int found, int scan);
+    int level_step(int level) const { return 108 + 2 * (level - 1); }
+
+    const Clock& clock_;
+    UdpTransport& transport_;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    bool job_ = false;
+    bool exit_ = false;
+
+    std::atomic<bool> FInScan{false};
+    std::atomic<int> FResult{-1};
+    std::atomic<bool> FStopScan{false};
+    std::atomic<bool> FAbortScan{false};
+    std::atomic<std::uint16_t> bound_port_{0};
+    std::string start_error_; // guarded by mutex_
+
+    // Owned by the engine thread while a scan runs.
+    ScanSettings settings_;
+    std::vector<TSlave_MBus>* slaves_ = nullptr;
+    ScanListener* listener_ = nullptr;
+    Ipv4Endpoint converter_;
+    TMBusType MBusType = mtWired;
+    int Step_Scan = 0;
+    std::array<std::uint8_t, kAnswerBufferBytes> Ans_Array{};
+    std::size_t Ans_Len = 0;
+    std::uint32_t TimeOut_Calc = 0;
+    std::uint64_t Start_Send = 0;
+    int expected_address_ = -1; // primary address a user-data answer must carry, -1 any
+    int ID_Dev_Primary = -1;
+    bool ID_Dev_Found = false;
+    int Num_Frame_Read = 0;
+    std::array<int, 8> Index{}; // digits of the secondary mask, -1 any
+    int Sec_Add_Next_Step = 0;
+    int Phase_Scan_Sec_Add = 0;
+    int Count_Disable_Analyzer = 0;
+};
+
+} // namespace tessera::mbus

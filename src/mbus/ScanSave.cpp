@@ -1,0 +1,155 @@
+#include "mbus/ScanSave.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "editors/MeterBus.h"
+#include "shell/Xml.h"
+
+namespace tessera::mbus {
+
+namespace {
+
+constexpr int kTypeNone = 65535;
+constexpr int kDimNone = 255;
+constexpr std::uint8_t kDataFieldVariable = 13;
+
+// The network editor lists function fields as "Instantaneous", "Minimum",
+// "Maximum", "During error"; the DIF codes maximum as 1 and minimum as 2.
+int function_field_index(std::uint16_t function_field)
+{
+    switch (function_field) {
+    case 1:
+        return 2;
+    case 2:
+        return 1;
+    default:
+        return function_field;
+    }
+}
+
+void add(pugi::xml_node node, const char* name, const std::string& value)
+{
+    node.append_attribute(name).set_value(value.c_str());
+}
+
+void add(pugi::xml_node node, const char* name, std::int64_t value) { add(node, name, std::to_string(value)); }
+
+} // namespace
+
+RecordRegisters record_registers(const TVariable_MBus& record)
+{
+    switch (record.dimension) {
+    case 1:
+    case 9:
+        return {0, 1};
+    case 2:
+    case 10:
+        return {1, 1};
+    case 3:
+    case 11:
+        return {4, 2};
+    case 4:
+    case 12:
+        return {2, 2};
+    case 5:
+        return {6, 2};
+    case 6:
+    case 14:
+        return {5, 3};
+    case 7:
+        return {3, 4};
+    case kDataFieldVariable: {
+        // (bytes + 1) / 2, a half rounded to the even neighbour.
+        const std::int32_t twice = std::max(record.nbyte, 0) + 1;
+        std::int32_t step = twice / 2;
+        if (twice % 2 != 0 && step % 2 != 0)
+            ++step;
+        return {7, step};
+    }
+    default:
+        return {kDimNone, 0};
+    }
+}
+
+bool slave_ticked(const TSlave_MBus& slave)
+{
+    return slave.Enable &&
+           std::all_of(slave.List_Var.begin(), slave.List_Var.end(), [](const TVariable_MBus& r) { return r.Enable; });
+}
+
+SaveResult save_wired_scan(const std::vector<TSlave_MBus>& slaves, const TSaveConfXML& p)
+{
+    SaveResult result;
+    if (slaves.empty())
+        return result;
+
+    pugi::xml_document doc;
+    pugi::xml_node root;
+    if (p.Append) {
+        // Comments are kept: the document stays as it was, only longer.
+        LoadedDocument loaded = load_document(p.File_Name, pugi::parse_default | pugi::parse_comments);
+        if (loaded.status == LoadedDocument::Status::Malformed || (loaded.ok() && !loaded.root())) {
+            result.outcome = SaveOutcome::Failed;
+            result.error = p.File_Name.string() + ": " + (loaded.error.empty() ? "no root element" : loaded.error);
+            return result;
+        }
+        if (loaded.ok()) {
+            doc.reset(loaded.doc);
+            root = doc.first_child();
+            // Comments before the root are not elements; take the first element.
+            while (root && root.type() != pugi::node_element)
+                root = root.next_sibling();
+        }
+    }
+    if (!root)
+        root = doc.append_child(std::string(kMBusRoot).c_str());
+
+    std::int64_t register_number = p.Mod_Start;
+    for (const TSlave_MBus& slave : slaves) {
+        pugi::xml_node node = root.append_child(std::string(kMBusNodeElement).c_str());
+        add(node, "Node_Enable", slave_ticked(slave) ? "1" : "0");
+        add(node, "ID_Primary", slave.Primary_Addresss);
+        add(node, "ID_Secondary", slave.Secondary_Addresss);
+        add(node, "Node_ID_Type", p.Node_ID_Type);
+        add(node, "Descrizione", slave.descManufacture);
+        add(node, "Send_SND_NKE", p.SND_NKE ? "1" : "0");
+        add(node, "Reset_App", p.Reset_App ? "1" : "0");
+        add(node, "Cut_After", p.Cut_After);
+        std::int64_t position = 1;
+        for (const TVariable_MBus& r : slave.List_Var) {
+            const RecordRegisters reg = record_registers(r);
+            pugi::xml_node var = node.append_child(std::string(kMBusVariableElement).c_str());
+            add(var, "Enable", r.Enable ? "1" : "0");
+            add(var, "Position", position++);
+            add(var, "Desc", r.Desc_Type_Data + " (U" + std::to_string(r.device) + 'S' +
+                                 std::to_string(r.storage_number) + 'T' + std::to_string(r.tarif) + ')');
+            add(var, "Type", r.type_data < 0 ? kTypeNone : static_cast<std::uint16_t>(r.type_data));
+            add(var, "VIF_ASCII", r.type_data == kTypeVifAscii ? r.VIF_ASCII : std::string());
+            add(var, "Fun_Field", function_field_index(r.function_fild));
+            add(var, "Length", r.dimension == kDataFieldVariable ? r.nbyte : 0);
+            add(var, "ModReg", register_number);
+            add(var, "Dim", reg.dim);
+            add(var, "Unit", r.device);
+            add(var, "StoNumber", static_cast<std::int64_t>(r.storage_number));
+            add(var, "Tariff", r.tarif);
+            add(var, "VIFE", r.Type_Data_Vife);
+            add(var, "ModScale", "0");
+            add(var, "BCDtoINT", "0");
+            add(var, "SWAP", "0");
+            register_number += reg.step;
+        }
+    }
+
+    try {
+        save_document(doc, p.File_Name);
+    } catch (const std::exception& e) {
+        result.outcome = SaveOutcome::Failed;
+        result.error = e.what();
+        return result;
+    }
+    result.outcome = SaveOutcome::Written;
+    return result;
+}
+
+} // namespace tessera::mbus

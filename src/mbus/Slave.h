@@ -1,0 +1,63 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mbus/Record.h"
+
+namespace tessera::mbus {
+
+// A meter found by a wired scan, with the records of every telegram read
+// from it.
+struct TSlave_MBus {
+    std::uint16_t Primary_Addresss = 0; // A field of the answer
+    std::string Secondary_Addresss;     // identification number text
+    std::uint32_t Manufacture = 0;      // raw 16-bit manufacturer code
+    std::uint32_t Version = 0;
+    std::uint32_t Medium = 0;
+    std::uint32_t Status = 0;
+    std::string descManufacture; // three letters
+    std::string descmedium;      // medium name
+    std::string description;     // left empty by the scan
+    std::vector<TVariable_MBus> List_Var;
+    bool Enable = true;   // the scan window's check mark
+    void* Node = nullptr; // the scan window's tree item; opaque here
+};
+
+// A meter heard by wireless reception.
+struct TSlave_wMBus {
+    std::uint8_t Message_Type = 0; // C field
+    std::uint16_t LLA_Manufacturer = 0;
+    std::string LLA_Manu_str;
+    std::uint32_t LLA_Address = 0;
+    std::uint8_t LLA_Version = 0;
+    std::uint8_t LLA_DeviceType = 0;
+    std::uint16_t ALA_Manufacturer = 0;
+    std::string ALA_Manu_str;
+    std::uint32_t ALA_Address = 0;
+    std::uint8_t ALA_Version = 0;
+    std::uint8_t ALA_DeviceType = 0;
+    std::int8_t RSSI = 0;
+    std::string DateTime;
+    bool Cripted = false;
+    bool Enable = true;
+    bool Enable_Key = false;
+    std::array<std::uint8_t, 16> Key{};
+    std::vector<TVariable_MBus> List_Var;
+    void* Node = nullptr;
+};
+
+// The two lists of scanned meters the program keeps from start-up on. The
+// wired list is written only by a running scan and read by others only once
+// the scan has ended.
+struct ScanLists {
+    std::vector<TSlave_MBus> wired;
+    std::vector<TSlave_wMBus> wireless;
+};
+
+// Name of a medium code of the fixed header.
+std::string medium_name(std::uint32_t medium);
+
+} // namespace tessera::mbus

@@ -1,0 +1,53 @@
+#pragma once
+
+// Scan time-outs run to the engine's clock. These let a test or a benchmark
+// run a whole scan at `factor` times the speed of a real one: the clock
+// reports `factor` ms per real ms and the transport waits 1/factor as long as
+// asked. The simulator runs its bus at the same factor (--speed).
+
+#include <chrono>
+#include <cstdint>
+
+#include "platform/Clock.h"
+#include "platform/Udp.h"
+
+namespace tessera::test {
+
+class ScaledClock final : public Clock {
+public:
+    explicit ScaledClock(std::uint64_t factor) : factor_(factor) {}
+    std::uint64_t now_ms() const override
+    {
+        using namespace std::chrono;
+        const auto us = duration_cast<microseconds>(steady_clock::now() - start_).count();
+        return 1'000'000 + static_cast<std::uint64_t>(us) * factor_ / 1000;
+    }
+    std::uint64_t factor() const { return factor_; }
+
+private:
+    std::uint64_t factor_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+class ScaledTransport final : public UdpTransport {
+public:
+    ScaledTransport(UdpTransport& inner, std::uint64_t factor) : inner_(inner), factor_(factor) {}
+    std::string open(std::uint16_t port, bool loopback_only) override { return inner_.open(port, loopback_only); }
+    void close() override { inner_.close(); }
+    std::uint16_t local_port() const override { return inner_.local_port(); }
+    std::string send(const Ipv4Endpoint& to, std::span<const std::uint8_t> bytes) override
+    {
+        return inner_.send(to, bytes);
+    }
+    UdpReceive receive(std::span<std::uint8_t> buffer, std::uint32_t timeout_ms) override
+    {
+        return inner_.receive(buffer, static_cast<std::uint32_t>((timeout_ms + factor_ - 1) / factor_));
+    }
+    void wake() override { inner_.wake(); }
+
+private:
+    UdpTransport& inner_;
+    std::uint64_t factor_;
+};
+
+}  // namespace tessera::test

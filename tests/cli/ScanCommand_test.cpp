@@ -1,0 +1,141 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "CliRun.h"
+#include "MbusSim.h"
+#include "ScratchDir.h"
+#include "editors/MeterBus.h"
+
+namespace {
+
+using tessera::cli::test::run_cli;
+using tessera::test::MbusSim;
+using tessera::test::ScratchDir;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const char* const kMeters = R"({"baud": 38400, "speed": 10, "meters": [
+    {"primary": 3, "id": "11112222", "manufacturer": "ABC", "version": 2, "medium": 7,
+     "telegrams": ["04 13 40 E2 01 00 1F", "02 5D 3C 11"]},
+    {"primary": 9, "id": "55556666", "manufacturer": "XYZ", "telegrams": ["04 13 01 00 00 00"]}]})";
+
+std::vector<std::string> scan_args(const MbusSim& sim, std::vector<std::string> more)
+{
+    std::vector<std::string> args{"scan", "--ip", "127.0.0.1", "--port", std::to_string(sim.port()),
+                                  "--local-port", "0", "--secondary", "--baud", "38400"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+TEST(ScanCommand, SecondaryScanPrintsProgressThenTheMetersWithTheirRecords)
+{
+    MbusSim sim(kMeters);
+    const auto r = run_cli(scan_args(sim, {}));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "Start Scan By Secondary Address\nID = 11112222\nID = 55556666\n"
+                     "Finish Scan By Secondary Address\n");
+    EXPECT_THAT(r.out, HasSubstr("Number of Slaves 2\n"
+                                 "Primary Address = 3 - Secondary Address = 11112222 - Manufacturer = ABC(1091) - "
+                                 "Version = 2 - Type = 7\n"
+                                 "  Value = 123.456 - Type = Volume m3 (U0S0T0)\n"));
+    EXPECT_THAT(r.out, HasSubstr("    DATA = $40E20100\n"));
+    EXPECT_THAT(r.out, HasSubstr("Primary Address = 9 - Secondary Address = 55556666 - Manufacturer = XYZ"));
+}
+
+TEST(ScanCommand, JsonGivesOneObjectPerMeter)
+{
+    MbusSim sim(kMeters);
+    const auto r = run_cli(scan_args(sim, {"--json", "--cut-after", "1"}));
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string first = r.out.substr(0, r.out.find('\n'));
+    EXPECT_THAT(first, HasSubstr(R"({"primary":3,"secondary":"11112222","header":{"address":3,"id":"11112222",)"
+                                 R"("manufacturer":"ABC","manufacturerCode":1091,"version":2,"medium":7,)"));
+    // Cut after one telegram: the second telegram's record is not there.
+    EXPECT_THAT(first, Not(HasSubstr("3C11")));
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2);
+}
+
+TEST(ScanCommand, SaveReplacesThenAppendsTheProjectNetwork)
+{
+    MbusSim sim(kMeters);
+    ScratchDir dir;
+    const auto project = dir / "plant";
+    std::filesystem::create_directories(project / "bin");
+    ASSERT_EQ(run_cli(scan_args(sim, {"--save", project.string()})).code, 0);
+    EXPECT_EQ(tessera::read_mbus_network(project / "M_Bus.xml").size(), 2u);
+    const auto appended = run_cli(scan_args(sim, {"--save", project.string(), "--append"}));
+    ASSERT_EQ(appended.code, 0) << appended.err;
+    const tessera::MBusNetwork network = tessera::read_mbus_network(project / "M_Bus.xml");
+    ASSERT_EQ(network.size(), 4u);
+    EXPECT_EQ(network[2].Node_ID_Secondary, 11112222);
+    EXPECT_EQ(network[2].Node_ID_Type, 1);
+    ASSERT_EQ(run_cli(scan_args(sim, {"--save", project.string()})).code, 0);
+    EXPECT_EQ(tessera::read_mbus_network(project / "M_Bus.xml").size(), 2u);
+}
+
+// A socket on 127.0.0.1 that takes datagrams and never answers.
+struct SilentPeer {
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    std::uint16_t port = 0;
+    SilentPeer()
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+        port = ntohs(a.sin_port);
+    }
+    ~SilentPeer() { ::close(fd); }
+};
+
+TEST(ScanCommand, NoConverterIsAnIoFailureWithAClearMessage)
+{
+    SilentPeer peer;
+    const auto r = run_cli({"scan", "--ip", "127.0.0.1", "--port", std::to_string(peer.port), "--local-port", "0"});
+    EXPECT_EQ(r.code, 3);
+    EXPECT_THAT(r.err, HasSubstr("no converter in analyzer mode answered at 127.0.0.1:" + std::to_string(peer.port)));
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(ScanCommand, LocalPortInUseIsAnIoFailure)
+{
+    SilentPeer peer;
+    const auto r = run_cli({"scan", "--ip", "127.0.0.1", "--port", "10000", "--local-port", std::to_string(peer.port)});
+    EXPECT_EQ(r.code, 3);
+    EXPECT_THAT(r.err, HasSubstr(std::to_string(peer.port)));
+}
+
+TEST(ScanCommand, BadArgumentsAreRefusedBeforeAnythingIsSent)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"scan"},
+        {"scan", "--ip", "192.168.1"},
+        {"scan", "--ip", "127.0.0.1 "},
+        {"scan", "--ip"},
+        {"scan", "--ip", "127.0.0.1", "--baud", "1234"},
+        {"scan", "--ip", "127.0.0.1", "--port", "0"},
+        {"scan", "--ip", "127.0.0.1", "--port", "65536"},
+        {"scan", "--ip", "127.0.0.1", "--cut-after", "x"},
+        {"scan", "--ip", "127.0.0.1", "--append"},
+        {"scan", "--ip", "127.0.0.1", "--save", "/nonexistent/project"},
+        {"scan", "--ip", "127.0.0.1", "--fast"},
+    };
+    for (const auto& args : cases) {
+        const auto r = run_cli(args);
+        EXPECT_EQ(r.code, 2) << ::testing::PrintToString(args) << r.err;
+        EXPECT_THAT(r.err, HasSubstr("tessera-cli scan")) << ::testing::PrintToString(args);
+    }
+}
+
+}  // namespace

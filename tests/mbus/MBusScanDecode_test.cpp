@@ -1,0 +1,463 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <future>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "MbusSim.h"
+#include "ScaledTime.h"
+#include "mbus/LinkLayer.h"
+#include "mbus/MBusScanDecode.h"
+#include "mbus/ScanKit.h"
+
+namespace {
+
+using namespace tessera;
+using namespace tessera::mbus;
+using namespace tessera::test;
+using ::testing::ElementsAre;
+using Bytes = std::vector<std::uint8_t>;
+
+// Scans against the simulator run this many times faster than real time.
+constexpr std::uint64_t kSpeed = 8;
+
+ScanSettings sim_settings(std::uint16_t port, TScanType type = saPrimaryAddress)
+{
+    ScanSettings s;
+    s.ScanType = type;
+    s.IP_Address = "127.0.0.1";
+    s.converter_port = port;
+    s.local_port = 0;
+    s.Baudrate = 38400;
+    s.Cut_After = 3;
+    return s;
+}
+
+// The engine over a real UDP socket with its time scaled like the simulator's.
+struct SimScan {
+    UdpSocket socket;
+    ScaledClock clock{kSpeed};
+    ScaledTransport transport{socket, kSpeed};
+    RecordingListener listener;
+    std::vector<TSlave_MBus> slaves;
+    TMBusScanDecode engine{clock, transport};
+
+    void run(const ScanSettings& s)
+    {
+        ASSERT_EQ(engine.Start_Scan(s, slaves, listener), TMBusScanDecode::StartResult::Started)
+            << engine.start_error();
+        ASSERT_TRUE(listener.wait_ended());
+        EXPECT_FALSE(engine.InScan());
+    }
+};
+
+std::string sim_config(const std::string& meters)
+{
+    return R"({"baud": 38400, "speed": )" + std::to_string(kSpeed) + R"(, "meters": [)" + meters + "]}";
+}
+
+// REQ_UD2 telegrams the simulator received for one primary address.
+std::vector<std::string> requests_to(const std::vector<std::string>& log, const std::string& address_hex)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : log)
+        if (line.size() == 10 && line.rfind("10", 0) == 0 && line.substr(4, 2) == address_hex &&
+            (line.substr(2, 2) == "7B" || line.substr(2, 2) == "5B"))
+            out.push_back(line);
+    return out;
+}
+
+TEST(ScanEngineSim, PrimaryScanFindsMetersReadsSeveralTelegramsAndCutsAfter)
+{
+    MbusSim sim(sim_config(R"(
+        {"primary": 1, "id": "00000001", "manufacturer": "ABC", "telegrams": ["04 13 40 E2 01 00"]},
+        {"primary": 5, "id": "12345678", "manufacturer": "DEF", "medium": 7,
+         "telegrams": ["04 13 01 00 00 00 1F", "04 13 02 00 00 00 1F", "04 13 03 00 00 00"]},
+        {"primary": 250, "id": "87654321", "telegrams": ["02 5D 3C 11 1F", "02 5D 3C 11 1F", "02 5D 3C 11 1F",
+                                                          "02 5D 3C 11 1F", "02 5D 3C 11 1F"]},
+        {"primary": 251, "id": "11111111", "telegrams": ["02 5D 3C 11"]})"));
+    SimScan scan;
+    scan.run(sim_settings(sim.port()));
+
+    const std::vector<Report> reports = scan.listener.reports();
+    ASSERT_EQ(reports.size(), 1u + 251u + 1u);
+    EXPECT_EQ(reports.front(), (Report{1, 0, 0, 1}));
+    EXPECT_EQ(reports.back(), (Report{3, 0, 0, 1}));
+    for (std::uint32_t a = 0; a <= 250; ++a) {
+        const bool present = a == 1 || a == 5 || a == 250;
+        EXPECT_EQ(reports[a + 1], (Report{2, a, present ? 1 : 0, 1})) << a;
+    }
+    EXPECT_EQ(scan.engine.Result(), 1);
+
+    ASSERT_EQ(scan.slaves.size(), 3u);
+    EXPECT_EQ(scan.slaves[0].Primary_Addresss, 1);
+    EXPECT_EQ(scan.slaves[0].Secondary_Addresss, "01");
+    EXPECT_EQ(scan.slaves[0].descManufacture, "ABC");
+    EXPECT_EQ(scan.slaves[0].List_Var.size(), 1u);
+    // The three telegrams of meter 5 add up in one slave, in order.
+    EXPECT_EQ(scan.slaves[1].Primary_Addresss, 5);
+    EXPECT_EQ(scan.slaves[1].Secondary_Addresss, "12345678");
+    EXPECT_EQ(scan.slaves[1].Medium, 7u);
+    ASSERT_EQ(scan.slaves[1].List_Var.size(), 3u);
+    EXPECT_EQ(scan.slaves[1].List_Var[0].ValueStr, "0.001");
+    EXPECT_EQ(scan.slaves[1].List_Var[2].ValueStr, "0.003");
+    // Meter 250 always says more follows: three telegrams and no more.
+    EXPECT_EQ(scan.slaves[2].Primary_Addresss, 250);
+    EXPECT_EQ(scan.slaves[2].List_Var.size(), 3u);
+
+    const std::vector<std::string> log = sim.received();
+    EXPECT_THAT(requests_to(log, "05"), ElementsAre("107B058016", "105B056016", "107B058016"));
+    EXPECT_THAT(requests_to(log, "FA"), ElementsAre("107BFA7516", "105BFA5516", "107BFA7516"));
+    EXPECT_THAT(requests_to(log, "01"), ElementsAre("107B017C16"));
+    EXPECT_TRUE(requests_to(log, "FB").empty());
+    // Analyzer mode on first, the broadcast SND_NKE, and analyzer mode off last.
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[0], hex_of_text(kEnableAnalyzer));
+    EXPECT_EQ(log[1], "1040FF3F16");
+    EXPECT_EQ(log.back(), hex_of_text(kDisableAnalyzer));
+}
+
+TEST(ScanEngineSim, SecondarySearchResolvesACollisionAtTheSeventhDigit)
+{
+    MbusSim sim(sim_config(R"(
+        {"primary": 0, "id": "12345612", "manufacturer": "ABC", "telegrams": ["04 13 12 00 00 00"]},
+        {"primary": 0, "id": "12345634", "manufacturer": "ABC", "telegrams": ["04 13 34 00 00 00 1F", "04 13 35 00 00 00"]},
+        {"primary": 7, "id": "87654321", "manufacturer": "XYZ", "telegrams": ["04 13 21 00 00 00"]})"));
+    SimScan scan;
+    scan.run(sim_settings(sim.port(), saSecondaryAddress));
+
+    EXPECT_THAT(scan.listener.reports(),
+                ElementsAre(Report{1, 0, 0, 2}, Report{2, 0x12345612, 1, 2}, Report{2, 0x12345634, 1, 2},
+                            Report{2, 0x87654321, 1, 2}, Report{3, 0, 0, 2}));
+    ASSERT_EQ(scan.slaves.size(), 3u);
+    EXPECT_EQ(scan.slaves[0].Secondary_Addresss, "12345612");
+    EXPECT_EQ(scan.slaves[1].Secondary_Addresss, "12345634");
+    EXPECT_EQ(scan.slaves[1].List_Var.size(), 2u);
+    EXPECT_EQ(scan.slaves[2].Secondary_Addresss, "87654321");
+    EXPECT_EQ(scan.slaves[2].Primary_Addresss, 7);
+
+    const std::vector<std::string> log = sim.received();
+    // Selection 1234561? (sum 679) picks one meter; the eighth digit is never needed.
+    EXPECT_NE(std::find(log.begin(), log.end(), "680B0B6873FD521F563412FFFFFFFF7916"), log.end());
+    EXPECT_EQ(std::find(log.begin(), log.end(), "680B0B6873FD5212563412FFFFFFFF6C16"), log.end());
+    // The search starts by deselecting everyone with a broadcast SND_NKE.
+    EXPECT_EQ(log[1], "1040FF3F16");
+}
+
+TEST(ScanEngineSim, StopEndsThePrimaryScanAtTheNextAddressWithItsEndReport)
+{
+    MbusSim sim(sim_config(""));
+    SimScan scan;
+    scan.listener.on_report = [&](const Report& r) {
+        if (r.kind == 2 && r.value == 2)
+            scan.engine.Stop_Scan();
+    };
+    scan.run(sim_settings(sim.port()));
+    EXPECT_THAT(scan.listener.reports(), ElementsAre(Report{1, 0, 0, 1}, Report{2, 0, 0, 1}, Report{2, 1, 0, 1},
+                                                     Report{2, 2, 0, 1}, Report{3, 0, 0, 1}));
+    EXPECT_EQ(scan.engine.Result(), 1);
+    EXPECT_EQ(sim.received().back(), hex_of_text(kDisableAnalyzer));
+}
+
+TEST(ScanEngineSim, StopEndsTheSecondarySearchWithoutTheEndReport)
+{
+    MbusSim sim(sim_config(R"({"id": "22222222", "telegrams": ["04 13 01 00 00 00"]},
+                              {"id": "33333333", "telegrams": ["04 13 01 00 00 00"]})"));
+    SimScan scan;
+    scan.listener.on_report = [&](const Report& r) {
+        if (r.kind == 2)
+            scan.engine.Stop_Scan();
+    };
+    scan.run(sim_settings(sim.port(), saSecondaryAddress));
+    EXPECT_THAT(scan.listener.reports(), ElementsAre(Report{1, 0, 0, 2}, Report{2, 0x22222222, 1, 2}));
+    EXPECT_EQ(sim.received().back(), hex_of_text(kDisableAnalyzer));
+}
+
+TEST(ScanEngineSim, AbortGoesStraightToLeavingAnalyzerModeWithoutEndReport)
+{
+    MbusSim sim(sim_config(R"({"primary": 1, "id": "00000001", "telegrams": ["04 13 01 00 00 00"]})"));
+    SimScan scan;
+    scan.listener.on_report = [&](const Report& r) {
+        if (r.kind == 2 && r.value == 0)
+            scan.engine.Abort_Scan();
+    };
+    scan.run(sim_settings(sim.port()));
+    EXPECT_THAT(scan.listener.reports(), ElementsAre(Report{1, 0, 0, 1}, Report{2, 0, 0, 1}));
+    EXPECT_TRUE(scan.slaves.empty());
+    const std::vector<std::string> log = sim.received();
+    EXPECT_TRUE(requests_to(log, "01").empty());
+    EXPECT_EQ(log.back(), hex_of_text(kDisableAnalyzer));
+    // The engine is ready for the next scan.
+    scan.listener.on_report = nullptr;
+    RecordingListener second;
+    ASSERT_EQ(scan.engine.Start_Scan(sim_settings(sim.port(), saSecondaryAddress), scan.slaves, second),
+              TMBusScanDecode::StartResult::Started);
+    ASSERT_TRUE(second.wait_ended());
+    EXPECT_THAT(second.found(), ElementsAre(0x00000001u));
+}
+
+// --- Scripted converter on a manual clock -----------------------------------
+
+struct ScriptedScan {
+    ManualClock clock;
+    ScriptedTransport transport{clock};
+    RecordingListener listener;
+    std::vector<TSlave_MBus> slaves;
+    TMBusScanDecode engine{clock, transport};
+
+    ScanSettings settings() const
+    {
+        ScanSettings s;
+        s.IP_Address = "127.0.0.1";
+        return s;
+    }
+};
+
+TEST(ScanEngineScripted, NoConverterEndsAfterOneEnableAndThreeDisableAttemptsOfOneSecond)
+{
+    struct Case {
+        const char* name;
+        std::function<std::vector<Bytes>(const Bytes&)> respond;
+        std::size_t sent;
+        std::uint64_t elapsed;
+    };
+    const Case cases[] = {
+        {"silent", nullptr, 4, 4 * 1001},
+        // Anything but the confirmation counts as no analyzer; a converter
+        // that confirms leaving analyzer mode ends the attempts at once.
+        {"wrong text",
+         [](const Bytes& b) {
+             return b == text_bytes(kEnableAnalyzer) ? std::vector<Bytes>{text_bytes("\n\rUnknown command\n\r")}
+                                                     : std::vector<Bytes>{text_bytes(kAnalyzerDisabled)};
+         },
+         2, 0},
+    };
+    for (const Case& c : cases) {
+        ScriptedScan scan;
+        scan.transport.respond = c.respond;
+        const std::uint64_t start = scan.clock.now_ms();
+        ASSERT_EQ(scan.engine.Start_Scan(scan.settings(), scan.slaves, scan.listener),
+                  TMBusScanDecode::StartResult::Started);
+        ASSERT_TRUE(scan.listener.wait_ended()) << c.name;
+        EXPECT_EQ(scan.engine.Result(), 2) << c.name;
+        EXPECT_EQ(scan.clock.now_ms() - start, c.elapsed) << c.name;
+        const std::vector<Bytes> sent = scan.transport.sent();
+        ASSERT_EQ(sent.size(), c.sent) << c.name;
+        EXPECT_EQ(sent[0], text_bytes(kEnableAnalyzer));
+        for (std::size_t i = 1; i < sent.size(); ++i)
+            EXPECT_EQ(sent[i], text_bytes(kDisableAnalyzer)) << c.name;
+        EXPECT_TRUE(scan.listener.reports().empty()) << c.name;
+        EXPECT_EQ(scan.transport.opened, 1);
+        EXPECT_EQ(scan.transport.closed, 1);
+        EXPECT_EQ(scan.transport.sent_to()[0], (Ipv4Endpoint{0x7F000001, 10000})) << c.name;
+    }
+}
+
+TEST(ScanEngineScripted, SettingsThatCannotWorkAreRefusedBeforeAnythingIsSent)
+{
+    ScriptedScan scan;
+    for (const char* address : {"", "192.168.1", "192.168.1.256", " 127.0.0.1", "127.0.0.1 ", "1.2.3.4.5",
+                                "a.b.c.d", "1..2.3", "0127.0.0.1", "+1.2.3.4", "127.0.0.1\n", "localhost"}) {
+        ScanSettings s = scan.settings();
+        s.IP_Address = address;
+        EXPECT_EQ(scan.engine.Start_Scan(s, scan.slaves, scan.listener), TMBusScanDecode::StartResult::BadAddress)
+            << '"' << address << '"';
+    }
+    ScanSettings no_baud = scan.settings();
+    no_baud.Baudrate = 0;
+    EXPECT_EQ(scan.engine.Start_Scan(no_baud, scan.slaves, scan.listener), TMBusScanDecode::StartResult::BadSettings);
+    ScanSettings serial = scan.settings();
+    serial.Select_Hardware = shSerial;
+    EXPECT_EQ(scan.engine.Start_Scan(serial, scan.slaves, scan.listener), TMBusScanDecode::StartResult::BadSettings);
+    EXPECT_EQ(scan.transport.opened, 0);
+    EXPECT_TRUE(scan.transport.sent().empty());
+    EXPECT_FALSE(scan.engine.InScan());
+    EXPECT_EQ(scan.engine.Result(), -1);
+}
+
+TEST(ScanEngineScripted, ASecondStartWhileScanningIsRefused)
+{
+    ScriptedScan scan;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    scan.transport.respond = [released](const Bytes&) {
+        released.wait();
+        return std::vector<Bytes>{};
+    };
+    ASSERT_EQ(scan.engine.Start_Scan(scan.settings(), scan.slaves, scan.listener),
+              TMBusScanDecode::StartResult::Started);
+    RecordingListener other;
+    EXPECT_EQ(scan.engine.Start_Scan(scan.settings(), scan.slaves, other), TMBusScanDecode::StartResult::Busy);
+    EXPECT_TRUE(scan.engine.InScan());
+    release.set_value();
+    ASSERT_TRUE(scan.listener.wait_ended());
+    EXPECT_EQ(scan.transport.opened, 1);
+}
+
+TEST(ScanEngineScripted, OptionsSendResetAndSndNkeBeforeEachRequest)
+{
+    ScriptedScan scan;
+    scan.transport.respond = [](const Bytes& b) {
+        if (b == text_bytes(kEnableAnalyzer))
+            return std::vector<Bytes>{text_bytes(kAnalyzerEnabled)};
+        if (b == text_bytes(kDisableAnalyzer))
+            return std::vector<Bytes>{text_bytes(kAnalyzerDisabled)};
+        if (b.size() == 9 || (b.size() == 5 && b[1] == 0x40 && b[2] != 0xFF))
+            return std::vector<Bytes>{{0xE5}};
+        return std::vector<Bytes>{{0x00}}; // any other answer: not found
+    };
+    scan.listener.on_report = [&](const Report& r) {
+        if (r.kind == 2 && r.value == 1)
+            scan.engine.Stop_Scan();
+    };
+    ScanSettings s = scan.settings();
+    s.App_Reset = true;
+    s.SND_NKE = true;
+    ASSERT_EQ(scan.engine.Start_Scan(s, scan.slaves, scan.listener), TMBusScanDecode::StartResult::Started);
+    ASSERT_TRUE(scan.listener.wait_ended());
+    const std::vector<Bytes> sent = scan.transport.sent();
+    ASSERT_EQ(sent.size(), 1u + 1u + 3u + 3u + 1u);
+    EXPECT_EQ(sent[1], (Bytes{0x10, 0x40, 0xFF, 0x3F, 0x16}));
+    EXPECT_EQ(sent[2], (Bytes{0x68, 0x03, 0x03, 0x68, 0x73, 0x00, 0x50, 0xC3, 0x16}));
+    EXPECT_EQ(sent[3], (Bytes{0x10, 0x40, 0x00, 0x40, 0x16}));
+    EXPECT_EQ(sent[4], (Bytes{0x10, 0x7B, 0x00, 0x7B, 0x16}));
+    EXPECT_EQ(sent[5], (Bytes{0x68, 0x03, 0x03, 0x68, 0x73, 0x01, 0x50, 0xC4, 0x16}));
+    EXPECT_EQ(sent[6], (Bytes{0x10, 0x40, 0x01, 0x41, 0x16}));
+    EXPECT_EQ(sent[7], (Bytes{0x10, 0x7B, 0x01, 0x7C, 0x16}));
+}
+
+// --- Hostile traffic over real sockets --------------------------------------
+
+// A long frame as a meter sends it: fixed header with the identification
+// number (BCD, least significant byte first), then the records.
+Bytes meter_frame(std::uint8_t address, std::uint32_t id_bcd, const Bytes& records)
+{
+    Bytes f{0x68, 0, 0, 0x68, 0x08, address, 0x72,
+            static_cast<std::uint8_t>(id_bcd), static_cast<std::uint8_t>(id_bcd >> 8),
+            static_cast<std::uint8_t>(id_bcd >> 16), static_cast<std::uint8_t>(id_bcd >> 24),
+            0x01, 0x04, 0x01, 0x07, 0x00, 0x00, 0x00, 0x00};
+    f.insert(f.end(), records.begin(), records.end());
+    f[1] = f[2] = static_cast<std::uint8_t>(f.size() - 4);
+    unsigned sum = 0;
+    for (std::size_t i = 4; i < f.size(); ++i)
+        sum += f[i];
+    f.push_back(static_cast<std::uint8_t>(sum));
+    f.push_back(0x16);
+    return f;
+}
+
+int loopback_socket(std::uint16_t& port)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    port = ntohs(a.sin_port);
+    return fd;
+}
+
+// A converter that misbehaves on purpose at some addresses; every other
+// address gets a one-byte answer (not a meter) so the scan runs quickly.
+class HostileConverter {
+public:
+    HostileConverter()
+    {
+        fd_ = loopback_socket(port_);
+        std::uint16_t unused;
+        other_fd_ = loopback_socket(unused);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~HostileConverter()
+    {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+        ::close(other_fd_);
+    }
+    std::uint16_t port() const { return port_; }
+
+private:
+    void serve()
+    {
+        std::vector<std::uint8_t> buf(4096);
+        const Bytes record{0x04, 0x13, 0x01, 0x00, 0x00, 0x00};
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            sockaddr_in from{};
+            socklen_t n = sizeof from;
+            const ssize_t got = ::recvfrom(fd_, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &n);
+            if (got <= 0)
+                continue;
+            const Bytes in(buf.begin(), buf.begin() + got);
+            auto reply = [&](int fd, const Bytes& b) {
+                ::sendto(fd, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&from), sizeof from);
+            };
+            if (in == text_bytes(kEnableAnalyzer)) {
+                reply(fd_, text_bytes(kAnalyzerEnabled));
+            } else if (in == text_bytes(kDisableAnalyzer)) {
+                reply(fd_, text_bytes(kAnalyzerDisabled));
+            } else if (in.size() == 5 && in[1] == 0x7B) {
+                switch (in[2]) {
+                case 3: // right frame, but first one from another port and one too long to take
+                    reply(other_fd_, meter_frame(3, 0x99999999, record));
+                    reply(fd_, Bytes(3000, 0x68));
+                    reply(fd_, meter_frame(3, 0x00000003, record));
+                    break;
+                case 4: // garbage
+                    reply(fd_, Bytes{0x68, 0xFF, 0x00});
+                    break;
+                case 6: // answered only later, after its time-out
+                    break;
+                case 7:
+                    reply(fd_, meter_frame(6, 0x00000006, record));
+                    reply(fd_, meter_frame(7, 0x00000007, record));
+                    break;
+                case 8: // a burst from elsewhere first (small enough for the socket buffer)
+                    for (int i = 0; i < 100; ++i)
+                        reply(other_fd_, Bytes(static_cast<std::size_t>(i % 300 + 1), static_cast<std::uint8_t>(i)));
+                    reply(fd_, meter_frame(8, 0x00000008, record));
+                    break;
+                default:
+                    reply(fd_, Bytes{0x00});
+                }
+            }
+        }
+    }
+
+    int fd_ = -1;
+    int other_fd_ = -1;
+    std::uint16_t port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST(ScanEngineHostile, ForeignLateOversizedAndGarbageAnswersNeverReachTheResults)
+{
+    HostileConverter converter;
+    SimScan scan;
+    scan.run(sim_settings(converter.port()));
+    EXPECT_THAT(scan.listener.found(), ElementsAre(3u, 7u, 8u));
+    ASSERT_EQ(scan.slaves.size(), 3u);
+    EXPECT_EQ(scan.slaves[0].Secondary_Addresss, "03");
+    EXPECT_EQ(scan.slaves[1].Primary_Addresss, 7);
+    EXPECT_EQ(scan.slaves[1].Secondary_Addresss, "07");
+    EXPECT_EQ(scan.slaves[2].Secondary_Addresss, "08");
+    EXPECT_EQ(scan.engine.Result(), 1);
+    EXPECT_EQ(scan.listener.reports().back(), (Report{3, 0, 0, 1}));
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "mbus/MBusScanDecode.h"
+#include "platform/Clock.h"
+#include "platform/Udp.h"
+
+namespace tessera::test {
+
+// One report of a scan.
+struct Report {
+    int kind;
+    std::uint32_t value;
+    int found;
+    int scan;
+    bool operator==(const Report&) const = default;
+};
+
+// Keeps the reports in arrival order; the scan's end can be awaited.
+// `on_report` runs on the engine thread (to stop or abort at a chosen point).
+class RecordingListener final : public mbus::ScanListener {
+public:
+    std::function<void(const Report&)> on_report;
+
+    void Proc_Slave_List(int kind, std::uint32_t value, int found, int scan) override
+    {
+        const Report r{kind, value, found, scan};
+        {
+            std::lock_guard lock(mutex_);
+            reports_.push_back(r);
+        }
+        if (on_report)
+            on_report(r);
+    }
+    void Scan_Ended() override
+    {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        cv_.notify_all();
+    }
+    bool wait_ended(std::chrono::seconds limit = std::chrono::seconds(120))
+    {
+        std::unique_lock lock(mutex_);
+        return cv_.wait_for(lock, limit, [this] { return ended_; });
+    }
+    std::vector<Report> reports() const
+    {
+        std::lock_guard lock(mutex_);
+        return reports_;
+    }
+    // Addresses (or identification numbers) reported as found.
+    std::vector<std::uint32_t> found() const
+    {
+        std::vector<std::uint32_t> out;
+        for (const Report& r : reports())
+            if (r.kind == 2 && r.found == 1)
+                out.push_back(r.value);
+        return out;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<Report> reports_;
+    bool ended_ = false;
+};
+
+// A clock moved only by the scripted transport below.
+class ManualClock final : public Clock {
+public:
+    std::uint64_t now_ms() const override { return now_.load(); }
+    void advance(std::uint64_t ms) { now_ += ms; }
+    void set(std::uint64_t ms) { now_ = ms; }
+
+private:
+    std::atomic<std::uint64_t> now_{5000};
+};
+
+// A converter played by a script: every datagram sent is recorded and
+// `respond` may queue answers for it. A wait with nothing queued lets the
+// whole time-out pass on the manual clock at once.
+class ScriptedTransport final : public UdpTransport {
+public:
+    using Bytes = std::vector<std::uint8_t>;
+    explicit ScriptedTransport(ManualClock& clock) : clock_(clock) {}
+
+    // Runs on the engine thread for every datagram sent; returns the answers.
+    std::function<std::vector<Bytes>(const Bytes&)> respond;
+    Ipv4Endpoint answer_from{0x7F000001, 10000};
+
+    std::string open(std::uint16_t, bool) override
+    {
+        ++opened;
+        return {};
+    }
+    void close() override { ++closed; }
+    std::uint16_t local_port() const override { return 10000; }
+    std::string send(const Ipv4Endpoint& to, std::span<const std::uint8_t> bytes) override
+    {
+        const Bytes b(bytes.begin(), bytes.end());
+        std::lock_guard lock(mutex_);
+        sent_.push_back(b);
+        sent_to_.push_back(to);
+        if (respond)
+            for (Bytes& a : respond(b))
+                queue_.push_back(std::move(a));
+        return {};
+    }
+    UdpReceive receive(std::span<std::uint8_t> buffer, std::uint32_t timeout_ms) override
+    {
+        if (woken_.exchange(false))
+            return {UdpReceive::Status::Woken, 0, {}};
+        std::lock_guard lock(mutex_);
+        if (queue_.empty()) {
+            clock_.advance(timeout_ms);
+            return {UdpReceive::Status::Timeout, 0, {}};
+        }
+        Bytes b = std::move(queue_.front());
+        queue_.pop_front();
+        if (b.size() > buffer.size())
+            return {UdpReceive::Status::Oversized, 0, answer_from};
+        std::copy(b.begin(), b.end(), buffer.begin());
+        return {UdpReceive::Status::Datagram, b.size(), answer_from};
+    }
+    void wake() override { woken_ = true; }
+
+    std::vector<Bytes> sent() const
+    {
+        std::lock_guard lock(mutex_);
+        return sent_;
+    }
+    std::vector<Ipv4Endpoint> sent_to() const
+    {
+        std::lock_guard lock(mutex_);
+        return sent_to_;
+    }
+    std::atomic<int> opened{0};
+    std::atomic<int> closed{0};
+
+private:
+    ManualClock& clock_;
+    mutable std::mutex mutex_;
+    std::vector<Bytes> sent_;
+    std::vector<Ipv4Endpoint> sent_to_;
+    std::deque<Bytes> queue_;
+    std::atomic<bool> woken_{false};
+};
+
+inline std::vector<std::uint8_t> text_bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+}  // namespace tessera::test

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ScratchDir.h"
+#include "editors/MeterBus.h"
+#include "mbus/ScanSave.h"
+
+namespace {
+
+using namespace tessera;
+using namespace tessera::mbus;
+using tessera::test::ScratchDir;
+
+std::string read_text(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TVariable_MBus record(std::uint8_t data_field, const char* desc, std::int16_t type, std::int32_t bytes = 4)
+{
+    TVariable_MBus r;
+    r.dimension = data_field;
+    r.Desc_Type_Data = desc;
+    r.type_data = type;
+    r.nbyte = bytes;
+    return r;
+}
+
+TSlave_MBus meter()
+{
+    TSlave_MBus s;
+    s.Primary_Addresss = 5;
+    s.Secondary_Addresss = "12345678";
+    s.descManufacture = "ABC";
+    // Two 4-byte records and a variable-length one of 5 bytes.
+    s.List_Var = {record(4, "Energy", 0), record(12, "Volume", 3), record(13, "Customer", 21, 5)};
+    s.List_Var[1].function_fild = 1; // maximum
+    s.List_Var[1].device = 2;
+    s.List_Var[1].storage_number = 7;
+    s.List_Var[1].tarif = 1;
+    s.List_Var[1].Type_Data_Vife = 12;
+    s.List_Var[2].VIF_ASCII = "m3";
+    s.List_Var[2].function_fild = 2; // minimum
+    return s;
+}
+
+TSaveConfXML parameters(const std::filesystem::path& file, bool append)
+{
+    TSaveConfXML p;
+    p.Append = append;
+    p.SND_NKE = true;
+    p.Cut_After = 3;
+    p.File_Name = file;
+    return p;
+}
+
+// Written by hand from the attribute tables of the save.
+const std::string kMeterNode =
+    R"x(<Nodo Node_Enable="1" ID_Primary="5" ID_Secondary="12345678" Node_ID_Type="0" Descrizione="ABC" )x"
+    R"x(Send_SND_NKE="1" Reset_App="0" Cut_After="3">)x"
+    R"x(<Variabile Enable="1" Position="1" Desc="Energy (U0S0T0)" Type="0" VIF_ASCII="" Fun_Field="0" Length="0" )x"
+    R"x(ModReg="1" Dim="2" Unit="0" StoNumber="0" Tariff="0" VIFE="0" ModScale="0" BCDtoINT="0" SWAP="0"/>)x"
+    R"x(<Variabile Enable="1" Position="2" Desc="Volume (U2S7T1)" Type="3" VIF_ASCII="" Fun_Field="2" Length="0" )x"
+    R"x(ModReg="3" Dim="2" Unit="2" StoNumber="7" Tariff="1" VIFE="12" ModScale="0" BCDtoINT="0" SWAP="0"/>)x"
+    R"x(<Variabile Enable="1" Position="3" Desc="Customer (U0S0T0)" Type="21" VIF_ASCII="m3" Fun_Field="1" )x"
+    R"x(Length="5" ModReg="5" Dim="7" Unit="0" StoNumber="0" Tariff="0" VIFE="0" ModScale="0" BCDtoINT="0" )x"
+    R"x(SWAP="0"/></Nodo>)x";
+
+TEST(ScanSave, ReplaceWritesOneNodePerSlaveWithRegistersCountedAcrossTheSave)
+{
+    ScratchDir dir;
+    const auto file = dir / "M_Bus.xml";
+    std::ofstream(file) << "<M-Bus_Network><Nodo ID_Primary=\"9\"/></M-Bus_Network><!--SW_VERSION = 1.102-->";
+
+    TSlave_MBus bare; // a meter whose telegram held no record
+    bare.Primary_Addresss = 9;
+    bare.Secondary_Addresss = "03";
+    bare.descManufacture = "XYZ";
+    TSlave_MBus second = meter();
+    second.List_Var = {record(14, "Volume", 3)}; // 12-digit BCD: 3 registers
+    second.List_Var.push_back(record(2, "Power", 5));
+
+    const SaveResult r = save_wired_scan({meter(), bare, second}, parameters(file, false));
+    ASSERT_EQ(r.outcome, SaveOutcome::Written) << r.error;
+    const std::string text = read_text(file);
+    const std::string expected =
+        "<M-Bus_Network>" + kMeterNode +
+        R"x(<Nodo Node_Enable="1" ID_Primary="9" ID_Secondary="03" Node_ID_Type="0" Descrizione="XYZ" )x"
+        R"x(Send_SND_NKE="1" Reset_App="0" Cut_After="3"/>)x"
+        R"x(<Nodo Node_Enable="1" ID_Primary="5" ID_Secondary="12345678" Node_ID_Type="0" Descrizione="ABC" )x"
+        R"x(Send_SND_NKE="1" Reset_App="0" Cut_After="3">)x"
+        R"x(<Variabile Enable="1" Position="1" Desc="Volume (U0S0T0)" Type="3" VIF_ASCII="" Fun_Field="0" )x"
+        R"x(Length="0" ModReg="8" Dim="5" Unit="0" StoNumber="0" Tariff="0" VIFE="0" ModScale="0" BCDtoINT="0" )x"
+        R"x(SWAP="0"/>)x"
+        R"x(<Variabile Enable="1" Position="2" Desc="Power (U0S0T0)" Type="5" VIF_ASCII="" Fun_Field="0" )x"
+        R"x(Length="0" ModReg="11" Dim="1" Unit="0" StoNumber="0" Tariff="0" VIFE="0" ModScale="0" BCDtoINT="0" )x"
+        R"x(SWAP="0"/></Nodo></M-Bus_Network>)x";
+    EXPECT_EQ(text, expected);
+
+    // The network editor reads it: every node enabled, the variables in order.
+    const MBusNetwork network = read_mbus_network(file);
+    ASSERT_EQ(network.size(), 3u);
+    EXPECT_TRUE(network[0].Enable);
+    EXPECT_EQ(network[0].Var_List.size(), 3u);
+    EXPECT_TRUE(network[1].Var_List.empty());
+}
+
+TEST(ScanSave, AppendKeepsTheDocumentAndAddsAfterItsNodes)
+{
+    ScratchDir dir;
+    const auto file = dir / "M_Bus.xml";
+    const std::string old = R"x(<M-Bus_Network><Nodo ID_Primary="9"/></M-Bus_Network><!--SW_VERSION = 1.102-->)x";
+    std::ofstream(file) << old;
+    ASSERT_EQ(save_wired_scan({meter()}, parameters(file, true)).outcome, SaveOutcome::Written);
+    EXPECT_EQ(read_text(file),
+              R"x(<M-Bus_Network><Nodo ID_Primary="9"/>)x" + kMeterNode + "</M-Bus_Network><!--SW_VERSION = 1.102-->");
+}
+
+TEST(ScanSave, UntickedRecordsAndSlaves)
+{
+    ScratchDir dir;
+    const auto file = dir / "M_Bus.xml";
+    TSlave_MBus partly = meter();
+    partly.List_Var[1].Enable = false;
+    TSlave_MBus off;
+    off.Enable = false;
+    ASSERT_EQ(save_wired_scan({partly, off}, parameters(file, false)).outcome, SaveOutcome::Written);
+    const std::string text = read_text(file);
+    EXPECT_NE(text.find(R"x(<Nodo Node_Enable="0" ID_Primary="5")x"), std::string::npos);
+    EXPECT_NE(text.find(R"x(<Variabile Enable="1" Position="1")x"), std::string::npos);
+    EXPECT_NE(text.find(R"x(<Variabile Enable="0" Position="2")x"), std::string::npos);
+    EXPECT_NE(text.find(R"x(<Variabile Enable="1" Position="3")x"), std::string::npos);
+    EXPECT_NE(text.find(R"x(<Nodo Node_Enable="0" ID_Primary="0")x"), std::string::npos);
+}
+
+TEST(ScanSave, NothingIsWrittenWithoutSlavesOrOverADamagedDocument)
+{
+    ScratchDir dir;
+    const auto file = dir / "M_Bus.xml";
+    EXPECT_EQ(save_wired_scan({}, parameters(file, false)).outcome, SaveOutcome::NothingToSave);
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    std::ofstream(file) << "<M-Bus_Network><Nodo";
+    const SaveResult r = save_wired_scan({meter()}, parameters(file, true));
+    EXPECT_EQ(r.outcome, SaveOutcome::Failed);
+    EXPECT_NE(r.error.find("M_Bus.xml"), std::string::npos) << r.error;
+    EXPECT_EQ(read_text(file), "<M-Bus_Network><Nodo");
+
+    const SaveResult unwritable = save_wired_scan({meter()}, parameters(dir / "missing" / "M_Bus.xml", false));
+    EXPECT_EQ(unwritable.outcome, SaveOutcome::Failed);
+    EXPECT_FALSE(unwritable.error.empty());
+}
+
+TEST(ScanSave, DimensionAndRegisterStepByDataField)
+{
+    struct Case {
+        std::uint8_t data_field;
+        std::int32_t bytes, dim, step;
+    };
+    const Case cases[] = {
+        {1, 1, 0, 1},   {9, 1, 0, 1},   {2, 2, 1, 1},   {10, 2, 1, 1},  {3, 3, 4, 2},   {11, 3, 4, 2},
+        {4, 4, 2, 2},   {12, 4, 2, 2},  {5, 4, 6, 2},   {6, 6, 5, 3},   {14, 6, 5, 3},  {7, 8, 3, 4},
+        {13, 5, 7, 3},  {13, 4, 7, 2},  {13, 6, 7, 4},  {13, 0, 7, 0},  {13, 1, 7, 1},  {13, 2, 7, 2},
+        {0, 0, 255, 0}, {8, 0, 255, 0}, {15, 0, 255, 0},
+    };
+    for (const Case& c : cases) {
+        const RecordRegisters r = record_registers(record(c.data_field, "", 0, c.bytes));
+        EXPECT_EQ(r.dim, c.dim) << int{c.data_field} << '/' << c.bytes;
+        EXPECT_EQ(r.step, c.step) << int{c.data_field} << '/' << c.bytes;
+    }
+}
+
+}  // namespace

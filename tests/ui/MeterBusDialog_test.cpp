@@ -1,0 +1,480 @@
+#include "ui/MeterBusDialog.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeView>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
+
+#include "UiFixture.h"
+#include "ui/MainWindow.h"
+#include "ui/NewIDNodeDialog.h"
+
+namespace tessera::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::q;
+
+class MeterBusDialogTest : public testing::UiTest {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(program_dir.path() / "P" / "bin");
+        state_ = make_state(10);
+        state_->project = Project::at(program_dir.path() / "P");
+        dialog_ = std::make_unique<TFMeter_Bus>(*state_);
+    }
+    void TearDown() override { dialog_.reset(); }
+
+    fs::path document() const { return program_dir.path() / "P" / "M_Bus.xml"; }
+    static std::string read_file(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    template <typename W>
+    W* child(const char* name) const
+    {
+        W* widget = dialog_->findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    void type(const char* name, const char* text) const { child<QLineEdit>(name)->setText(QString::fromUtf8(text)); }
+    void choose(const char* name, int index) const { child<QComboBox>(name)->setCurrentIndex(index); }
+    void tick(const char* name, bool on) const { child<QCheckBox>(name)->setChecked(on); }
+    bool shown(const char* name) const { return child<QWidget>(name)->isVisibleTo(dialog_.get()); }
+
+    QString tree_text(int node, int variable = -1) const
+    {
+        QStandardItem* item = dialog_->tree_model()->item(0)->child(node);
+        if (item && variable >= 0)
+            item = item->child(variable);
+        return item ? item->text() : QString();
+    }
+    int tree_nodes() const { return dialog_->tree_model()->item(0)->rowCount(); }
+
+    // Fills the node page for a wired node by primary address.
+    void wired_node(const char* id, const char* description) const
+    {
+        choose("CB_MBus_Type", kWiredMBus);
+        child<QRadioButton>("RB_Primary")->setChecked(true);
+        type("E_ID_Primary", id);
+        type("E_Description", description);
+    }
+
+    std::unique_ptr<AppState> state_;
+    std::unique_ptr<TFMeter_Bus> dialog_;
+};
+
+TEST_F(MeterBusDialogTest, AddModifyAndOkWriteTheNetwork)
+{
+    ASSERT_TRUE(dialog_->FormShow());
+    EXPECT_EQ(dialog_->tree_model()->item(0)->text(), QStringLiteral("M-Bus Network"));
+    EXPECT_EQ(tree_nodes(), 0);
+    // First opening: a wireless node with both IDs "1".
+    EXPECT_EQ(child<QComboBox>("CB_MBus_Type")->currentText(), QStringLiteral("wM-Bus"));
+    EXPECT_EQ(child<QLineEdit>("E_ID_Primary")->text(), QStringLiteral("1"));
+    EXPECT_EQ(dialog_->btn_Add_Node()->text(), QStringLiteral("ADD NODE"));
+    EXPECT_EQ(dialog_->L_Bytes_Used()->text(), QStringLiteral("Bytes Used : 0"));
+
+    wired_node("5", "Heat");
+    tick("CB_Node_State", true);
+    dialog_->btn_Add_NodeClick();
+    ASSERT_EQ(dialog_->Nodi_List().size(), 1u);
+    EXPECT_EQ(tree_text(0), QStringLiteral("ID 5 - Heat"));
+    EXPECT_TRUE(dialog_->Is_Change());
+    EXPECT_EQ(dialog_->L_Bytes_Used()->text(), QStringLiteral("Bytes Used : 1"));
+
+    // The same ID again, or out of range: refused, nothing added.
+    wired_node("5", "Again");
+    dialog_->btn_Add_NodeClick();
+    EXPECT_EQ(boxes.last_text(), "Error!! ID Node is already used ");
+    type("E_ID_Primary", "256");
+    dialog_->btn_Add_NodeClick();
+    EXPECT_EQ(boxes.last_text(), "Error!! Primary ID Node M-Bus must be between 0 and 255 ");
+    EXPECT_EQ(dialog_->Nodi_List().size(), 1u);
+
+    // A variable on the selected node.
+    dialog_->select(0);
+    EXPECT_EQ(dialog_->btn_Add_Node()->text(), QStringLiteral("MODIFY NODE"));
+    EXPECT_EQ(dialog_->btn_Add_Var()->text(), QStringLiteral("ADD VARIABLE"));
+    EXPECT_EQ(dialog_->PC_MBus()->currentIndex(), 0);
+    type("E_Var_Description", "Energy");
+    choose("CB_Dimension", 2);  // 32 bits
+    type("E_Storage_Number", "4294967295");
+    dialog_->btn_Add_VarClick();
+    EXPECT_EQ(tree_text(0, 0), QStringLiteral("VAR - Energy"));
+    EXPECT_EQ(dialog_->L_Bytes_Used()->text(), QStringLiteral("Bytes Used : 5"));
+
+    // Modify the node: its variables stay.
+    type("E_Description", "Heat meter");
+    dialog_->btn_Add_NodeClick();
+    EXPECT_EQ(tree_text(0), QStringLiteral("ID 5 - Heat meter"));
+    ASSERT_EQ(dialog_->Nodi_List()[0].Var_List.size(), 1u);
+
+    // Modify the variable; a bad length is refused first.
+    dialog_->select(0, 0);
+    EXPECT_EQ(dialog_->PC_MBus()->currentIndex(), 1);
+    EXPECT_EQ(dialog_->btn_Add_Var()->text(), QStringLiteral("MODIFY VARIABLE"));
+    EXPECT_EQ(child<QLineEdit>("E_Storage_Number")->text(), QStringLiteral("4294967295"));
+    choose("CB_Dimension", 7);
+    type("E_Length", "192");
+    dialog_->btn_Add_VarClick();
+    EXPECT_EQ(boxes.last_text(), "Error!! Length (Variable Len) must be between 0 and 191 ");
+    type("E_Length", "10");
+    type("E_Var_Description", "Text");
+    dialog_->btn_Add_VarClick();
+    EXPECT_EQ(tree_text(0, 0), QStringLiteral("VAR - Text"));
+    EXPECT_EQ(dialog_->L_Bytes_Used()->text(), QStringLiteral("Bytes Used : 11"));
+
+    const MBusNetwork edited = dialog_->Nodi_List();
+    dialog_->Btn_OKClick();
+    EXPECT_EQ(dialog_->result(), QDialog::Accepted);
+    EXPECT_EQ(read_mbus_network(document()), edited);
+    EXPECT_EQ(edited[0].Var_List[0].Storage_Number, 4294967295u);
+    EXPECT_EQ(edited[0].Var_List[0].Length, 10);
+}
+
+TEST_F(MeterBusDialogTest, WirelessNodesTakeTheWirelessPanel)
+{
+    ASSERT_TRUE(dialog_->FormShow());
+    EXPECT_TRUE(shown("GB_Wireless"));
+    EXPECT_FALSE(shown("GB_Wired"));
+    type("E_ManID", "");
+    dialog_->btn_Add_NodeClick();
+    EXPECT_EQ(boxes.last_text(), "Error!! Manufacturer Id must be between 0x0000 and 0xFFFF");
+
+    type("E_ManID", "0x2C2D");
+    type("E_Address", "12345678");
+    type("E_Version", "1");
+    type("E_DevType", "7");
+    tick("CB_Key_Enable", true);
+    dialog_->btn_Add_NodeClick();
+    EXPECT_EQ(boxes.last_text(), "Error!! Key (Byte 1) must be between 0x00 and 0xFF");
+    for (int k = 1; k <= kMBusKeyBytes; ++k)
+        dialog_->findChild<QLineEdit*>(QStringLiteral("E_Key_%1").arg(k))->setText(QString::number(k));
+    // The wireless panel's own boxes count, not the hidden wired ones.
+    tick("CB_Node_State", false);
+    tick("CB_Node_State_W", true);
+    choose("CB_Var_List", 0);
+    choose("CB_Var_List_W", kVarListByPosition);
+    boxes.clear();
+    dialog_->btn_Add_NodeClick();
+    ASSERT_TRUE(boxes.shown.empty()) << boxes.last_text();
+    const TNodo& node = dialog_->Nodi_List().at(0);
+    EXPECT_TRUE(node.Node_State);
+    EXPECT_EQ(node.Var_List_Type, kVarListByPosition);
+    EXPECT_EQ(node.wMBus_Key[15], "16");
+    EXPECT_EQ(tree_text(0), QStringLiteral("wM-Bus Node - Address 12345678 - "));
+    // Several wireless nodes may share the same (hidden) IDs.
+    dialog_->btn_Add_NodeClick();
+    EXPECT_EQ(dialog_->Nodi_List().size(), 2u);
+
+    choose("CB_MBus_Type", kWiredMBus);
+    EXPECT_TRUE(shown("GB_Wired"));
+    EXPECT_FALSE(shown("GB_Wireless"));
+}
+
+TEST_F(MeterBusDialogTest, VariablePageFollowsTypeDimensionAndTheNodesListKind)
+{
+    MBusNetwork network(2);
+    network[1].Node_ID_Primary = 2;
+    network[1].Var_List_Type = kVarListByPosition;
+    write_mbus_network(network, document());
+    ASSERT_TRUE(dialog_->FormShow());
+
+    choose("CB_Type_Of_Data", 20);
+    EXPECT_FALSE(child<QLineEdit>("E_VIF_ASCII")->isEnabled());
+    choose("CB_Type_Of_Data", 21);  // "VIF is in ASCII"
+    EXPECT_TRUE(child<QLineEdit>("E_VIF_ASCII")->isEnabled());
+    choose("CB_Dimension", 6);
+    EXPECT_FALSE(child<QLineEdit>("E_Length")->isEnabled());
+    choose("CB_Dimension", 7);  // "Variable Length"
+    EXPECT_TRUE(child<QLineEdit>("E_Length")->isEnabled());
+
+    const auto by_type = [this] {
+        return dialog_->variable_row_shown(child<QWidget>("CB_Type_Of_Data")) &&
+               dialog_->variable_row_shown(child<QWidget>("CB_VIFE")) &&
+               dialog_->variable_row_shown(child<QWidget>("E_Storage_Number")) &&
+               !dialog_->variable_row_shown(child<QWidget>("E_Position"));
+    };
+    const auto by_position = [this] {
+        return !dialog_->variable_row_shown(child<QWidget>("CB_Type_Of_Data")) &&
+               !dialog_->variable_row_shown(child<QWidget>("E_Tariff")) &&
+               !dialog_->variable_row_shown(child<QWidget>("CB_Unit")) &&
+               dialog_->variable_row_shown(child<QWidget>("E_Position")) &&
+               dialog_->variable_row_shown(child<QWidget>("CB_Dimension"));
+    };
+    EXPECT_TRUE(by_type());
+    dialog_->select(1);
+    EXPECT_TRUE(by_position());
+    // Selecting a node resets the variable fields.
+    EXPECT_EQ(child<QComboBox>("CB_Dimension")->currentIndex(), 0);
+    EXPECT_EQ(child<QLineEdit>("E_Position")->text(), QStringLiteral("1"));
+    dialog_->select(0);
+    EXPECT_TRUE(by_type());
+}
+
+TEST_F(MeterBusDialogTest, DeleteAsksAndRemovesTheSelection)
+{
+    MBusNetwork network(3);
+    for (int i = 0; i < 3; ++i)
+        network[static_cast<std::size_t>(i)].Node_ID_Primary = i + 1;
+    network[1].Var_List.resize(2);
+    write_mbus_network(network, document());
+    ASSERT_TRUE(dialog_->FormShow());
+
+    dialog_->select(1, 0);
+    boxes.script(MsgAnswer::Yes);
+    dialog_->Delete_ItemsClick();
+    EXPECT_EQ(boxes.last_text(), "Are you sure to want to cancel this Variable?");
+    EXPECT_EQ(dialog_->Nodi_List()[1].Var_List.size(), 1u);
+
+    dialog_->select(0);
+    boxes.script(MsgAnswer::No);
+    dialog_->Delete_ItemsClick();
+    EXPECT_EQ(boxes.last_text(), "Are you sure to want to cancel this Node?");
+    EXPECT_EQ(dialog_->Nodi_List().size(), 3u);
+    boxes.script(MsgAnswer::Yes);
+    dialog_->Delete_ItemsClick();
+    ASSERT_EQ(dialog_->Nodi_List().size(), 2u);
+    EXPECT_EQ(tree_text(0), QStringLiteral("ID 2 - "));
+
+    // Nothing selected: Yes empties the network.
+    dialog_->select(-1);
+    boxes.script(MsgAnswer::Yes);
+    dialog_->Delete_ItemsClick();
+    EXPECT_EQ(boxes.last_text(), "Are you sure to want to cancel all Nodes?");
+    EXPECT_TRUE(dialog_->Nodi_List().empty());
+    EXPECT_EQ(tree_nodes(), 0);
+    EXPECT_TRUE(dialog_->Is_Change());
+}
+
+TEST_F(MeterBusDialogTest, CopyAndPasteWithTheNewNodeIdDialog)
+{
+    TNodo primary5;
+    primary5.Node_ID_Primary = 5;
+    primary5.Description = "Heat";
+    primary5.Var_List.resize(2);
+    primary5.Var_List[0].Description = "Energy";
+    primary5.Var_List[0].Dimension = 2;
+    TNodo secondary9;
+    secondary9.Node_ID_Type = kBySecondaryId;
+    secondary9.Node_ID_Secondary = 9;
+    write_mbus_network({primary5, secondary9}, document());
+    ASSERT_TRUE(dialog_->FormShow());
+    EXPECT_FALSE(dialog_->action(TFMeter_Bus::PasteVariable)->isEnabled());
+    EXPECT_FALSE(dialog_->action(TFMeter_Bus::PasteNode)->isEnabled());
+
+    // Copy and paste refuse without the right selection or buffer.
+    dialog_->Copy_VariableClick();
+    EXPECT_EQ(boxes.last_text(), "Error! Select a Variable from a Node");
+    dialog_->select(0);
+    dialog_->Copy_VariableClick();
+    EXPECT_EQ(boxes.last_text(), "Error! Select a Variable");
+    dialog_->Paste_VariableClick();
+    EXPECT_EQ(boxes.last_text(), "Error! Copy a Variable before");
+    dialog_->select(-1);
+    dialog_->Copy_NodeClick();
+    EXPECT_EQ(boxes.last_text(), "Error! Select a Node");
+
+    dialog_->select(0, 0);
+    dialog_->Copy_VariableClick();
+    EXPECT_TRUE(dialog_->action(TFMeter_Bus::PasteVariable)->isEnabled());
+    dialog_->select(-1);
+    dialog_->Paste_VariableClick();
+    EXPECT_EQ(boxes.last_text(), "Error! Select a Node where copy the Variable");
+    dialog_->select(1);
+    dialog_->Paste_VariableClick();
+    ASSERT_EQ(dialog_->Nodi_List()[1].Var_List.size(), 1u);
+    EXPECT_EQ(tree_text(1, 0), QStringLiteral("VAR - Energy"));
+
+    // Paste Node: the dialog starts with the copied kind and IDs; a primary
+    // ID in use is refused there, a free one is taken.
+    dialog_->select(0);
+    dialog_->Copy_NodeClick();
+    EXPECT_TRUE(dialog_->action(TFMeter_Bus::PasteNode)->isEnabled());
+    std::vector<std::string> seen;
+    on_modal = [&](QDialog& shown) {
+        auto& dialog = static_cast<TFNewIDNode&>(shown);
+        EXPECT_TRUE(dialog.RB_Primary()->isChecked());
+        EXPECT_EQ(dialog.E_ID_Primary()->text(), QStringLiteral("5"));
+        dialog.Btn_OKClick();
+        seen.push_back(boxes.last_text());
+        dialog.E_ID_Primary()->setText(QStringLiteral("9"));  // secondary 9 exists, primary 9 does not
+        dialog.Btn_OKClick();
+        return dialog.result();
+    };
+    boxes.clear();
+    dialog_->Paste_NodeClick();
+    EXPECT_EQ(seen, std::vector<std::string>{"Error!! ID Node is already used "});
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    ASSERT_EQ(dialog_->Nodi_List().size(), 3u);
+    const TNodo& pasted = dialog_->Nodi_List()[2];
+    EXPECT_EQ(pasted.Node_ID_Primary, 9);
+    EXPECT_EQ(pasted.Var_List, primary5.Var_List);
+    EXPECT_EQ(tree_text(2), QStringLiteral("ID 9 - Heat"));
+    EXPECT_EQ(tree_text(2, 1), QStringLiteral("VAR - "));
+    EXPECT_EQ(dialog_->L_Bytes_Used()->text(), QStringLiteral("Bytes Used : 14"));  // 5 + 4 + 5
+
+    // Cancel in the dialog pastes nothing; the buffers outlive a reopening.
+    on_modal = [](QDialog&) { return static_cast<int>(QDialog::Rejected); };
+    dialog_->Paste_NodeClick();
+    EXPECT_EQ(dialog_->Nodi_List().size(), 3u);
+    ASSERT_TRUE(dialog_->FormShow());
+    EXPECT_TRUE(dialog_->action(TFMeter_Bus::PasteNode)->isEnabled());
+    EXPECT_TRUE(dialog_->action(TFMeter_Bus::PasteVariable)->isEnabled());
+    EXPECT_FALSE(dialog_->Is_Change());
+}
+
+TEST_F(MeterBusDialogTest, OkRefusesMoreThan1439Bytes)
+{
+    TNodo node;
+    TVariabile value;
+    value.Dimension = kDimVariableLength;
+    value.Length = 191;
+    node.Var_List.assign(7, value);
+    node.Var_List.push_back(value);
+    node.Var_List.back().Length = 102;  // 1439 in all
+    write_mbus_network({node}, document());
+    ASSERT_TRUE(dialog_->FormShow());
+    EXPECT_EQ(dialog_->L_Bytes_Used()->text(), QStringLiteral("Bytes Used : 1439"));
+
+    dialog_->select(0);
+    tick("CB_Node_State", true);
+    choose("CB_MBus_Type", kWiredMBus);
+    dialog_->btn_Add_NodeClick();  // modify: one byte more
+    EXPECT_EQ(dialog_->L_Bytes_Used()->text(), QStringLiteral("Bytes Used : 1440"));
+    const std::string before = read_file(document());
+    dialog_->Btn_OKClick();
+    EXPECT_EQ(boxes.last_text(), "Error!! Bytes Used for the configuration are more of 1439");
+    EXPECT_NE(dialog_->result(), QDialog::Accepted);
+    EXPECT_EQ(read_file(document()), before);
+
+    tick("CB_Node_State", false);
+    dialog_->btn_Add_NodeClick();
+    dialog_->Btn_OKClick();
+    EXPECT_EQ(dialog_->result(), QDialog::Accepted);
+}
+
+TEST_F(MeterBusDialogTest, CancelAsksOnlyAfterAChange)
+{
+    ASSERT_TRUE(dialog_->FormShow());
+    dialog_->Btn_CancelClick();
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(dialog_->result(), QDialog::Rejected);
+
+    ASSERT_TRUE(dialog_->FormShow());
+    wired_node("3", "x");
+    dialog_->btn_Add_NodeClick();
+    dialog_->setResult(-1);
+    boxes.script(MsgAnswer::No);
+    dialog_->Btn_CancelClick();
+    EXPECT_EQ(boxes.last_text(), "Do you want to exit without saving changes?");
+    EXPECT_EQ(dialog_->result(), -1);  // still open
+    boxes.script(MsgAnswer::Yes);
+    dialog_->Btn_CancelClick();
+    EXPECT_EQ(dialog_->result(), QDialog::Rejected);
+    EXPECT_FALSE(fs::exists(document()));
+}
+
+TEST_F(MeterBusDialogTest, ImportNetworkReplacesTheDocumentOnlyWithAValidNetwork)
+{
+    TNodo old;
+    old.Description = "old";
+    write_mbus_network({old}, document());
+    const std::string before = read_file(document());
+    ASSERT_TRUE(dialog_->FormShow());
+
+    const fs::path damaged = program_dir.path() / "damaged.xml";
+    const fs::path broken = program_dir.path() / "broken.xml";
+    const fs::path good = program_dir.path() / "good.xml";
+    testing::write_text_file(damaged, R"(<M-Bus_Network><Nodo><Variabile Enable="1" Type="0" Dim="0"/></Nodo></M-Bus_Network>)");
+    testing::write_text_file(broken, "<M-Bus_Network><Nodo");
+    const std::string imported =
+        R"(<M-Bus_Network><Nodo ID="7" Descrizione="new" Extra="kept in the file"><Variabile Enable="1" Type="2" Fun_Field="0" Dim="1"/></Nodo></M-Bus_Network>)";
+    testing::write_text_file(good, imported);
+
+    for (const fs::path& bad : {damaged, broken, program_dir.path() / "missing.xml"}) {
+        boxes.clear();
+        dialog_->choose_import_file = [&bad] { return q(bad.string()); };
+        dialog_->Btn_ImportNetClick();
+        ASSERT_EQ(boxes.shown.size(), 1u) << bad;  // no overwrite question
+        EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Error);
+        EXPECT_NE(boxes.last_text().find("nothing was changed"), std::string::npos) << boxes.last_text();
+        EXPECT_EQ(read_file(document()), before);
+        EXPECT_EQ(tree_text(0), QStringLiteral("ID 1 - old"));
+    }
+    EXPECT_NE(boxes.last_text().find("missing.xml"), std::string::npos);
+
+    dialog_->choose_import_file = [&good] { return q(good.string()); };
+    boxes.clear();
+    boxes.script(MsgAnswer::No);
+    dialog_->Btn_ImportNetClick();
+    EXPECT_EQ(boxes.last_text(), "Do you really want to overwrite the existing M-Bus Network?");
+    EXPECT_EQ(read_file(document()), before);
+
+    boxes.script(MsgAnswer::Yes);
+    dialog_->Btn_ImportNetClick();
+    EXPECT_EQ(read_file(document()), imported);  // the file as it stands
+    EXPECT_EQ(tree_text(0), QStringLiteral("ID 7 - new"));
+    EXPECT_EQ(tree_text(0, 0), QStringLiteral("VAR - "));
+    EXPECT_FALSE(dialog_->Is_Change());
+    // A later Cancel does not bring the old network back.
+    dialog_->Btn_CancelClick();
+    EXPECT_EQ(read_file(document()), imported);
+}
+
+class MeterBusWindowTest : public testing::UiTest {};
+
+TEST_F(MeterBusWindowTest, StepButtonOpensTheEditorUnlessTheNetworkIsDamaged)
+{
+    fs::create_directories(program_dir.path() / "PROJECTS" / "Meters");
+    Settings settings;
+    settings.ProjectName = "Meters";
+    Save_Setting(settings, settings_file(program_dir.path()));
+    auto state = make_state(10);
+    TFTesseraFirmWare window(*state);
+    QStringList opened;
+    on_modal = [&opened](QDialog& dialog) {
+        opened << dialog.objectName();
+        return static_cast<int>(QDialog::Rejected);
+    };
+    QTest::mouseClick(window.section_button(SectionButton::MBus), Qt::LeftButton);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("TFMeter_Bus")});
+
+    testing::write_text_file(state->project.file(SectionFile::MBus),
+                             R"(<M-Bus_Network><Nodo Descrizione="Gas"><Variabile Enable="1" Type="0" Fun_Field="0"/></Nodo></M-Bus_Network>)");
+    opened.clear();
+    QTest::mouseClick(window.section_button(SectionButton::MBus), Qt::LeftButton);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_NE(boxes.last_text().find("node 1 (\"Gas\"), variable 1"), std::string::npos) << boxes.last_text();
+
+    // Update Device compiles both banks and opens the update dialog.
+    fs::remove(state->project.file(SectionFile::MBus));
+    boxes.clear();
+    QTest::mouseClick(window.section_button(SectionButton::UpdateDevice), Qt::LeftButton);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.last_text();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("TFBootTCP")});
+    EXPECT_EQ(fs::file_size(state->project.bin_dir() / "bank1.bin"), 23552u);
+    EXPECT_TRUE(fs::exists(state->project.bin_dir() / "bank2.bin"));
+}
+
+}  // namespace
+}  // namespace tessera::ui

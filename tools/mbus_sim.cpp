@@ -1,0 +1,454 @@
+// A converter in analyzer mode with simulated wired M-Bus meters behind it,
+// for tests, benchmarks and training. It listens on 127.0.0.1 only.
+//
+//   mbus_sim --config METERS.json [--port N] [--port-file FILE] [--log FILE]
+//            [--baud N] [--speed F]
+//
+// --port 0 binds any free port; --port-file receives the bound port once the
+// simulator is ready. --log gets one line per datagram received ("rx" and the
+// bytes in hexadecimal). The meters file:
+//
+//   { "baud": 2400, "speed": 1, "no_slave_report": true, "analyzer": true,
+//     "meters": [ { "primary": 1, "id": "12345678", "manufacturer": "ABC",
+//                   "version": 1, "medium": 7, "status": 0, "delay_ms": 0,
+//                   "telegrams": [ "0C13 78563412", "..." ] } ] }
+//
+// "telegrams" holds the records area of each answer of a meter in hexadecimal
+// (every one but the last normally ends with the more-records marker 1F); a
+// REQ_UD2 with the frame count bit toggled gets the next one, the same bit
+// again repeats the last. Bus time is 11 bits per character at "baud", divided
+// by "speed"; "delay_ms" adds a meter's own reaction time (also divided by
+// "speed"). "no_slave_report" makes the converter answer a selection that no
+// meter takes with NO_SLAVE; "analyzer": false makes it ignore the command
+// that switches analyzer mode on.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+struct Meter {
+    int primary = 0;
+    std::string id = "00000000"; // eight decimal digits
+    std::uint16_t manufacturer = 0;
+    int version = 0;
+    int medium = 0;
+    int status = 0;
+    double delay_ms = 0;
+    std::vector<Bytes> telegrams;
+    // Link state.
+    bool selected = false;
+    int next = 0;       // telegram sent on the next new request
+    int last_fcb = -1;  // frame count bit of the last REQ_UD2, -1 after a reset
+    int last_sent = -1; // telegram sent last
+    std::uint8_t access = 0;
+};
+
+struct Config {
+    int baud = 2400;
+    double speed = 1;
+    bool no_slave_report = true;
+    bool analyzer = true;
+    std::vector<Meter> meters;
+};
+
+std::optional<Bytes> parse_hex(const std::string& text)
+{
+    Bytes out;
+    int high = -1;
+    for (const char c : text) {
+        int v;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            v = c - 'A' + 10;
+        else if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            continue;
+        else
+            return std::nullopt;
+        if (high < 0) {
+            high = v;
+        } else {
+            out.push_back(static_cast<std::uint8_t>(high << 4 | v));
+            high = -1;
+        }
+    }
+    if (high >= 0)
+        return std::nullopt;
+    return out;
+}
+
+std::uint16_t manufacturer_code(const std::string& letters)
+{
+    if (letters.size() != 3)
+        throw std::runtime_error("manufacturer must be three letters A..Z");
+    unsigned code = 0;
+    for (const char c : letters) {
+        if (c < 'A' || c > 'Z')
+            throw std::runtime_error("manufacturer must be three letters A..Z");
+        code = code << 5 | static_cast<unsigned>(c - 'A' + 1);
+    }
+    return static_cast<std::uint16_t>(code);
+}
+
+Config load_config(const std::string& path)
+{
+    std::ifstream in(path);
+    if (!in)
+        throw std::runtime_error(path + ": cannot be read");
+    const nlohmann::json j = nlohmann::json::parse(in);
+    Config config;
+    config.baud = j.value("baud", 2400);
+    config.speed = j.value("speed", 1.0);
+    config.no_slave_report = j.value("no_slave_report", true);
+    config.analyzer = j.value("analyzer", true);
+    for (const nlohmann::json& m : j.value("meters", nlohmann::json::array())) {
+        Meter meter;
+        meter.primary = m.value("primary", 0);
+        meter.id = m.value("id", std::string("00000000"));
+        if (meter.id.size() != 8 || !std::all_of(meter.id.begin(), meter.id.end(), [](char c) {
+                return c >= '0' && c <= '9';
+            }))
+            throw std::runtime_error("meter id must be eight decimal digits: " + meter.id);
+        meter.manufacturer = manufacturer_code(m.value("manufacturer", std::string("AAA")));
+        meter.version = m.value("version", 0);
+        meter.medium = m.value("medium", 0);
+        meter.status = m.value("status", 0);
+        meter.delay_ms = m.value("delay_ms", 0.0);
+        for (const nlohmann::json& t : m.value("telegrams", nlohmann::json::array())) {
+            const std::optional<Bytes> records = parse_hex(t.get<std::string>());
+            if (!records)
+                throw std::runtime_error("telegram is not hexadecimal: " + t.get<std::string>());
+            meter.telegrams.push_back(*records);
+        }
+        if (meter.telegrams.empty())
+            meter.telegrams.emplace_back();
+        config.meters.push_back(std::move(meter));
+    }
+    if (config.baud <= 0 || config.speed <= 0)
+        throw std::runtime_error("baud and speed must be positive");
+    return config;
+}
+
+std::uint8_t sum8(const Bytes& b, std::size_t from, std::size_t to)
+{
+    unsigned s = 0;
+    for (std::size_t i = from; i < to; ++i)
+        s += b[i];
+    return static_cast<std::uint8_t>(s);
+}
+
+// RSP_UD with the fixed header of the meter and one records area.
+Bytes user_data(Meter& m, const Bytes& records)
+{
+    Bytes f{0x68, 0, 0, 0x68, 0x08, static_cast<std::uint8_t>(m.primary), 0x72};
+    for (int i = 3; i >= 0; --i) // identification number, BCD, least significant byte first
+        f.push_back(static_cast<std::uint8_t>((m.id[static_cast<std::size_t>(2 * i)] - '0') << 4 |
+                                              (m.id[static_cast<std::size_t>(2 * i + 1)] - '0')));
+    f.push_back(static_cast<std::uint8_t>(m.manufacturer & 0xFF));
+    f.push_back(static_cast<std::uint8_t>(m.manufacturer >> 8));
+    f.push_back(static_cast<std::uint8_t>(m.version));
+    f.push_back(static_cast<std::uint8_t>(m.medium));
+    f.push_back(m.access++);
+    f.push_back(static_cast<std::uint8_t>(m.status));
+    f.push_back(0);
+    f.push_back(0);
+    f.insert(f.end(), records.begin(), records.end());
+    const std::size_t length = f.size() - 4;
+    f[1] = f[2] = static_cast<std::uint8_t>(length);
+    f.push_back(sum8(f, 4, f.size()));
+    f.push_back(0x16);
+    return f;
+}
+
+bool selection_matches(const Meter& m, const Bytes& t)
+{
+    // t: 68 0B 0B 68 C FD 52 id0 id1 id2 id3 man0 man1 ver med cs 16
+    for (int digit = 0; digit < 8; ++digit) {
+        const std::uint8_t byte = t[static_cast<std::size_t>(7 + 3 - digit / 2)];
+        const int nibble = digit % 2 == 0 ? byte >> 4 : byte & 0x0F;
+        if (nibble != 0x0F && nibble != m.id[static_cast<std::size_t>(digit)] - '0')
+            return false;
+    }
+    const unsigned man = static_cast<unsigned>(t[11] | t[12] << 8);
+    if (man != 0xFFFF && man != m.manufacturer)
+        return false;
+    if (t[13] != 0xFF && t[13] != m.version)
+        return false;
+    if (t[14] != 0xFF && t[14] != m.medium)
+        return false;
+    return true;
+}
+
+void reset_link(Meter& m)
+{
+    m.next = 0;
+    m.last_fcb = -1;
+    m.last_sent = -1;
+}
+
+struct Answer {
+    Bytes bytes;
+    double delay_ms = 0; // the slowest answering meter's own delay
+    bool any = false;
+};
+
+void add_answer(Answer& a, const Bytes& bytes, const Meter& m)
+{
+    a.bytes.insert(a.bytes.end(), bytes.begin(), bytes.end()); // several meters at once garble the answer
+    a.delay_ms = std::max(a.delay_ms, m.delay_ms);
+    a.any = true;
+}
+
+bool addressed(const Meter& m, std::uint8_t a) { return a == 0xFD ? m.selected : m.primary == a; }
+
+// What the bus answers to one telegram (nothing for a broadcast or an
+// unknown telegram).
+Answer bus_answer(Config& config, const Bytes& t)
+{
+    Answer a;
+    const Bytes ack{0xE5};
+    if (t.size() == 5 && t[0] == 0x10 && t[4] == 0x16 && sum8(t, 1, 3) == t[3]) {
+        const std::uint8_t c = t[1];
+        const std::uint8_t address = t[2];
+        for (Meter& m : config.meters) {
+            if (c == 0x40) { // SND_NKE
+                if (address == 0xFF) {
+                    reset_link(m);
+                    m.selected = false;
+                } else if (addressed(m, address)) {
+                    reset_link(m);
+                    if (address == 0xFD)
+                        m.selected = false;
+                    add_answer(a, ack, m);
+                }
+            } else if ((c & 0xCF) == 0x4B && address != 0xFF && addressed(m, address)) { // REQ_UD2
+                const int fcb = c >> 5 & 1;
+                int index = m.next;
+                if (m.last_fcb >= 0 && fcb == m.last_fcb && m.last_sent >= 0)
+                    index = m.last_sent; // the same bit again: repeat
+                m.last_fcb = fcb;
+                m.last_sent = index;
+                m.next = (index + 1) % static_cast<int>(m.telegrams.size());
+                add_answer(a, user_data(m, m.telegrams[static_cast<std::size_t>(index)]), m);
+            }
+        }
+        return a;
+    }
+    if (t.size() >= 9 && t[0] == 0x68 && t[3] == 0x68 && t[1] == t[2] && t.size() == t[1] + 6u &&
+        t.back() == 0x16 && sum8(t, 4, t.size() - 2) == t[t.size() - 2]) {
+        const std::uint8_t address = t[5];
+        const std::uint8_t ci = t[6];
+        if (ci == 0x50) { // application reset
+            for (Meter& m : config.meters) {
+                if (address == 0xFF) {
+                    reset_link(m);
+                } else if (addressed(m, address)) {
+                    reset_link(m);
+                    add_answer(a, ack, m);
+                }
+            }
+        } else if (ci == 0x52 && address == 0xFD && t[1] == 0x0B) { // selection
+            for (Meter& m : config.meters) {
+                m.selected = selection_matches(m, t);
+                if (m.selected)
+                    add_answer(a, ack, m);
+            }
+            if (!a.any && config.no_slave_report) {
+                const std::string text = "NO_SLAVE\n\r";
+                a.bytes.assign(text.begin(), text.end());
+                a.any = true;
+            }
+        }
+    }
+    return a;
+}
+
+struct Pending {
+    Clock::time_point due;
+    sockaddr_in to;
+    Bytes bytes;
+};
+
+std::string hex(const std::uint8_t* p, std::size_t n)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) {
+        s += digits[p[i] >> 4];
+        s += digits[p[i] & 0x0F];
+    }
+    return s;
+}
+
+int usage()
+{
+    std::cerr << "usage: mbus_sim --config METERS.json [--port N] [--port-file FILE] [--log FILE] [--baud N] "
+                 "[--speed F]\n";
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string config_path, port_file, log_path;
+    long port = 10000;
+    std::optional<int> baud;
+    std::optional<double> speed;
+    try {
+        for (int i = 1; i < argc; ++i) {
+            const std::string arg = argv[i];
+            if (i + 1 >= argc)
+                return usage();
+            const std::string value = argv[++i];
+            if (arg == "--config")
+                config_path = value;
+            else if (arg == "--port")
+                port = std::stol(value);
+            else if (arg == "--port-file")
+                port_file = value;
+            else if (arg == "--log")
+                log_path = value;
+            else if (arg == "--baud")
+                baud = std::stoi(value);
+            else if (arg == "--speed")
+                speed = std::stod(value);
+            else
+                return usage();
+        }
+    } catch (const std::exception&) {
+        return usage();
+    }
+    if (config_path.empty() || port < 0 || port > 65535)
+        return usage();
+
+    Config config;
+    try {
+        config = load_config(config_path);
+        if (baud)
+            config.baud = *baud;
+        if (speed)
+            config.speed = *speed;
+        if (config.baud <= 0 || config.speed <= 0)
+            throw std::runtime_error("baud and speed must be positive");
+    } catch (const std::exception& e) {
+        std::cerr << "mbus_sim: " << config_path << ": " << e.what() << '\n';
+        return 2;
+    }
+
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(static_cast<std::uint16_t>(port));
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        std::cerr << "mbus_sim: cannot bind 127.0.0.1:" << port << ": " << std::strerror(errno) << '\n';
+        return 3;
+    }
+    socklen_t length = sizeof local;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
+    if (!port_file.empty()) {
+        const std::string temporary = port_file + ".tmp";
+        std::ofstream(temporary) << ntohs(local.sin_port) << '\n';
+        std::filesystem::rename(temporary, port_file);
+    }
+    std::ofstream log;
+    if (!log_path.empty())
+        log.open(log_path, std::ios::app);
+
+    bool analyzer = false;
+    Clock::time_point bus_free = Clock::now();
+    std::vector<Pending> pending;
+    const double ms_per_char = 11.0 * 1000.0 / config.baud / config.speed;
+    auto after = [](Clock::time_point t, double ms) {
+        return t + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(ms));
+    };
+
+    std::uint8_t buffer[4096];
+    for (;;) {
+        int wait = -1;
+        const Clock::time_point now = Clock::now();
+        for (const Pending& p : pending) {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(p.due - now).count();
+            const int w = ms < 0 ? 0 : static_cast<int>(ms) + 1;
+            wait = wait < 0 ? w : std::min(wait, w);
+        }
+        pollfd pfd{fd, POLLIN, 0};
+        ::poll(&pfd, 1, wait);
+
+        // Answers that are due go out in the order they were made.
+        const Clock::time_point t = Clock::now();
+        std::stable_sort(pending.begin(), pending.end(),
+                         [](const Pending& a, const Pending& b) { return a.due < b.due; });
+        while (!pending.empty() && pending.front().due <= t) {
+            const Pending& p = pending.front();
+            ::sendto(fd, p.bytes.data(), p.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&p.to), sizeof p.to);
+            pending.erase(pending.begin());
+        }
+        if (!(pfd.revents & POLLIN))
+            continue;
+
+        sockaddr_in from{};
+        socklen_t from_length = sizeof from;
+        const ssize_t n =
+            ::recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &from_length);
+        if (n <= 0)
+            continue;
+        const Clock::time_point arrived = Clock::now();
+        if (log.is_open())
+            log << "rx " << hex(buffer, static_cast<std::size_t>(n)) << std::endl;
+        const std::string text(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
+        auto reply_now = [&](const std::string& s) {
+            pending.push_back({arrived, from, Bytes(s.begin(), s.end())});
+        };
+        if (text == "Velmora_Enable_Analyzer_Mode") {
+            if (config.analyzer) {
+                analyzer = true;
+                reply_now("\n\rAnalyzer_Mode Enabled!\n\r");
+            }
+            continue;
+        }
+        if (text == "Velmora_Disable_Analyzer_Mode") {
+            analyzer = false;
+            reply_now("\n\rAnalyzer_Mode Disabled!\n\r");
+            continue;
+        }
+        if (!analyzer)
+            continue;
+        const Bytes telegram(buffer, buffer + n);
+        const Answer a = bus_answer(config, telegram);
+        const Clock::time_point start = std::max(arrived, bus_free);
+        const Clock::time_point sent = after(start, ms_per_char * static_cast<double>(telegram.size()));
+        if (!a.any) {
+            bus_free = sent;
+            continue;
+        }
+        const Clock::time_point done =
+            after(sent, ms_per_char * static_cast<double>(a.bytes.size()) + a.delay_ms / config.speed);
+        bus_free = done;
+        pending.push_back({done, from, a.bytes});
+    }
+}
