@@ -14,11 +14,7 @@
 #include <vector>
 
 #include "cli/Command.h"
-<<<<<<< HEAD
-#include "cli/Json.h"
-=======
 #include "cli/MbusOutput.h"
->>>>>>> main
 #include "mbus/HexText.h"
 #include "mbus/LongFrame.h"
 #include "mbus/RecordDecoder.h"
@@ -31,67 +27,22 @@ namespace {
 
 using namespace tessera::mbus;
 
-<<<<<<< HEAD
-std::string dollar_hex(std::uint8_t byte)
-{
-    constexpr char hex[] = "0123456789ABCDEF";
-    return {'$', hex[byte >> 4], hex[byte & 0x0F]};
-=======
 JsonHeader json_header(const LongFrameHeader& h)
 {
     return {h.address, h.Secondary_Addresss, h.manufacturer_letters, h.manufacturer, h.version, h.medium, h.status};
->>>>>>> main
 }
 
 void write_json(std::ostream& out, const LongFrameHeader& h, DecodeResult result,
                 const std::vector<TVariable_MBus>& records, std::optional<std::size_t> stopped_at)
 {
-<<<<<<< HEAD
-    out << "{\"header\":{\"address\":" << unsigned{h.address} << ",\"id\":";
-    write_json_string(out, h.Secondary_Addresss);
-    out << ",\"manufacturer\":";
-    write_json_string(out, h.manufacturer_letters);
-    out << ",\"manufacturerCode\":" << h.manufacturer << ",\"version\":" << unsigned{h.version}
-        << ",\"medium\":" << unsigned{h.medium} << ",\"status\":" << unsigned{h.status}
-        << "},\"complete\":" << (result == DecodeResult::Complete ? "true" : "false");
-    if (stopped_at)
-        out << ",\"stoppedAt\":" << *stopped_at;
-    out << ",\"records\":[";
-    bool first = true;
-    for (const TVariable_MBus& r : records) {
-        if (!first)
-            out << ',';
-        first = false;
-        out << "{\"dif\":";
-        write_json_string(out, r.DIF);
-        out << ",\"dife\":";
-        write_json_string(out, r.DIFE);
-        out << ",\"vif\":";
-        write_json_string(out, dollar_hex(r.VIF));
-        out << ",\"vife\":";
-        write_json_string(out, r.VIFE);
-        out << ",\"dataField\":";
-        write_json_string(out, r.DataFieldStr);
-        out << ",\"function\":";
-        write_json_string(out, r.FunctionFieldStr);
-        out << ",\"storage\":" << r.storage_number << ",\"tariff\":" << r.tarif << ",\"subunit\":" << r.device
-            << ",\"typeOfData\":" << r.type_data << ",\"vifeIndex\":" << r.Type_Data_Vife
-            << ",\"description\":";
-        write_json_string(out, r.Desc_Type_Data);
-        out << ",\"value\":";
-        write_json_string(out, r.ValueStr);
-        out << ",\"data\":";
-        write_json_string(out, r.totdati);
-        out << '}';
-    }
-    out << "]}\n";
-=======
     out << "{\"header\":";
     write_header_json(out, json_header(h));
-    out << ",\"complete\":" << (result == DecodeResult::Complete ? "true" : "false") << ",\"records\":";
+    out << ",\"complete\":" << (result == DecodeResult::Complete ? "true" : "false");
+    if (stopped_at)
+        out << ",\"stoppedAt\":" << *stopped_at;
+    out << ",\"records\":";
     write_records_json(out, records);
     out << "}\n";
->>>>>>> main
 }
 
 // The same texts as the scan window's result tree.
@@ -109,7 +60,8 @@ void write_listing(std::ostream& out, const LongFrameHeader& h, DecodeResult res
     if (result == DecodeResult::MoreFollows)
         out << "More records follow in the next telegram.\n";
     if (stopped_at)
-        out << "Decoding stopped at byte " << *stopped_at << " of the frame: the records from there on were not decoded.\n";
+        out << "Decoding stopped at byte " << *stopped_at
+            << " of the frame: the records from there on were not decoded.\n";
 }
 
 class MbusDecodeCommand final : public Command {
@@ -121,14 +73,14 @@ public:
     {
         return "Reads one long M-Bus frame (68 L L 68 C A CI ... CS 16) as hexadecimal text from FILE,\n"
                "or from standard input when FILE is \"-\" or missing. Blanks, line breaks and a\n"
-               "leading byte-order mark are ignored; \"68 08 08 68 ...\" and \"68080868...\" both work.\n"
+               "leading byte-order mark are ignored; \"68 15 15 68 ...\" and \"68151568...\" both work.\n"
                "The frame must pass the acceptance test (start and stop bytes, the length byte, the\n"
                "checksum). Prints the header and each data record as the scan window shows them.\n\n"
                "--json  one object: {\"header\", \"complete\", \"stoppedAt\" (the frame offset of the\n"
                "        record where decoding stopped, only when records were left undecoded),\n"
                "        \"records\"}\n\n"
                "Exit codes: 2 the text or the frame is malformed, 3 FILE cannot be read.\n\n"
-               "Example:\n  tessera-cli mbus-decode --json telegram.hex\n  echo '68 ... 16' | tessera-cli mbus-decode\n";
+               "Example:\n  tessera-cli mbus-decode --json telegram.hex\n";
     }
 
     int run(const std::vector<std::string>& args, const Context&, Io& io) override

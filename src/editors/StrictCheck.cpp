@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "editors/CANFrames.h"
+#include "editors/CANopenTables.h"
 #include "editors/DNet.h"
 #include "editors/J1939Frames.h"
 #include "editors/KNXAccess.h"
@@ -129,8 +130,9 @@ std::vector<StrictFinding> strict_root_only(const fs::path& file, std::string_vi
 const std::vector<EditorSpecGetter>& table_editor_specs()
 {
     static const std::vector<EditorSpecGetter> specs = {
-        knx_access_spec, set_access_spec, modbus_tcp_master_set_access_spec, receive_can_spec,
-        transmit_can_spec, dnet_spec, receive_j1939_spec, transmit_j1939_spec,
+        knx_access_spec,  set_access_spec, modbus_tcp_master_set_access_spec,
+        receive_can_spec, transmit_can_spec, sdo_server_spec, sdo_client_spec, pdo_spec,
+        dnet_spec,        receive_j1939_spec, transmit_j1939_spec,
     };
     return specs;
 }
