@@ -1,5 +1,6 @@
-// Compiling the largest CAN project against merely parsing its documents:
-// the compile should cost little more than reading the XML.
+// Compiling the largest CAN project, and the largest Modbus TCP master
+// project, against merely parsing their documents: a compile should cost
+// little more than reading the XML.
 
 #include <unistd.h>
 
@@ -56,6 +57,23 @@ public:
         write("KNX_SetAccess.xml", knx + "</KNX_in_Write></BACnet_to_KNX>");
         write("CAN_Rec_Frames.xml", receive + "</Receive_Frames>");
         write("CAN_Send_Frames.xml", send + "</Transmit_Frames>");
+
+        // The TCP master's largest table: 512 read and 512 write requests.
+        std::string modbus = "<PROFINET_Master_to_Modbus_TCP_Master><Modbus_Read>";
+        for (int write_section = 0; write_section <= 1; ++write_section) {
+            if (write_section == 1)
+                modbus += "</Modbus_Read><Modbus_Write>";
+            for (int i = 0; i < 512; ++i) {
+                modbus += "<row Enable=\"Y\" IP_Address=\"192.168." + std::to_string(i / 256) + "." +
+                          std::to_string(i % 256) + "\" Port=\"502\" Slave_ID=\"" + std::to_string(1 + i % 247) +
+                          "\" Type=\"Holding Register\" Address=\"" + std::to_string(i * 10) +
+                          "\" NPoint=\"1\" PollTime=\"1000\" " +
+                          (write_section ? "OnChange=\"Y\" OnCMD=\"N\" " : "") + "MaxError=\"3\" Position=\"" +
+                          std::to_string(i * 2) + "\" Bit=\"\" Swap=\"N\" Mnemonic=\"value " + std::to_string(i) +
+                          "\"/>";
+            }
+        }
+        write("ModbusTCPM_SetAccess.xml", modbus + "</Modbus_Write></PROFINET_Master_to_Modbus_TCP_Master>");
     }
     ~MaximalCanProject() { fs::remove_all(dir_); }
 
@@ -129,5 +147,35 @@ void BM_LoadMaximalCanDocuments(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LoadMaximalCanDocuments)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// The largest Modbus TCP master project: 512 KNX rows and 1024 Modbus requests.
+void BM_CompileMaximalModbusTcpProject(benchmark::State& state)
+{
+    const auto& fixture = maximal_project();
+    tessera::compiler::ImageBuilder builder;
+    for (auto _ : state) {
+        builder.compile(3, fixture.project());
+        benchmark::DoNotOptimize(builder.ImageBuffer.data());
+    }
+    state.counters["requests"] = static_cast<double>(builder.modbus.count);
+}
+BENCHMARK(BM_CompileMaximalModbusTcpProject)->Unit(benchmark::kMicrosecond);
+
+// Its reference: the same three documents parsed by pugixml alone.
+void BM_ParseMaximalModbusTcpDocuments(benchmark::State& state)
+{
+    const auto& fixture = maximal_project();
+    for (auto _ : state) {
+        for (const char* name : {"ParGen.xml", "KNX_SetAccess.xml", "ModbusTCPM_SetAccess.xml"}) {
+            pugi::xml_document doc;
+            benchmark::DoNotOptimize(doc.load_file((fixture.dir() / name).c_str()));
+        }
+    }
+}
+BENCHMARK(BM_ParseMaximalModbusTcpDocuments)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

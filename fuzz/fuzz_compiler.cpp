@@ -3,8 +3,9 @@
 // ParseError or produces an image of the model's length whose general block
 // checksum is right, and never writes outside the buffer.
 //
-// The input is up to four documents separated by NUL bytes: "ParGen.xml",
-// "KNX_SetAccess.xml", "CAN_Rec_Frames.xml", "CAN_Send_Frames.xml".
+// The input is up to six documents separated by NUL bytes: "ParGen.xml",
+// "KNX_SetAccess.xml", "CAN_Rec_Frames.xml", "CAN_Send_Frames.xml",
+// "ModbusM_SetAccess.xml", "ModbusTCPM_SetAccess.xml".
 #include <unistd.h>
 
 #include <cstddef>
@@ -70,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static compiler::ImageBuilder builder;
     const Project& project = scratch_project();
     const SectionFile files[] = {SectionFile::ParGen, SectionFile::KnxSetAccess, SectionFile::CanRecFrames,
-                                 SectionFile::CanSendFrames};
+                                 SectionFile::CanSendFrames, SectionFile::ModbusMSetAccess,
+                                 SectionFile::ModbusTcpMSetAccess};
 
     std::string_view rest(reinterpret_cast<const char*>(data), size);
     for (const SectionFile file : files) {
@@ -83,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
     }
 
-    for (const ModelType model : {5, 11, 14}) {
+    for (const ModelType model : {1, 3, 5, 11, 14}) {
         try {
             builder.compile(model, project);
             check_image(builder, model);

@@ -3,7 +3,9 @@
 # new and open dialogs) for models 5, 10 and 14, at 100 % and 200 % scaling,
 # under a virtual X display. The M-Bus models add their network editor (node
 # page of a wired and of a wireless meter, variable page) over the example
-# project examples/mbus-demo.
+# project examples/mbus-demo. The Modbus masters (1, 1001, 3, 1003) add their
+# table dialog (read and write page) over a small project; models 7 and 9
+# their section windows over a small sample project.
 #
 # The program grabs its own window (hidden option --screenshot FILE [WINDOW]):
 # that needs nothing beyond Xvfb, draws exactly the window without desktop or
@@ -57,9 +59,9 @@ PY
     shoot() {
         local window="$1" scale
         for scale in 1 2; do
-            file="$out/model-$model-$window-$((scale * 100)).png"
+            file="$out/model-$model-$1-$((scale * 100)).png"
             QT_SCALE_FACTOR="$scale" QT_QPA_PLATFORM=xcb \
-                xvfb-run -a -s "-screen 0 2400x1800x24" "$dir/tessera" --screenshot "$file" "$window"
+                xvfb-run -a -s "-screen 0 2400x1800x24" "$dir/tessera" --screenshot "$file" "$1"
             echo "$file"
         done
     }
@@ -75,6 +77,57 @@ PY
         shoot mbus
         shoot mbus-var
         shoot mbus-last
+        rm -f "$dir/Tessera.xml"
+    fi
+    case "$model" in
+    1|1001|3|1003)
+        ip=""; doc_root="EtherNetIP_to_Modbus"; doc_file="ModbusM_SetAccess.xml"
+        if [ "$model" = 3 ] || [ "$model" = 1003 ]; then
+            ip='IP_Address="192.168.1.125" Port="502" '; doc_root="PROFINET_Master_to_Modbus_TCP_Master"
+            doc_file="ModbusTCPM_SetAccess.xml"
+        fi
+        {
+            printf '<%s><Modbus_Read>' "$doc_root"
+            printf '<row Enable="Y" %sSlave_ID="1" Type="Holding Register" Address="0" NPoint="10" PollTime="1000" MaxError="3" Position="0" Bit="" Swap="N" Mnemonic="Boiler temperatures"/>' "$ip"
+            printf '<row Enable="Y" %sSlave_ID="2" Type="Coil Status" Address="100" NPoint="16" PollTime="500" MaxError="3" Position="20" Bit="0" Swap="N" Mnemonic="Pump states"/>' "$ip"
+            printf '<row Enable="N" %sSlave_ID="247" Type="Input Register" Address="30001" NPoint="125" PollTime="100000000" MaxError="100000000" Position="1189" Bit="" Swap="Y" Mnemonic=""/>' "$ip"
+            printf '</Modbus_Read><Modbus_Write>'
+            printf '<row Enable="Y" %sSlave_ID="1" Type="Holding Register" Address="40" NPoint="2" PollTime="0" OnChange="Y" OnCMD="N" MaxError="3" Position="300" Bit="" Swap="N" Mnemonic="Set points"/>' "$ip"
+            printf '<row Enable="Y" %sSlave_ID="2" Type="Coil Status" Address="0" NPoint="1968" PollTime="60000" OnChange="N" OnCMD="Y" MaxError="0" Position="400" Bit="7" Swap="N" Mnemonic="Relays"/>' "$ip"
+            printf '</Modbus_Write></%s>' "$doc_root"
+        } >"$dir/PROJECTS/Demo plant/$doc_file"
+        printf '<Conf_Settings><lastproj><projectname>Demo plant</projectname></lastproj></Conf_Settings>' \
+            >"$dir/Tessera.xml"
+        shoot setaccess
+        shoot setaccess-write
+        rm -f "$dir/Tessera.xml"
+        ;;
+    esac
+    # The model's section windows, over a small sample project that the
+    # program reopens as the remembered one.
+    sample="$dir/PROJECTS/Demo plant"
+    sections=""
+    case "$model" in
+    7)
+        sections="dnet offset"
+        printf '%s' '<DNET_Net><row ID="3" NB_IN="4" NB_OUT="2" Mnemonic="Drive hall A"/><row ID="5" NB_IN="0" NB_OUT="8" Mnemonic="Valve island"/><row ID="12" NB_IN="16" NB_OUT="16" Mnemonic="I/O block"/></DNET_Net>' \
+            >"$sample/DNETM_Net.xml"
+        printf '%s' '<Define_Offset><Nodo_DNET><ByteIN><row Offset="0" Mnemonic="Speed low"/><row Offset="1" Mnemonic="Speed high"/><row Offset="None" Mnemonic=""/><row Offset="7" Mnemonic="Status"/></ByteIN><ByteOUT><row Offset="100" Mnemonic="Set point"/><row Offset="101" Mnemonic=""/></ByteOUT></Nodo_DNET></Define_Offset>' \
+            >"$sample/DNETM_DefOff.xml"
+        ;;
+    9)
+        sections="j1939rx j1939tx"
+        printf '%s' '<Receive_J1939><row DP="0" PGN="65262" SA="0" TP="N" TP_Start="" TP_NByte="" Delete="N" Mnemonic="Engine temperature"/><row DP="0" PGN="65226" SA="0" TP="Y" TP_Start="0" TP_NByte="40" Delete="Y" Mnemonic="Active faults"/></Receive_J1939>' \
+            >"$sample/J1939_Rec_Frames.xml"
+        printf '%s' '<Receive_J1939><row Priority="6" DP="0" PGN="0xFEF1" SA="33" TP_NByte="8" On_Request="N" On_Data_Change="Y" On_Timer="Y" SendTimer="100" Mnemonic="Vehicle speed"/></Receive_J1939>' \
+            >"$sample/J1939_Send_Frames.xml"
+        ;;
+    esac
+    if [ -n "$sections" ]; then
+        printf '%s' '<Conf_Settings><lastproj><projectname>Demo plant</projectname></lastproj></Conf_Settings>' >"$dir/Tessera.xml"
+        for window in $sections; do
+            shoot "$window"
+        done
         rm -f "$dir/Tessera.xml"
     fi
 done

@@ -1,12 +1,20 @@
-// Stands in for a converter's update program in tests. It writes its argument
-// vector, argv[0] first, one argument per line, to the file named by
-// TESSERA_STUB_ARGS_FILE; then sleeps TESSERA_STUB_SLEEP_MS milliseconds if
-// set; then exits with TESSERA_STUB_EXIT_CODE (default 0).
+// Stands in for a converter's update program in tests. Driven by its
+// environment:
+//   TESSERA_STUB_FDS_FILE    first, writes the numbers of the descriptors
+//                            above 2 that it was started with, one per line;
+//   TESSERA_STUB_IGNORE_TERM "1": ignores SIGTERM (a program that will not stop);
+//   TESSERA_STUB_ARGS_FILE   writes its argument vector, argv[0] first, one
+//                            argument per line;
+//   TESSERA_STUB_SLEEP_MS    then sleeps that many milliseconds;
+//   TESSERA_STUB_EXIT_CODE   then exits with it (default 0).
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -20,11 +28,31 @@ long env_number(const char* name, long fallback)
     return *end ? fallback : value;
 }
 
+const char* env_text(const char* name)
+{
+    const char* text = std::getenv(name);
+    return text && *text ? text : nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (const char* file = std::getenv("TESSERA_STUB_ARGS_FILE"); file && *file) {
+    if (const char* file = env_text("TESSERA_STUB_FDS_FILE")) {
+        // Looked at before this program opens anything itself.
+        std::vector<int> inherited;
+        for (int fd = 3; fd < 1024; ++fd)
+            if (::fcntl(fd, F_GETFD) != -1)
+                inherited.push_back(fd);
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        for (const int fd : inherited)
+            out << fd << '\n';
+        if (!out.flush())
+            return 121;
+    }
+    if (env_number("TESSERA_STUB_IGNORE_TERM", 0) == 1)
+        std::signal(SIGTERM, SIG_IGN);
+    if (const char* file = env_text("TESSERA_STUB_ARGS_FILE")) {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         for (int i = 0; i < argc; ++i)
             out << argv[i] << '\n';

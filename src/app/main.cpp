@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/HttpGet.h"
 #include "platform/ProgramDir.h"
@@ -17,6 +18,7 @@
 #include "ui/NewProjectDialog.h"
 #include "ui/OpenConfDialog.h"
 #include "ui/SoftOptionsDialog.h"
+#include "ui/TableDialog.h"
 
 #ifndef TESSERA_MODEL_TYPE
 #define TESSERA_MODEL_TYPE 5
@@ -37,10 +39,13 @@ bool has_display()
 
 // Development aid for layout checks (scripts/screenshot.sh): after start-up,
 // grab one window into a PNG and quit without touching the settings.
-//   --screenshot FILE [main|options|about|new|open|mbus|mbus-var|mbus-last]
+//   --screenshot FILE [main|options|about|new|open|mbus|mbus-var|mbus-last|setaccess|setaccess-write|
+//                      dnet|offset|j1939rx|j1939tx]
 // (mbus: the M-Bus network editor of the remembered project with its first
 // node selected; mbus-var: the first variable of that node; mbus-last: the
-// last node)
+// last node; setaccess: the Modbus master's table dialog, read page or write
+// page; dnet, offset, j1939rx, j1939tx: the section window opened from its
+// step button over the remembered project)
 int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString& file, const QString& which)
 {
     window.show();
@@ -66,6 +71,39 @@ int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString&
         else
             editor->select(0, which == QStringLiteral("mbus-var") ? 0 : -1);
         target = editor;
+    } else if (which.startsWith(QStringLiteral("setaccess"))) {
+        using tessera::ui::TableDialog;
+        const bool tcp = tessera::base_model(window.model()) == 3;
+        auto* dialog = window.findChild<TableDialog*>(tcp ? QStringLiteral("TFModbus_TCP_Master_Set_Access")
+                                                          : QStringLiteral("TFSetAccess"));
+        if (dialog == nullptr)
+            return 1;
+        dialog->FormShow();
+        if (which.endsWith(QStringLiteral("-write")))
+            dialog->set_active_table(1);
+        target = dialog;
+    }
+    // A section window opens from its step button as a user opens it (the
+    // program folder's remembered project must be open).
+    const std::pair<const char*, tessera::SectionButton> sections[] = {
+        {"dnet", tessera::SectionButton::DeviceNetNetwork},
+        {"offset", tessera::SectionButton::DeviceNetOffset},
+        {"j1939rx", tessera::SectionButton::ReceiveFramesJ1939},
+        {"j1939tx", tessera::SectionButton::SendFramesJ1939},
+    };
+    for (const auto& [name, button] : sections) {
+        if (which != QLatin1String(name))
+            continue;
+        int result = 1;
+        QTimer::singleShot(700, &app, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal)
+                result = modal->grab().save(file) ? 0 : 1;
+            QApplication::exit(result);
+        });
+        QTimer::singleShot(0, &app, [&window, button = button] { window.Btn_Click(button); });
+        QApplication::exec();
+        return result;
     }
     if (target != &window)
         target->show();

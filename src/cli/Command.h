@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Clock.h"
+
 namespace tessera::cli {
 
 enum ExitCode : int { kOk = 0, kCheckFailed = 1, kBadInput = 2, kIoFailure = 3 };
@@ -24,6 +26,7 @@ struct Context {
     int model = 5;                        // --model N, else the built-in model type
     std::filesystem::path program_dir;    // the program's folder (beside it, or the user's data folder)
     bool installed = false;               // program_dir is the user's data folder
+    const WallClock* wall_clock = nullptr; // dates in file names; null: the local time
 };
 
 class Command {

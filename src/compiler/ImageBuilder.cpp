@@ -13,7 +13,6 @@ namespace tessera::compiler {
 namespace {
 
 // Sizes of the tables that precede the KNX tables or follow the general block.
-inline constexpr std::size_t kDmxValuesSize = 512;
 inline constexpr std::size_t kMBusBank1HeadSize = kMBusHeaderSize + kWMBusTableSize;
 static_assert(kCanOpenTablesSize == 57344);
 static_assert(kModbusTableSize + kKnxTablesSize + kGeneralBlockSize == 55296);
@@ -68,14 +67,10 @@ std::size_t image_length_of(ModelType model)
 
 bool image_available(ModelType model) { return is_known_model(model); }
 
-std::vector<std::string> tables_left_empty(ModelType model)
+std::vector<std::string> tables_left_empty(ModelType /*model*/)
 {
-    switch (base_model(model)) {
-    case 11:
-        return {"DMX default values"};
-    default:
-        return {};
-    }
+    // Every model's own tables are compiled.
+    return {};
 }
 
 ImageBuilder::ImageBuilder() : ImageBuffer(kImageBufferSize, 0), ImageBuffer2(kImageBuffer2Size, 0) {}
@@ -123,6 +118,7 @@ bool ImageBuilder::compile(ModelType model, const Project& project)
 
     knx.clear();
     can.clear();
+    dmx.clear();
     canopen.clear();
     modbus.clear();
     read_pargen(model, pargen, general);
@@ -135,6 +131,8 @@ bool ImageBuilder::compile(ModelType model, const Project& project)
         read_canopen_tables(project.file(SectionFile::SdoServerCanOpen), project.file(SectionFile::SdoClientCanOpen),
                             project.file(SectionFile::PdoCanOpen), canopen);
     read_knx_table(model, project.file(SectionFile::KnxSetAccess), dmx_in, knx);
+    if (base == 11)
+        read_dmx_values(project.file(SectionFile::DmxDefaultValues), dmx);
     // The Modbus masters read their own table after the KNX table.
     if (base == 1)
         read_modbus_table(ModbusMaster::Serial, project.file(SectionFile::ModbusMSetAccess), modbus);
@@ -167,8 +165,11 @@ bool ImageBuilder::compile(ModelType model, const Project& project)
     }
     pack_knx();
     pack_general();
-    if (base == 11)
-        pack_zero(kDmxValuesSize);
+    if (base == 11) {
+        // Behind the general block, outside its checksum.
+        dmx.pack(std::span<std::uint8_t>(ImageBuffer).subspan(ImageLength, kDmxValuesSize));
+        ImageLength += kDmxValuesSize;
+    }
     return true;
 }
 

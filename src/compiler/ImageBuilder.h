@@ -10,6 +10,7 @@
 
 #include "compiler/CanImage.h"
 #include "compiler/CanOpenImage.h"
+#include "compiler/DmxImage.h"
 #include "compiler/GeneralBlock.h"
 #include "compiler/KnxImage.h"
 #include "compiler/MBusImage.h"
@@ -64,6 +65,7 @@ public:
     GeneralParams general;
     KnxTables knx;
     CanTable can;
+    DmxValues dmx;
     CanOpenTables canopen;
     ModbusTable modbus;
     MBusHeader mbus_header;

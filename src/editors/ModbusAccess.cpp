@@ -200,7 +200,8 @@ CheckResult ModbusAccessEditor::check_table(int t) const
     const bool tcp = tcp_;
 
     return check_rows(table(t), tcp ? kTcpErrorRow : kSerialErrorRow, [&](const RowView& row) -> RowVerdict {
-        if (row.trimmed(col.enable) != kTicked)
+        // The rows the image takes (Enable "Y" in any case) are the rows checked.
+        if (upper_ascii(row.trimmed(col.enable)) != kTicked)
             return std::nullopt;
         if (tcp) {
             if (!Check_IP_Address(row.text(col.ip)))

@@ -2,6 +2,7 @@
 
 #include "editors/CANFrames.h"
 #include "editors/CANopenTables.h"
+#include "editors/DMXDefVal.h"
 #include "editors/DNet.h"
 #include "editors/DefOffset.h"
 #include "editors/J1939Frames.h"
@@ -37,6 +38,7 @@ std::vector<SectionCheck> section_checks()
         {"J1939_Rec_Frames.xml", j1939_frames_apply, check_receive_j1939, strict_table_section<receive_j1939_spec>},
         {"J1939_Send_Frames.xml", j1939_frames_apply, check_transmit_j1939,
          strict_table_section<transmit_j1939_spec>},
+        {"DMX_Default_Values.xml", dmx_defval_applies, check_dmx_defval, strict_table_section<dmx_defval_spec>},
         {"M_Bus.xml", mbus_network_applies, check_mbus_network,
          [](ModelType, const Project& project) {
              return strict_root_only(project.file(SectionFile::MBus), kMBusRoot);

@@ -5,6 +5,7 @@
 
 #include "editors/CANFrames.h"
 #include "editors/CANopenTables.h"
+#include "editors/DMXDefVal.h"
 #include "editors/DNet.h"
 #include "editors/J1939Frames.h"
 #include "editors/KNXAccess.h"
@@ -132,7 +133,7 @@ const std::vector<EditorSpecGetter>& table_editor_specs()
     static const std::vector<EditorSpecGetter> specs = {
         knx_access_spec,  set_access_spec, modbus_tcp_master_set_access_spec,
         receive_can_spec, transmit_can_spec, sdo_server_spec, sdo_client_spec, pdo_spec,
-        dnet_spec,        receive_j1939_spec, transmit_j1939_spec,
+        dnet_spec,        receive_j1939_spec, transmit_j1939_spec, dmx_defval_spec,
     };
     return specs;
 }

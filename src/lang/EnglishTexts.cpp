@@ -1195,6 +1195,13 @@ constexpr EnglishText kEnglishTexts[] = {
     {1161, "Are you sure to delete the Row number "},
     {1162, "OnCMD"},
     {1163, "Send the frame on command"},
+    // 1164: PROFINET file name and DMX default values (own texts)
+    {1164, "Error! The User Part must not contain / \\ : * ? \" < > | or control characters"},
+    {1165, "Error! The file name is too long: shorten the User Part"},
+    {1166, "DMX channel number: 1 to the Channel Number of the communication settings (at most 512)"},
+    {1167, "Default value of the channel: 0 to 255, one byte (decimal, or hexadecimal after $, x or 0x)"},
+    {1168, "Free description of the channel (text, not sent to the converter)"},
+    {1169, "The PROFINET XML file was not written: "},
     // 1180-1199: M-Bus network editor, the program's own texts
     {1180, "Error!! The ID Node is not a number: "},
     {1181, "The chosen file is not a valid M-Bus network: nothing was changed."},
@@ -1284,6 +1291,11 @@ constexpr EnglishText kEnglishTexts[] = {
     {1402, "Cancel"},
     {1403, "Error!! Acceptable characters are from 0 to 9 and from A to F"},
     {1404, "Error!! The Key must contain 16 bytes (32 characters in HEX)"},
+    // 1440-1459: the update dialog's run control
+    {1440, "The update program is still running. Wait until it ends, or stop it."},
+    {1441, "Stop"},
+    {1442, "Stop the update program now? If it is writing to the device, the device may not start until it is updated again."},
+    {1443, "Stopping the update program..."},
     // 1480-1487: the program's own messages, which no other block holds: the
     // update dialog's wait and outcome, and replacing a document that could
     // not be read.
@@ -1291,8 +1303,8 @@ constexpr EnglishText kEnglishTexts[] = {
     {1481, "The update program could not be started: "},
     {1482, "The update program was stopped by signal "},
     {1483, "The update program ended with exit code "},
-    {1484, "The update program is still running; stopped waiting after "},
-    {1485, " s"},
+    {1484, "The update program is still running after "},
+    {1485, " s; this window watches it until it ends."},
     {1486, "Only the rows before the error were read. Replace the document with the table as it stands now?"},
     {1487, "The values shown are the defaults. OK replaces the document."},
 };

@@ -5,7 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
+#include <thread>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,20 +16,17 @@ namespace tessera {
 
 namespace {
 
-// Children whose Process object went away while they still ran. Each is
-// reaped by its own pid (never waitpid(-1), which would take the exit status
-// of children that other parts of the program wait for).
-std::mutex abandoned_mutex;
-std::vector<pid_t> abandoned;
-
-void reap_abandoned()
+// A child whose Process object went away while it still ran is waited for by
+// a thread of its own, by its pid (never waitpid(-1), which would take the
+// exit status of children that other parts of the program wait for), so it
+// does not linger as a zombie once it ends.
+void reap_when_ended(pid_t pid)
 {
-    const std::lock_guard lock(abandoned_mutex);
-    std::erase_if(abandoned, [](pid_t pid) {
+    std::thread([pid] {
         int status = 0;
-        const pid_t r = ::waitpid(pid, &status, WNOHANG);
-        return r == pid || (r < 0 && errno == ECHILD);
-    });
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
 }
 
 ProcessExit decode(int status)
@@ -45,8 +42,6 @@ std::optional<Process> Process::spawn(const std::filesystem::path& program,
                                       const std::vector<std::string>& arguments, const Options& options,
                                       std::string* error)
 {
-    reap_abandoned();
-
     std::error_code ec;
     if (!std::filesystem::is_regular_file(program, ec)) {
         if (error)
@@ -64,11 +59,17 @@ std::optional<Process> Process::spawn(const std::filesystem::path& program,
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    // The program runs in a process group of its own, away from the
+    // terminal's job control: it never reads the terminal (that would stop
+    // it), and a Ctrl+C or a closed terminal does not end it.
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (options.hidden) {
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     }
+    // Nothing this program has open (a connection in flight, a file being
+    // written) reaches the child.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
     // The child starts with default signal handling and an empty signal mask,
     // whatever the caller (a GUI toolkit, a test runner) has set up.
@@ -80,7 +81,8 @@ std::optional<Process> Process::spawn(const std::filesystem::path& program,
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
     pid_t pid = -1;
     const int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
@@ -114,10 +116,8 @@ Process::~Process() { release(); }
 
 void Process::release()
 {
-    if (pid_ > 0 && !exit_ && !poll()) {
-        const std::lock_guard lock(abandoned_mutex);
-        abandoned.push_back(pid_);
-    }
+    if (pid_ > 0 && !exit_ && !poll())
+        reap_when_ended(pid_);
     pid_ = -1;
 }
 
@@ -150,10 +150,18 @@ ProcessExit Process::wait()
     return *exit_;
 }
 
-void Process::kill()
+void Process::signal(int number)
 {
-    if (pid_ > 0 && !exit_)
-        ::kill(pid_, SIGKILL);
+    if (pid_ <= 0 || exit_)
+        return;
+    // The whole group, so helpers the program started go too; the program
+    // itself in any case, should it have left its group.
+    ::kill(-pid_, number);
+    ::kill(pid_, number);
 }
+
+void Process::terminate() { signal(SIGTERM); }
+
+void Process::kill() { signal(SIGKILL); }
 
 }  // namespace tessera

@@ -18,7 +18,8 @@ struct ProcessExit {
 
 // A program started with an argument vector: no shell ever sees the
 // arguments, so blanks, quotes and shell characters in them reach the program
-// unchanged, one argument each.
+// unchanged, one argument each. It runs in a process group of its own with
+// standard input from /dev/null, and inherits no descriptor above 2.
 class Process final {
 public:
     struct Options {
@@ -46,7 +47,7 @@ public:
     Process& operator=(const Process&) = delete;
 
     // A process still running when this object goes away is left running; it
-    // is reaped later so that it does not linger as a zombie.
+    // is reaped as soon as it ends, so it does not linger as a zombie.
     ~Process();
 
     pid_t pid() const { return pid_; }
@@ -57,12 +58,15 @@ public:
     // Blocks until the process ends.
     ProcessExit wait();
 
-    // Sends SIGKILL (no effect once the process has ended).
+    // Send SIGTERM or SIGKILL to the process and its group (no effect once
+    // the process has been seen to end).
+    void terminate();
     void kill();
 
 private:
     explicit Process(pid_t pid) : pid_(pid) {}
     void release();
+    void signal(int number);
 
     pid_t pid_ = -1;
     std::optional<ProcessExit> exit_;

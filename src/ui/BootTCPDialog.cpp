@@ -49,6 +49,7 @@ TFBootTCP::TFBootTCP(AppState& state, QWidget* parent, EchoFactory echo, const C
       CB_Conf_(new QCheckBox(page2_)),
       CB_Read_Conf_(new QCheckBox(page2_)),
       Btn_Update_(new QPushButton(page2_)),
+      Btn_Stop_(new QPushButton(page2_)),
       L_Update_Status_(new QLabel(page2_)),
       update_timer_(new QTimer(this))
 {
@@ -67,6 +68,8 @@ TFBootTCP::TFBootTCP(AppState& state, QWidget* parent, EchoFactory echo, const C
     CB_Conf_->setObjectName(QStringLiteral("CB_Conf"));
     CB_Read_Conf_->setObjectName(QStringLiteral("CB_Read_Conf"));
     Btn_Update_->setObjectName(QStringLiteral("Btn_Update"));
+    Btn_Stop_->setObjectName(QStringLiteral("Btn_Stop"));
+    Btn_Stop_->hide();
     L_Update_Status_->setObjectName(QStringLiteral("L_Update_Status"));
     L_Update_Status_->setWordWrap(true);
 
@@ -115,6 +118,7 @@ TFBootTCP::TFBootTCP(AppState& state, QWidget* parent, EchoFactory echo, const C
     p2->addWidget(CB_Read_Conf_);
     auto* buttons2 = new QHBoxLayout;
     buttons2->addStretch(1);
+    buttons2->addWidget(Btn_Stop_);
     buttons2->addWidget(Btn_Update_);
     p2->addSpacing(8);
     p2->addLayout(buttons2);
@@ -138,6 +142,7 @@ TFBootTCP::TFBootTCP(AppState& state, QWidget* parent, EchoFactory echo, const C
     connect(Btn_Ping_, &QPushButton::clicked, this, &TFBootTCP::LbButton1Click);
     connect(Btn_Next_, &QPushButton::clicked, this, &TFBootTCP::LbButton2Click);
     connect(Btn_Update_, &QPushButton::clicked, this, &TFBootTCP::LbButton4Click);
+    connect(Btn_Stop_, &QPushButton::clicked, this, &TFBootTCP::Btn_StopClick);
     connect(Btn_Cancel_, &QPushButton::clicked, this, &QDialog::reject);
 
     update_timer_->setInterval(static_cast<int>(kStartProgramPoll.count()));
@@ -149,12 +154,20 @@ TFBootTCP::TFBootTCP(AppState& state, QWidget* parent, EchoFactory echo, const C
 
 TFBootTCP::~TFBootTCP()
 {
+    // The ping's wait for a reply looks at the flag every few milliseconds,
+    // so this returns at once rather than after a whole echo time-out.
     ping_cancel_ = true;
     finish_ping_thread();
 }
 
 void TFBootTCP::FormShow()
 {
+    if (update_running()) {
+        // Back to the run in progress: its state and Stop, not a new start.
+        show_page(2);
+        show_run_controls();
+        return;
+    }
     show_page(1);
     LPing_->clear();
     L_Update_Status_->clear();
@@ -183,6 +196,7 @@ void TFBootTCP::Set_Lang()
     CB_Conf_->setText(qtext(state_.text(66)));
     CB_Read_Conf_->setText(qtext(state_.text(67)));
     Btn_Update_->setText(qtext(state_.text(68)));
+    Btn_Stop_->setText(qtext(state_.text(1441)));
 }
 
 void TFBootTCP::show_page(int page)
@@ -249,9 +263,18 @@ void TFBootTCP::LbButton1Click()
 
     const unsigned generation = ++ping_generation_;
     ping_thread_ = std::thread([this, generation, joined = joined_address()] {
-        std::unique_ptr<EchoClient> client =
-            echo_factory_ ? echo_factory_() : std::make_unique<IcmpEchoClient>();
-        const PingResult result = Ping_Device(*client, joined, clock_, &ping_cancel_);
+        PingResult result;
+        try {
+            std::unique_ptr<EchoClient> client =
+                echo_factory_ ? echo_factory_() : std::make_unique<IcmpEchoClient>();
+            result = Ping_Device(*client, joined, clock_, &ping_cancel_);
+        } catch (const std::exception& e) {
+            // A failure on the way is reported like any other ping error.
+            result.outcome = PingResult::Outcome::AddressError;
+            result.error = e.what();
+        } catch (...) {
+            result.outcome = PingResult::Outcome::AddressError;
+        }
         QMetaObject::invokeMethod(
             this, [this, generation, result] { ping_done(generation, result); }, Qt::QueuedConnection);
     });
@@ -289,8 +312,12 @@ void TFBootTCP::show_update_status(const Message& message)
 
 void TFBootTCP::LbButton4Click()
 {
-    if (update_running())
+    // One update program at a time: a second one would talk to the same boot
+    // loader (and rewrite the parameter document) while the first still runs.
+    if (update_running()) {
+        state_.boxes.error(this, program_still_running_message().text(state_.lang));
         return;
+    }
     const UpdateOptions chosen = options();
     const auto command = update_command(state_.model, state_.paths, state_.project.ProjectDir, address_, chosen);
     if (!command)
@@ -310,33 +337,81 @@ void TFBootTCP::LbButton4Click()
         emit updateFinished();
         return;
     }
-    Btn_Update_->setEnabled(false);
     setCursor(Qt::BusyCursor);
-    show_update_status(program_waiting_message());
+    update_timer_->setInterval(static_cast<int>(kStartProgramPoll.count()));
     update_timer_->start();
+    show_run_controls();
+}
+
+void TFBootTCP::show_run_controls()
+{
+    const bool running = update_running();
+    Btn_Update_->setEnabled(!running);
+    Btn_Stop_->setVisible(running);
+    Btn_Stop_->setEnabled(running && !run_->stopping());
+    if (!run_)
+        return;
+    if (running && run_->stopping())
+        show_update_status(program_stopping_message());
+    else if (running && !run_->finished())
+        show_update_status(program_waiting_message());
+    else
+        show_update_status(program_result_message(run_->result()));
 }
 
 void TFBootTCP::poll_update()
 {
-    if (!run_ || !run_->poll())
+    if (!run_) {
+        update_timer_->stop();
         return;
-    update_timer_->stop();
-    unsetCursor();
-    Btn_Update_->setEnabled(true);
-    show_update_status(program_result_message(run_->result()));
-    emit updateFinished();
+    }
+    const bool was_waiting = !run_->finished();
+    run_->poll();
+    if (!run_->running()) {
+        // Ended (and reaped): the final status, and Update is free again.
+        update_timer_->stop();
+        unsetCursor();
+        show_run_controls();
+        if (was_waiting)
+            emit updateFinished();
+        emit programEnded();
+        return;
+    }
+    if (was_waiting && run_->finished()) {
+        // The wait is over but the program lives on: watched at a lower rate
+        // (unless it is being stopped) so that its end is still seen.
+        unsetCursor();
+        if (!run_->stopping())
+            update_timer_->setInterval(static_cast<int>(kStartProgramLatePoll.count()));
+        show_run_controls();
+        emit updateFinished();
+    }
+}
+
+void TFBootTCP::Btn_StopClick()
+{
+    if (!update_running() || run_->stopping())
+        return;
+    if (!state_.boxes.ask(this, MsgIcon::Warning, program_stop_question().text(state_.lang)))
+        return;
+    if (!update_running())
+        return;  // it ended while the question was open
+    run_->stop(stop_grace_);
+    // Looked at often again, so the kill after the grace period is on time.
+    update_timer_->setInterval(static_cast<int>(kStartProgramPoll.count()));
+    update_timer_->start();
+    show_run_controls();
 }
 
 void TFBootTCP::done(int result)
 {
-    // Closing abandons a ping in progress and stops watching an update
-    // program, which is left running.
+    // Closing abandons a ping in progress. A running update program is left
+    // running and still watched, so its end is seen (and it is reaped); the
+    // next showing returns to it.
     ++ping_generation_;
     ping_cancel_ = true;
     pinging_ = false;
     Btn_Ping_->setEnabled(true);
-    update_timer_->stop();
-    Btn_Update_->setEnabled(true);
     unsetCursor();
     QDialog::done(result);
 }

@@ -29,7 +29,10 @@ class HeaderBand;
 // The device update dialog: page 1 checks that the converter answers to ping,
 // page 2 chooses what to update and starts the model's update program.
 // The ping runs on a worker thread and the update program is watched from a
-// timer, so the window stays responsive throughout.
+// timer, so the window stays responsive throughout. The timer keeps watching
+// for as long as the program lives, also after the wait limit and while the
+// dialog is closed; meanwhile a second start is refused, and Stop (after a
+// question) ends the program.
 class TFBootTCP final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TFBootTCP)
@@ -50,20 +53,28 @@ public:
     void LbButton1Click();  // Ping
     void LbButton2Click();  // Next
     void LbButton4Click();  // Update
+    void Btn_StopClick();
 
     bool Esegui_Ping() const { return Esegui_Ping_; }
     bool ping_running() const { return pinging_; }
-    bool update_running() const { return run_ && !run_->finished(); }
+    // The update program lives (decided by the process, not by the clock).
+    bool update_running() const { return run_ && run_->running(); }
     const ProgramResult* last_update() const { return run_ ? &run_->result() : nullptr; }
 
     // The boot loader's protection codes (settings; "0x000" each by default).
     void set_protection_codes(const ProtectionCodes& codes) { protection_codes_ = codes; }
     // How long the update program is waited for (tests shorten it).
     void set_program_limit(std::chrono::milliseconds limit) { program_limit_ = limit; }
+    // How long a stopped program gets to end before it is killed (tests shorten it).
+    void set_stop_grace(std::chrono::milliseconds grace) { stop_grace_ = grace; }
 
 signals:
     void pingFinished();
+    // The wait for the update program is over: it ended, could not start, or
+    // outlived the limit.
     void updateFinished();
+    // The end of a started update program has been seen.
+    void programEnded();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -77,6 +88,7 @@ private:
     void poll_update();
     void finish_ping_thread();
     void show_update_status(const Message& message);
+    void show_run_controls();
 
     AppState& state_;
     EchoFactory echo_factory_;
@@ -99,6 +111,7 @@ private:
     QCheckBox* CB_Conf_;
     QCheckBox* CB_Read_Conf_;
     QPushButton* Btn_Update_;
+    QPushButton* Btn_Stop_;
     QLabel* L_Update_Status_;
     QTimer* update_timer_;
 
@@ -114,6 +127,7 @@ private:
 
     ProtectionCodes protection_codes_;
     std::chrono::milliseconds program_limit_ = kStartProgramLimit;
+    std::chrono::milliseconds stop_grace_ = kStopGrace;
     std::unique_ptr<ProgramRun> run_;
 };
 

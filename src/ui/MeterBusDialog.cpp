@@ -893,6 +893,8 @@ void TFMeter_Bus::Btn_OKClick()
     }
     nodes_.clear();
     rebuild_tree();
+    sel_node_ = -1;
+    sel_var_ = -1;
     accept();
 }
 

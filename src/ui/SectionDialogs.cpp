@@ -3,10 +3,16 @@
 #include "compiler/ImageBuilder.h"
 #include "ui/BootTCPDialog.h"
 #include "ui/CANFrameDialogs.h"
+#include "ui/DNetDialog.h"
+#include "ui/DefOffsetDialog.h"
+#include "ui/J1939FrameDialogs.h"
+#include "ui/DMXDefValDialog.h"
 #include "ui/KNXAccessDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/MeterBusDialog.h"
+#include "ui/ModbusAccessDialogs.h"
 #include "ui/ParGenDialog.h"
+#include "ui/ProfinetFileNameDialog.h"
 
 namespace tessera::ui {
 
@@ -18,6 +24,12 @@ void plug_section_dialogs(TFTesseraFirmWare& window)
     TFBootTCP& boot = window.create_dialog<TFBootTCP>();
     window.set_section_action(SectionButton::UpdateDevice, [&window, &boot] {
         AppState& state = window.state();
+        // While an update program runs, the bank file it transfers is left
+        // alone: the dialog opens on that run instead.
+        if (boot.update_running()) {
+            show_modal(state, boot);
+            return;
+        }
         const compiler::CompileResult result = compiler::compile_project(state.model, state.project);
         if (!result.ok()) {
             state.boxes.error(&window, result.error_text());
@@ -31,6 +43,16 @@ void plug_section_dialogs(TFTesseraFirmWare& window)
     window.add_section_dialog<TFKNXAccess>(SectionButton::KnxAccess);
     window.add_section_dialog<TFReceiveCAN>(SectionButton::ReceiveFramesCan);
     window.add_section_dialog<TFTransmitCAN>(SectionButton::SendFramesCan);
+    window.add_section_dialog<TFSetAccess>(SectionButton::SetAccessModbus);
+    window.add_section_dialog<TFModbus_TCP_Master_Set_Access>(SectionButton::SetAccessModbusTcp);
+    window.add_section_dialog<TFDNet>(SectionButton::DeviceNetNetwork);
+    window.add_section_dialog<TFDefOffset>(SectionButton::DeviceNetOffset);
+    window.add_section_dialog<TFReceiveJ1939>(SectionButton::ReceiveFramesJ1939);
+    window.add_section_dialog<TFTransmitJ1939>(SectionButton::SendFramesJ1939);
+    window.add_section_dialog<TFDMXDefVal>(SectionButton::DmxDefaultValue);
+    TFProfinetFileName& profinet = window.create_dialog<TFProfinetFileName>();
+    window.set_section_action(SectionButton::ProfinetXml,
+                              [&window, &profinet] { PROFINET_XML(window.state(), &window, profinet); });
     if (is_mbus_model(window.state().model)) {
         // A network document that cannot be read is reported and the editor stays closed.
         TFMeter_Bus& mbus = window.create_dialog<TFMeter_Bus>();
@@ -39,11 +61,8 @@ void plug_section_dialogs(TFTesseraFirmWare& window)
                 run_dialog(window.state(), mbus);
         });
     }
-    // Still to plug in as they land: the Modbus
-    // tables (SetAccessModbus, SetAccessModbusTcp), CANopen/DeviceNet/
-    // J1939/DMX dialogs; EdsFile (save dialog, then the EDS writer);
-    // ProfinetXml (TFProfinetFileName, then the GSDML writer); Scan & Decode
-    // through set_scan_decode_action.
+    // Still to plug in as they land: CANopen dialogs; EdsFile (save dialog,
+    // then the EDS writer); Scan & Decode through set_scan_decode_action.
 }
 
 }  // namespace tessera::ui

@@ -17,6 +17,8 @@ bool ProgramRun::start(const std::filesystem::path& NomeSW, const std::vector<st
 {
     result_ = ProgramResult{};
     process_.reset();
+    stop_at_ms_.reset();
+    killed_ = false;
     started_ms_ = clock_.now_ms();
     std::string error;
     process_ = Process::spawn(NomeSW, Parameter, Process::Options{tipo}, &error);
@@ -27,25 +29,39 @@ bool ProgramRun::start(const std::filesystem::path& NomeSW, const std::vector<st
         return false;
     }
     result_.pid = process_->pid();
+    result_.outcome = ProgramResult::Outcome::StillRunning;
     finished_ = false;
     return true;
 }
 
 bool ProgramRun::poll()
 {
-    if (finished_)
-        return true;
-    result_.elapsed_ms = clock_.now_ms() - started_ms_;
+    if (!running())
+        return finished_;
+    const std::uint64_t now = clock_.now_ms();
+    result_.elapsed_ms = now - started_ms_;
     if (const auto exit = process_->poll()) {
         result_.outcome = ProgramResult::Outcome::Ended;
         result_.exit = *exit;
         finished_ = true;
-    } else if (result_.elapsed_ms >= static_cast<std::uint64_t>(limit_.count())) {
-        // The program keeps running; only the wait ends.
-        result_.outcome = ProgramResult::Outcome::StillRunning;
-        finished_ = true;
+        return true;
     }
+    if (stop_at_ms_ && !killed_ && now >= *stop_at_ms_) {
+        process_->kill();
+        killed_ = true;
+    }
+    // The program keeps running; only the wait ends.
+    if (result_.elapsed_ms >= static_cast<std::uint64_t>(limit_.count()))
+        finished_ = true;
     return finished_;
+}
+
+void ProgramRun::stop(std::chrono::milliseconds grace)
+{
+    if (!running() || stop_at_ms_)
+        return;
+    process_->terminate();
+    stop_at_ms_ = clock_.now_ms() + static_cast<std::uint64_t>(grace.count());
 }
 
 ProgramResult Start_Program(const std::filesystem::path& NomeSW, const std::vector<std::string>& Parameter,
@@ -59,8 +75,8 @@ ProgramResult Start_Program(const std::filesystem::path& NomeSW, const std::vect
     return run.result();
 }
 
-// The text table has no entries for these status texts, so they are values
-// (English) until entries are assigned to them.
+// The program's own status texts of the update dialog (entries of the text
+// table's spare blocks).
 namespace {
 
 constexpr int kWaitingEntry = 1480;
@@ -69,6 +85,9 @@ constexpr int kSignalEntry = 1482;
 constexpr int kExitCodeEntry = 1483;
 constexpr int kStillRunningEntry = 1484;
 constexpr int kSecondsEntry = 1485;
+constexpr int kRefusedEntry = 1440;
+constexpr int kStopQuestionEntry = 1442;
+constexpr int kStoppingEntry = 1443;
 
 }  // namespace
 
@@ -76,6 +95,12 @@ Message program_waiting_message()
 {
     return Message(kWaitingEntry);
 }
+
+Message program_still_running_message() { return Message(kRefusedEntry); }
+
+Message program_stop_question() { return Message(kStopQuestionEntry); }
+
+Message program_stopping_message() { return Message(kStoppingEntry); }
 
 Message program_result_message(const ProgramResult& result)
 {

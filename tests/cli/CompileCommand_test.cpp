@@ -2,12 +2,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "ScratchDir.h"
 #include "cli/Command.h"
 
 namespace fs = std::filesystem;
@@ -134,4 +136,19 @@ TEST_F(CompileCommand, CheckCoversTheCanTables)
     // The CAN tables are not part of other models' checks.
     r = run_cli({"check", project_.string()}, 2);
     EXPECT_EQ(r.out.find("CAN_"), std::string::npos) << r.out;
+}
+
+TEST(CompileCommandDmx, DmxModelCompilesItsDefaultValuesWithoutANote)
+{
+    const tessera::test::ScratchDir project("tessera-cli-dmx");
+    std::ofstream(project / "DMX_Default_Values.xml")
+        << R"(<DMX_Default_Values><Row Default_Value="17" Mnemonic=""/></DMX_Default_Values>)";
+    const CliRun r = run_cli({"compile", project.path().string()}, 11);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err.find("note:"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("ImageLength 23040"), std::string::npos) << r.out;
+    std::ifstream in(project / "bin" / "bank.bin", std::ios::binary);
+    const std::string bank{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_EQ(bank.size(), 23040u);
+    EXPECT_EQ(bank.at(22528), '\x11');
 }

@@ -102,9 +102,10 @@ const std::vector<Case> kSharedCases = {
     {kModbusRead, {{"Type", "Input Status"}, {"Bit", "x"}}, "Error row 1!! [T] Bit must be between 0 and 7"},
     {kModbusRead, {{"Type", "Input Register"}, {"Bit", ""}}, "(passes)"},
     {kModbusWrite, {{"Bit", "9"}}, "(passes)"},
-    // Enable: trimmed, exactly "Y"; other rows are not checked.
+    // Enable: trimmed, "Y" in any case, as the image reads it; other rows are not checked.
     {kModbusRead, {{"Enable", "N"}, {"Slave_ID", "999"}}, "(passes)"},
-    {kModbusRead, {{"Enable", "y"}, {"Slave_ID", "999"}}, "(passes)"},
+    {kModbusRead, {{"Enable", "y"}, {"Slave_ID", "999"}}, "Error row 1!! [T] Slave ID must be between 1 and 247"},
+    {kModbusRead, {{"Enable", "Yes"}, {"Slave_ID", "999"}}, "(passes)"},
     {kModbusWrite, {{"Enable", ""}, {"Slave_ID", "999"}}, "(passes)"},
     {kModbusRead, {{"Enable", " Y "}, {"Slave_ID", "999"}}, "Error row 1!! [T] Slave ID must be between 1 and 247"},
 };

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 
 #include "ScratchDir.h"
@@ -34,6 +35,10 @@ public:
 // and records where requests went.
 struct FakeConverter {
     std::atomic<bool> answers{true};
+    // Holds every request (in real time) until the ping is cancelled or 5 s
+    // have passed, like a wait that only the cancel flag can cut short.
+    std::atomic<bool> holds{false};
+    std::atomic<bool> held{false};
     std::atomic<int> requests{0};
     std::mutex mutex;
     std::vector<std::string> addresses;
@@ -75,6 +80,8 @@ protected:
     {
         ::unsetenv("TESSERA_STUB_ARGS_FILE");
         ::unsetenv("TESSERA_STUB_SLEEP_MS");
+        ::unsetenv("TESSERA_STUB_IGNORE_TERM");
+        ::unsetenv("TESSERA_STUB_EXIT_CODE");
     }
 
     std::unique_ptr<AppState> make_state(ModelType model)
@@ -340,6 +347,123 @@ TEST_F(BootTCPTest, ClosingDuringAPingDiscardsItsResult)
     QTest::qWait(50);
     EXPECT_TRUE(child<QLabel>(*d, "LPing")->text().isEmpty());
     EXPECT_FALSE(d->Esegui_Ping());
+}
+
+bool in_process_table(pid_t pid) { return fs::exists("/proc/" + std::to_string(pid)); }
+
+QString status_text(TFBootTCP& d) { return d.findChild<QLabel*>(QStringLiteral("L_Update_Status"))->text(); }
+
+TEST_F(BootTCPTest, SecondUpdateIsRefusedWhileTheProgramOutlivesTheWait)
+{
+    auto state = make_state(5);
+    auto d = make_dialog(*state);
+    reach_page_two(*d);
+    install_stub(root / "TCP_24105_Update.exe");
+    ::setenv("TESSERA_STUB_SLEEP_MS", "1500", 1);
+    ::setenv("TESSERA_STUB_EXIT_CODE", "6", 1);
+    d->set_program_limit(std::chrono::milliseconds(100));
+
+    QSignalSpy waited(d.get(), &TFBootTCP::updateFinished);
+    QSignalSpy ended(d.get(), &TFBootTCP::programEnded);
+    child<QPushButton>(*d, "Btn_Update")->click();
+    ASSERT_TRUE(waited.wait(10000));
+    ASSERT_EQ(d->last_update()->outcome, ProgramResult::Outcome::StillRunning);
+    const pid_t pid = d->last_update()->pid;
+
+    // The wait is over, the program is not: it still counts as running.
+    EXPECT_TRUE(d->update_running());
+    EXPECT_TRUE(status_text(*d).contains(QStringLiteral("still running")));
+    EXPECT_FALSE(child<QPushButton>(*d, "Btn_Update")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(*d, "Btn_Stop")->isVisible());
+    fs::remove(args_file);
+    d->LbButton4Click();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Error);
+    EXPECT_EQ(boxes.last_text(), state->text(1440));
+    EXPECT_FALSE(fs::exists(args_file)) << "a second update program was started";
+
+    // Still watched: its end is seen, shown, and the process reaped.
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_EQ(waited.count(), 1);
+    EXPECT_FALSE(d->update_running());
+    EXPECT_TRUE(status_text(*d).endsWith(QStringLiteral("exit code 6")));
+    EXPECT_TRUE(child<QPushButton>(*d, "Btn_Update")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(*d, "Btn_Stop")->isVisible());
+    EXPECT_FALSE(in_process_table(pid));
+}
+
+TEST_F(BootTCPTest, ClosingDuringARunKeepsWatchingAndShowingReturnsToIt)
+{
+    auto state = make_state(5);
+    auto d = make_dialog(*state);
+    reach_page_two(*d);
+    install_stub(root / "TCP_24105_Update.exe");
+    ::setenv("TESSERA_STUB_SLEEP_MS", "800", 1);
+
+    QSignalSpy ended(d.get(), &TFBootTCP::programEnded);
+    child<QPushButton>(*d, "Btn_Update")->click();
+    ASSERT_TRUE(d->update_running());
+    d->reject();
+
+    // Shown again while the program runs: its run, not a new start.
+    d->FormShow();
+    d->show();
+    EXPECT_TRUE(child<QPushButton>(*d, "Btn_Stop")->isVisible());
+    EXPECT_FALSE(child<QPushButton>(*d, "Btn_Ping")->isVisible());
+    EXPECT_EQ(status_text(*d), qtext(program_waiting_message().text(state->lang)));
+    d->reject();
+
+    ASSERT_TRUE(ended.count() > 0 || ended.wait(10000));
+    EXPECT_EQ(d->last_update()->outcome, ProgramResult::Outcome::Ended);
+    EXPECT_FALSE(in_process_table(d->last_update()->pid));
+
+    // Afterwards the dialog starts from page 1 again and Update works.
+    d->FormShow();
+    d->show();
+    EXPECT_TRUE(child<QPushButton>(*d, "Btn_Ping")->isVisible());
+    ::setenv("TESSERA_STUB_SLEEP_MS", "0", 1);
+    fs::remove(args_file);
+    reach_page_two(*d);
+    child<QPushButton>(*d, "Btn_Update")->click();
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_TRUE(fs::exists(args_file));
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(BootTCPTest, StopAsksFirstThenEndsEvenAProgramThatIgnoresSigterm)
+{
+    auto state = make_state(5);
+    auto d = make_dialog(*state);
+    reach_page_two(*d);
+    install_stub(root / "TCP_24105_Update.exe");
+    ::setenv("TESSERA_STUB_SLEEP_MS", "20000", 1);
+    ::setenv("TESSERA_STUB_IGNORE_TERM", "1", 1);
+    d->set_stop_grace(std::chrono::milliseconds(200));
+
+    QSignalSpy ended(d.get(), &TFBootTCP::programEnded);
+    child<QPushButton>(*d, "Btn_Update")->click();
+    for (int i = 0; i < 500 && recorded().empty(); ++i)  // it ignores SIGTERM from here on
+        QTest::qWait(10);
+    ASSERT_FALSE(recorded().empty());
+
+    // No: nothing happens.
+    boxes.script(MsgAnswer::No);
+    child<QPushButton>(*d, "Btn_Stop")->click();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].buttons, MsgButtons::YesNo);
+    EXPECT_EQ(boxes.last_text(), state->text(1442));
+    QTest::qWait(300);
+    EXPECT_TRUE(d->update_running());
+
+    // Yes: SIGTERM, ignored, then SIGKILL after the grace period.
+    boxes.script(MsgAnswer::Yes);
+    child<QPushButton>(*d, "Btn_Stop")->click();
+    EXPECT_EQ(status_text(*d), qtext(state->text(1443)));
+    EXPECT_FALSE(child<QPushButton>(*d, "Btn_Stop")->isEnabled());
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_EQ(d->last_update()->exit, (ProcessExit{true, SIGKILL}));
+    EXPECT_TRUE(status_text(*d).endsWith(QStringLiteral("signal 9")));
+    EXPECT_FALSE(child<QPushButton>(*d, "Btn_Stop")->isVisible());
 }
 
 }  // namespace

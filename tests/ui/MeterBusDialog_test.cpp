@@ -343,6 +343,29 @@ TEST_F(MeterBusDialogTest, CopyAndPasteWithTheNewNodeIdDialog)
     EXPECT_FALSE(dialog_->Is_Change());
 }
 
+TEST_F(MeterBusDialogTest, PastedWirelessMeterIsLabelledByItsAddress)
+{
+    TNodo radio;
+    radio.MBus_Type = kWirelessMBus;
+    radio.wMBus_Add = "0x1234";
+    radio.Description = "Radio";
+    write_mbus_network({radio}, document());
+    ASSERT_TRUE(dialog_->FormShow());
+    dialog_->select(0);
+    dialog_->Copy_NodeClick();
+    on_modal = [](QDialog& shown) {
+        auto& dialog = static_cast<TFNewIDNode&>(shown);
+        dialog.E_ID_Primary()->setText(QStringLiteral("2"));
+        dialog.Btn_OKClick();
+        return dialog.result();
+    };
+    dialog_->Paste_NodeClick();
+    ASSERT_EQ(dialog_->Nodi_List().size(), 2u);
+    // The same label as when the network is opened again.
+    EXPECT_EQ(tree_text(1), QStringLiteral("wM-Bus Node - Address 0x1234 - Radio"));
+    EXPECT_EQ(dialog_->Nodi_List()[1].Node_ID_Primary, 2);
+}
+
 TEST_F(MeterBusDialogTest, OkRefusesMoreThan1439Bytes)
 {
     TNodo node;

@@ -166,6 +166,72 @@ TEST_F(StubProgramTest, DrivenRunReportsTheEnd)
     EXPECT_EQ(run.result().exit.code, 3);
 }
 
+bool in_process_table(pid_t pid) { return fs::exists("/proc/" + std::to_string(pid)); }
+
+TEST_F(StubProgramTest, ProgramOutlivingTheLimitIsWatchedOnUntilItEnds)
+{
+    install(root / "prog");
+    ::setenv("TESSERA_STUB_SLEEP_MS", "300", 1);
+    ::setenv("TESSERA_STUB_EXIT_CODE", "4", 1);
+    FakeClock clock;
+    ProgramRun run(clock, std::chrono::milliseconds(100));
+    ASSERT_TRUE(run.start(root / "prog", {}, false));
+    EXPECT_TRUE(run.running());
+    clock.now += 100;
+    EXPECT_TRUE(run.poll());  // the wait is over...
+    EXPECT_EQ(run.result().outcome, ProgramResult::Outcome::StillRunning);
+    EXPECT_TRUE(run.running());  // ...but the program is not
+    const pid_t pid = run.result().pid;
+    for (int i = 0; i < 1000 && run.running(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(run.poll());
+    }
+    ASSERT_FALSE(run.running());
+    EXPECT_EQ(run.result().outcome, ProgramResult::Outcome::Ended);
+    EXPECT_EQ(run.result().exit, (ProcessExit{false, 4}));
+    EXPECT_FALSE(in_process_table(pid));  // reaped, no zombie
+}
+
+TEST_F(StubProgramTest, StopTerminatesAndKillsAfterTheGrace)
+{
+    install(root / "prog");
+    ::setenv("TESSERA_STUB_SLEEP_MS", "20000", 1);
+    const auto run_until_end = [](ProgramRun& run) {
+        for (int i = 0; i < 1000 && run.running(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            run.poll();
+        }
+    };
+    {
+        // A program that honours SIGTERM ends with it.
+        FakeClock clock;
+        ProgramRun run(clock, kStartProgramLimit);
+        ASSERT_TRUE(run.start(root / "prog", {}, false));
+        run.stop();
+        EXPECT_TRUE(run.stopping());
+        run_until_end(run);
+        EXPECT_EQ(run.result().exit, (ProcessExit{true, SIGTERM}));
+    }
+    {
+        // One that ignores it is killed once the grace period has passed.
+        ::setenv("TESSERA_STUB_IGNORE_TERM", "1", 1);
+        FakeClock clock;
+        ProgramRun run(clock, kStartProgramLimit);
+        ASSERT_TRUE(run.start(root / "prog", {}, false));
+        for (int i = 0; i < 500 && recorded().empty(); ++i)  // it ignores SIGTERM once it has written these
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        run.stop(std::chrono::milliseconds(5000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        clock.now += 4999;
+        run.poll();
+        EXPECT_TRUE(run.running());
+        clock.now += 1;
+        run_until_end(run);
+        EXPECT_EQ(run.result().exit, (ProcessExit{true, SIGKILL}));
+        ::unsetenv("TESSERA_STUB_IGNORE_TERM");
+    }
+}
+
 }  // namespace
 }  // namespace tessera
 
@@ -190,7 +256,7 @@ TEST(ProgramResultMessage, SaysWhetherTheProgramStartedAndHowItEnded)
     r.outcome = ProgramResult::Outcome::StillRunning;
     r.elapsed_ms = 150004;
     EXPECT_EQ(program_result_message(r).text(lang),
-              "The update program is still running; stopped waiting after 150 s");
+              "The update program is still running after 150 s; this window watches it until it ends.");
 }
 
 }  // namespace
