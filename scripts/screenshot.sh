@@ -1,24 +1,28 @@
 #!/usr/bin/env bash
 # Screenshots of the desktop program's main window (and its options, About,
-# new and open dialogs) for models 5, 10 and 14, at 100 % and 200 % scaling,
+# new and open dialogs) for models 5, 6, 10 and 14, at 100 % and 200 % scaling,
 # under a virtual X display. The M-Bus models add their network editor (node
 # page of a wired and of a wireless meter, variable page) over the example
 # project examples/mbus-demo. The Modbus masters (1, 1001, 3, 1003) add their
 # table dialog (read and write page) over a small project; models 7 and 9
-# their section windows over a small sample project.
+# their section windows over a small sample project. The DMX models (11, 1011)
+# add their default-values table over a project of 24 channels, the PROFINET
+# models (12, 1012) their GSDML file-name dialog.
+# The CANopen model (6) adds its three table dialogs, both pages, over
+# examples/canopen-demo.
 #
 # The program grabs its own window (hidden option --screenshot FILE [WINDOW]):
 # that needs nothing beyond Xvfb, draws exactly the window without desktop or
 # window-manager decoration, and works the same at every scale factor.
 #
 #   scripts/screenshot.sh [OUTDIR]      (default: build-screenshot/shots)
-# Environment: BUILD_DIR (default build-screenshot), MODELS (default "5 10 14").
+# Environment: BUILD_DIR (default build-screenshot), MODELS (default "5 6 10 14").
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-screenshot}"
 out="${1:-$build/shots}"
-models="${MODELS:-5 10 14}"
+models="${MODELS:-5 6 10 14}"
 
 command -v xvfb-run >/dev/null || { echo "screenshot: xvfb-run is missing (apt-get install xvfb)" >&2; exit 1; }
 mkdir -p "$out"
@@ -59,7 +63,7 @@ PY
     shoot() {
         local window="$1" scale
         for scale in 1 2; do
-            file="$out/model-$model-$1-$((scale * 100)).png"
+            file="$out/model-$model-${1//\//-page}-$((scale * 100)).png"
             QT_SCALE_FACTOR="$scale" QT_QPA_PLATFORM=xcb \
                 xvfb-run -a -s "-screen 0 2400x1800x24" "$dir/tessera" --screenshot "$file" "$1"
             echo "$file"
@@ -77,6 +81,16 @@ PY
         shoot mbus
         shoot mbus-var
         shoot mbus-last
+        rm -f "$dir/Tessera.xml"
+    fi
+    if [ "$model" = 6 ]; then
+        cp "$root"/examples/canopen-demo/*.xml "$dir/PROJECTS/Demo plant/"
+        printf '<Conf_Settings><lastproj><projectname>Demo plant</projectname></lastproj></Conf_Settings>' \
+            >"$dir/Tessera.xml"
+        for window in TFSet_SDO_Server_Access TFSet_SDO_Server_Access/2 TFSet_SDO_Client_Access \
+            TFSet_SDO_Client_Access/2 TFSet_PDO_Access TFSet_PDO_Access/2; do
+            shoot "$window"
+        done
         rm -f "$dir/Tessera.xml"
     fi
     case "$model" in
@@ -101,6 +115,23 @@ PY
         shoot setaccess
         shoot setaccess-write
         rm -f "$dir/Tessera.xml"
+        ;;
+    11|1011)
+        printf '<Par_Gen><DMX_DMX>1</DMX_DMX><DMX_Num_Channels>24</DMX_Num_Channels></Par_Gen>' \
+            >"$dir/PROJECTS/Demo plant/ParGen.xml"
+        {
+            printf '<DMX_Default_Values>'
+            printf '<Row Default_Value="255" Mnemonic="Stage wash, red"/><Row Default_Value="128" Mnemonic="Stage wash, green"/>'
+            printf '<Row Default_Value="0x40" Mnemonic="Stage wash, blue"/><Row Default_Value="0" Mnemonic=""/>'
+            printf '</DMX_Default_Values>'
+        } >"$dir/PROJECTS/Demo plant/DMX_Default_Values.xml"
+        printf '<Conf_Settings><lastproj><projectname>Demo plant</projectname></lastproj></Conf_Settings>' \
+            >"$dir/Tessera.xml"
+        shoot dmx
+        rm -f "$dir/Tessera.xml"
+        ;;
+    12|1012)
+        shoot profinet
         ;;
     esac
     # The model's section windows, over a small sample project that the

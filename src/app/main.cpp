@@ -1,6 +1,7 @@
 // The desktop program for the built-in model type.
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "ui/MeterBusDialog.h"
 #include "ui/NewProjectDialog.h"
 #include "ui/OpenConfDialog.h"
+#include "ui/ProfinetFileNameDialog.h"
 #include "ui/SoftOptionsDialog.h"
 #include "ui/TableDialog.h"
 
@@ -40,12 +42,15 @@ bool has_display()
 // Development aid for layout checks (scripts/screenshot.sh): after start-up,
 // grab one window into a PNG and quit without touching the settings.
 //   --screenshot FILE [main|options|about|new|open|mbus|mbus-var|mbus-last|setaccess|setaccess-write|
-//                      dnet|offset|j1939rx|j1939tx]
+//                      dnet|offset|j1939rx|j1939tx|dmx|profinet]
 // (mbus: the M-Bus network editor of the remembered project with its first
 // node selected; mbus-var: the first variable of that node; mbus-last: the
 // last node; setaccess: the Modbus master's table dialog, read page or write
 // page; dnet, offset, j1939rx, j1939tx: the section window opened from its
-// step button over the remembered project)
+// step button over the remembered project; dmx: the DMX default values of the
+// remembered project; profinet: the GSDML file-name dialog with a user part
+// typed in), or any table dialog by its class name (TFSet_PDO_Access, ...), with
+// "/2" for its second page
 int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString& file, const QString& which)
 {
     window.show();
@@ -82,6 +87,27 @@ int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString&
         if (which.endsWith(QStringLiteral("-write")))
             dialog->set_active_table(1);
         target = dialog;
+    } else if (which == QStringLiteral("dmx")) {
+        auto* dialog = window.findChild<tessera::ui::TableDialog*>(QStringLiteral("TFDMXDefVal"));
+        if (dialog == nullptr)
+            return 1;
+        dialog->FormShow();
+        target = dialog;
+    } else if (which == QStringLiteral("profinet")) {
+        auto* dialog = window.findChild<tessera::ui::TFProfinetFileName*>();
+        if (dialog == nullptr)
+            return 1;
+        dialog->FormShow();
+        dialog->E_XML_User()->setText(QStringLiteral("hall_2"));
+        target = dialog;
+    } else if (!which.isEmpty()) {
+        const QStringList parts = which.split(QLatin1Char('/'));
+        if (auto* table = window.findChild<tessera::ui::TableDialog*>(parts.front())) {
+            table->FormShow();
+            if (parts.size() > 1)
+                table->set_active_table(parts[1].toInt() - 1);
+            target = table;
+        }
     }
     // A section window opens from its step button as a user opens it (the
     // program folder's remembered project must be open).

@@ -187,14 +187,16 @@ std::vector<std::string> DefOffset::offset_items(bool output) const
     return items;
 }
 
-CheckResult DefOffset::Check_Data() const
+std::optional<DefOffset::OutputClash> DefOffset::output_clash() const
 {
+    // Check_Byte_Offset: per array byte, the slave and byte placed there (slave -1: free).
     struct Owner {
-        int id = -1;
-        int byte = -1;
+        std::ptrdiff_t slave = -1;
+        std::size_t byte = 0;
     };
     std::vector<Owner> Check_Byte_Offset(static_cast<std::size_t>(std::max(MAX_BYTE_OUT, 0)));
-    for (const TSlave_DN& slave : slaves_) {
+    for (std::size_t k = 0; k < slaves_.size(); ++k) {
+        const TSlave_DN& slave = slaves_[k];
         for (std::size_t i = 0; i < slave.SL_ByteOUT.size(); ++i) {
             // "None", text that is not a number and positions outside the
             // array place the byte nowhere.
@@ -202,23 +204,30 @@ CheckResult DefOffset::Check_Data() const
             if (!position || *position < 0 || *position >= MAX_BYTE_OUT)
                 continue;
             Owner& owner = Check_Byte_Offset[static_cast<std::size_t>(*position)];
-            if (owner.id >= 0) {
-                return Message(kSameOutputByte)
-                    .value("\n\r( ")
-                    .entry(kFirstId)
-                    .value(static_cast<long long>(owner.id))
-                    .entry(kFirstByte)
-                    .value(static_cast<long long>(owner.byte))
-                    .entry(kSecondId)
-                    .value(static_cast<long long>(slave.ID))
-                    .entry(kSecondByte)
-                    .value(static_cast<long long>(i))
-                    .value(")");
-            }
-            owner = {slave.ID, static_cast<int>(i)};
+            if (owner.slave >= 0)
+                return OutputClash{static_cast<std::size_t>(owner.slave), owner.byte, k, i};
+            owner = {static_cast<std::ptrdiff_t>(k), i};
         }
     }
     return std::nullopt;
+}
+
+CheckResult DefOffset::Check_Data() const
+{
+    const std::optional<OutputClash> clash = output_clash();
+    if (!clash)
+        return std::nullopt;
+    return Message(kSameOutputByte)
+        .value("\n\r( ")
+        .entry(kFirstId)
+        .value(static_cast<long long>(slaves_[clash->first_slave].ID))
+        .entry(kFirstByte)
+        .value(static_cast<long long>(clash->first_byte))
+        .entry(kSecondId)
+        .value(static_cast<long long>(slaves_[clash->second_slave].ID))
+        .entry(kSecondByte)
+        .value(static_cast<long long>(clash->second_byte))
+        .value(")");
 }
 
 pugi::xml_document DefOffset::document() const

@@ -81,6 +81,12 @@ public:
     // The first output byte that shares its array position with an earlier one.
     // Input bytes may share positions.
     CheckResult Check_Data() const;
+    // The same clash as slave indexes and byte numbers, for the window to show it.
+    struct OutputClash {
+        std::size_t first_slave = 0, first_byte = 0;
+        std::size_t second_slave = 0, second_byte = 0;
+    };
+    std::optional<OutputClash> output_clash() const;
 
     // The document OK writes.
     pugi::xml_document document() const;

@@ -16,7 +16,7 @@ inline constexpr int kModbusRows = 512;
 inline constexpr int kModbusDataBytes = 1439;
 
 // The two tables of both editors.
-enum ModbusTable : int { kModbusRead = 0, kModbusWrite = 1 };
+enum ModbusPage : int { kModbusRead = 0, kModbusWrite = 1 };
 
 // Object type words of the Type column.
 inline constexpr std::string_view kCoilStatus = "Coil Status";

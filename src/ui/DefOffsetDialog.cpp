@@ -422,6 +422,7 @@ void TFDefOffset::bitbtn1Click()
     }
     if (const CheckResult failure = offsets_.Check_Data()) {
         state_.boxes.error(this, failure->text(state_.lang));
+        show_output_clash();
         return;
     }
     bool replace = false;
@@ -437,6 +438,20 @@ void TFDefOffset::bitbtn1Click()
         return;
     }
     accept();
+}
+
+// After the duplicate-output error: the second of the two bytes, selected on its page.
+void TFDefOffset::show_output_clash()
+{
+    const auto clash = offsets_.output_clash();
+    if (!clash)
+        return;
+    ACG_DN_SlavesClick(static_cast<int>(clash->second_slave));
+    PC_Bytes_->setCurrentWidget(ACG_ByteOUT_);
+    const QModelIndex index = out_model_->index(static_cast<int>(clash->second_byte), ByteTableModel::Offset);
+    ACG_ByteOUT_->setCurrentIndex(index);
+    ACG_ByteOUT_->scrollTo(index);
+    ACG_ByteOUT_->setFocus();
 }
 
 void TFDefOffset::Btn_CancelClick()

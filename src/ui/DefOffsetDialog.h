@@ -121,6 +121,7 @@ private:
     QTableView* make_byte_table(const char* name, ByteTableModel* model);
     void Select_First();
     void commit_open_editor();
+    void show_output_clash();
     void size_columns();
 
     AppState& state_;

@@ -3,6 +3,7 @@
 #include "compiler/ImageBuilder.h"
 #include "ui/BootTCPDialog.h"
 #include "ui/CANFrameDialogs.h"
+#include "ui/CANopenDialogs.h"
 #include "ui/DNetDialog.h"
 #include "ui/DefOffsetDialog.h"
 #include "ui/J1939FrameDialogs.h"
@@ -43,6 +44,10 @@ void plug_section_dialogs(TFTesseraFirmWare& window)
     window.add_section_dialog<TFKNXAccess>(SectionButton::KnxAccess);
     window.add_section_dialog<TFReceiveCAN>(SectionButton::ReceiveFramesCan);
     window.add_section_dialog<TFTransmitCAN>(SectionButton::SendFramesCan);
+    window.add_section_dialog<TFSet_SDO_Server_Access>(SectionButton::SetSdoServer);
+    window.add_section_dialog<TFSet_SDO_Client_Access>(SectionButton::SetSdoClient);
+    window.add_section_dialog<TFSet_PDO_Access>(SectionButton::SetPdoAccess);
+    window.set_section_action(SectionButton::EdsFile, [&window] { Build_EDS_File(window.state(), &window); });
     window.add_section_dialog<TFSetAccess>(SectionButton::SetAccessModbus);
     window.add_section_dialog<TFModbus_TCP_Master_Set_Access>(SectionButton::SetAccessModbusTcp);
     window.add_section_dialog<TFDNet>(SectionButton::DeviceNetNetwork);
@@ -61,8 +66,7 @@ void plug_section_dialogs(TFTesseraFirmWare& window)
                 run_dialog(window.state(), mbus);
         });
     }
-    // Still to plug in as they land: CANopen dialogs; EdsFile (save dialog,
-    // then the EDS writer); Scan & Decode through set_scan_decode_action.
+    // Still to plug in as it lands: Scan & Decode through set_scan_decode_action.
 }
 
 }  // namespace tessera::ui

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 
 #include "ProjectDir.h"
 #include "compiler/ImageBuilder.h"
+#include "editors/ModbusAccess.h"
+#include "lang/LangStrings.h"
 #include "shell/Errors.h"
 
 using namespace tessera;
@@ -415,4 +418,58 @@ TEST(ModbusImage, MoreEnabledRowsThanTheTableHoldsStopTheCompile)
     result = compile_project(1, scratch.project());
     ASSERT_TRUE(result.ok()) << result.error_text();
     EXPECT_EQ(le32(file_bytes(bank), 53248 + 72), 1024u);
+}
+
+TEST(ModbusImage, WhatTheEditorsSaveIsWhatTheImageCarries)
+{
+    for (ModelType model : {1, 3}) {
+        const bool tcp = model == 3;
+        test::ScratchProject scratch;
+        RowClipboard clipboard;
+        std::unique_ptr<ModbusAccessEditor> editor;
+        if (tcp)
+            editor = std::make_unique<Modbus_TCP_Master_Set_Access>(model, clipboard);
+        else
+            editor = std::make_unique<SetAccess>(model, clipboard);
+        editor->show(scratch.project());
+        const auto put = [&](int t, const char* attribute, const char* text) {
+            Table& table = editor->table(t);
+            table.set_cell(1, table.column_of(attribute), text);
+        };
+        for (int t : {kModbusRead, kModbusWrite}) {
+            if (tcp) {
+                put(t, "IP_Address", "10.1.2.3");
+                put(t, "Port", "1502");
+            }
+            put(t, "Slave_ID", "17");
+            put(t, "Type", "Coil Status");
+            put(t, "Address", "300");
+            put(t, "NPoint", "12");
+            put(t, "PollTime", "250");
+            put(t, "MaxError", "5");
+            put(t, "Position", "40");
+            put(t, "Bit", "6");
+            put(t, "Swap", "Y");
+        }
+        put(kModbusWrite, "OnChange", "Y");
+        put(kModbusWrite, "OnCMD", "Y");
+        ASSERT_FALSE(editor->Controllo_dati()) << editor->Controllo_dati()->text(LangStrings());
+        ASSERT_EQ(editor->save(), TableEditor::SaveOutcome::Saved);
+
+        ASSERT_TRUE(compile_project(model, scratch.project()).ok());
+        const std::vector<std::uint8_t> bank = file_bytes(scratch.dir() / "bin" / "bank.bin");
+        ASSERT_EQ(bank.size(), 55296u);
+        Rec read{.position = 40, .bit = 6, .poll = 250, .slave = 17, .function = 1, .address = 300, .npoint = 12,
+                 .max_error = 5, .length = 2, .options = 0x04};
+        if (tcp) {
+            read.port = 1502;
+            read.ip = {10, 1, 2, 3};
+        }
+        Rec write = read;
+        write.function = 15;
+        write.options = 0x04 | 0x01 | 0x10;
+        EXPECT_EQ(record_at(bank, 0), encode(read)) << model;
+        EXPECT_EQ(record_at(bank, 1), encode(write)) << model;
+        EXPECT_EQ(le32(bank, 53248 + 72), 2u);
+    }
 }

@@ -206,6 +206,18 @@ TEST_F(OffsetDialogTest, DuplicateOutputByteIsRefusedWithItsMessage)
                                  "( First ID = 3 Byte = 0, Second ID = 5 Byte = 1)");
     EXPECT_NE(dialog->result(), QDialog::Accepted);
     EXPECT_FALSE(fs::exists(project_dir / "DNETM_DefOff.xml")) << read("DNETM_DefOff.xml");
+    // The second byte is shown: its slave, the Byte OUT page, its row.
+    EXPECT_EQ(dialog->core().Slave_Before_Select, 1);
+    EXPECT_EQ(dialog->PC_Bytes()->currentWidget(), dialog->ACG_ByteOUT());
+    EXPECT_EQ(dialog->ACG_ByteOUT()->currentIndex().row(), 1);
+
+    // Choosing the first slave after the error and fixing the first byte clears it.
+    click_slave(0);
+    choose_offset(dialog->ACG_ByteOUT(), 0, QStringLiteral("11"));
+    boxes.clear();
+    click(dialog.get(), "Btn_OK");
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.last_text();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
 }
 
 TEST_F(OffsetDialogTest, NoSlaveWritesAnEmptyDocument)
