@@ -15,12 +15,14 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-test --output-on-failure -j"$(nproc)" "$@"
 
-# The threaded parts (scan engine, UDP endpoint) once more under
-# ThreadSanitizer: a second build of just their test programs, without Qt.
+# The threaded parts (scan engine, UDP endpoint, the cancellable HTTP request,
+# the reaping of programs left running) once more under ThreadSanitizer: a
+# second build of just their test programs, without Qt.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
   -DTESSERA_TSAN=ON -DTESSERA_WERROR=ON -DTESSERA_BUILD_GUI=OFF -DTESSERA_BUILD_BENCH=OFF >/dev/null
-cmake --build build-tsan --target tessera_mbus_tests tessera_platform_tests
+cmake --build build-tsan --target tessera_mbus_tests tessera_platform_tests tessera_update_tests
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 build-tsan/bin/tessera_mbus_tests --gtest_filter='ScanEngine*:LinkLayer*'
-build-tsan/bin/tessera_platform_tests --gtest_filter='UdpSocket*:Ipv4Text*'
+build-tsan/bin/tessera_platform_tests --gtest_filter='UdpSocket*:Ipv4Text*:HttpGet.Stop*:Process.*'
+build-tsan/bin/tessera_update_tests --gtest_filter='StubProgramTest.*:PingTest.*'
 

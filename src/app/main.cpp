@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -161,8 +162,10 @@ int main(int argc, char** argv)
     state.installed_copy = location.installed;
     if (location.installed)
         tessera::seed_language_files(location.shipped_dir, state.paths.LanguageDir);
-    state.version_check = [model = state.model] {
-        return tessera::Check_Version(model, [](const std::string& url) { return tessera::http_get(url); });
+    state.version_check = [model = state.model](std::stop_token stop) {
+        return tessera::Check_Version(model, [&stop](const std::string& url) {
+            return tessera::http_get(url, std::chrono::seconds(10), 1 << 20, stop);
+        });
     };
 
     TFTesseraFirmWare window(state);

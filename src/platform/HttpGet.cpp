@@ -27,6 +27,12 @@ std::size_t append_body(char* data, std::size_t size, std::size_t count, void* u
     return bytes;
 }
 
+// Asked by curl during the transfer; non-zero makes it stop with an error.
+int stop_requested(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const std::stop_token*>(user)->stop_requested() ? 1 : 0;
+}
+
 void init_curl_once()
 {
     static std::once_flag once;
@@ -36,7 +42,7 @@ void init_curl_once()
 }  // namespace
 
 std::optional<std::string> http_get(const std::string& url, std::chrono::milliseconds timeout,
-                                    std::size_t max_body)
+                                    std::size_t max_body, std::stop_token stop)
 {
     init_curl_once();
     const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(),
@@ -56,7 +62,13 @@ std::optional<std::string> http_get(const std::string& url, std::chrono::millise
         curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout_ms) == CURLE_OK &&
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms) == CURLE_OK &&
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &append_body) == CURLE_OK &&
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, &body) == CURLE_OK;
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, &body) == CURLE_OK &&
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &stop_requested) == CURLE_OK &&
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &stop) == CURLE_OK &&
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
+        // A name lookup still running at the time-out is left to finish on its
+        // own instead of being waited for when the handle is cleaned up.
+        curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L) == CURLE_OK;
     if (!set_ok)
         return std::nullopt;
     if (curl_easy_perform(h) != CURLE_OK || body.too_long)

@@ -1,5 +1,6 @@
 #include "platform/IcmpEcho.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <array>
 #include <cerrno>
@@ -18,6 +19,8 @@ constexpr std::uint8_t kEchoRequest = 8;
 constexpr std::uint8_t kEchoReply = 0;
 constexpr std::size_t kIcmpHeaderBytes = 8;
 constexpr std::size_t kIpv4MinHeaderBytes = 20;
+// The longest stretch a cancellable wait goes without looking at its flag.
+constexpr std::chrono::milliseconds kCancelSlice{10};
 
 std::uint16_t internet_checksum(const std::uint8_t* data, std::size_t size)
 {
@@ -71,7 +74,8 @@ IcmpEchoClient::~IcmpEchoClient()
         ::close(fd_);
 }
 
-EchoResult IcmpEchoClient::echo(const std::string& address, std::chrono::milliseconds timeout)
+EchoResult IcmpEchoClient::echo(const std::string& address, std::chrono::milliseconds timeout,
+                                 const std::atomic<bool>* cancel)
 {
     using Status = EchoResult::Status;
     if (fd_ < 0)
@@ -105,16 +109,17 @@ EchoResult IcmpEchoClient::echo(const std::string& address, std::chrono::millise
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
+        if (left.count() <= 0 || (cancel && cancel->load()))
             return {Status::NoReply, 0, {}};
         pollfd waiting{fd_, POLLIN, 0};
-        const int ready = ::poll(&waiting, 1, static_cast<int>(left.count()));
+        const auto slice = cancel ? std::min(left, kCancelSlice) : left;
+        const int ready = ::poll(&waiting, 1, static_cast<int>(slice.count()));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0)
             return {Status::Error, 0, std::strerror(errno)};
         if (ready == 0)
-            return {Status::NoReply, 0, {}};
+            continue;  // the time-out (or the flag) is looked at above
 
         sockaddr_in from{};
         socklen_t from_size = sizeof from;
@@ -143,6 +148,14 @@ EchoResult IcmpEchoClient::echo(const std::string& address, std::chrono::millise
         if (read_u16be(icmp + 6) != sequence)
             continue;
         if (kind_ == SocketKind::Raw && read_u16be(icmp + 4) != identifier_)
+            continue;
+        // The kernel checks the checksum of what reaches a datagram socket,
+        // but hands raw sockets every packet as it came.
+        if (kind_ == SocketKind::Raw && internet_checksum(icmp, icmp_size) != 0)
+            continue;
+        // A reply echoes the request's data: anything else answers no request of ours.
+        if (icmp_size != packet.size() ||
+            !std::equal(packet.begin() + kIcmpHeaderBytes, packet.end(), icmp + kIcmpHeaderBytes))
             continue;
         return {Status::Reply, icmp_size - kIcmpHeaderBytes, {}};
     }

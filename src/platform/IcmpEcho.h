@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -24,13 +25,18 @@ struct EchoResult {
 class EchoClient {
 public:
     virtual ~EchoClient() = default;
-    // `address` is a dotted IPv4 address; no name lookup is done.
-    virtual EchoResult echo(const std::string& address, std::chrono::milliseconds timeout) = 0;
+    // `address` is a dotted IPv4 address; no name lookup is done. `cancel`,
+    // when given and set from another thread, ends the wait for the reply
+    // early (within about 10 ms) as NoReply.
+    virtual EchoResult echo(const std::string& address, std::chrono::milliseconds timeout,
+                            const std::atomic<bool>* cancel) = 0;
 };
 
 // IPv4 ICMP echo over the operating system: an unprivileged ICMP datagram
-// socket where the system allows it, a raw ICMP socket otherwise. Not shared
-// between threads.
+// socket where the system allows it, a raw ICMP socket otherwise. A reply
+// counts only when it comes from the address asked, answers this request and
+// echoes its data unchanged (and, on the raw kind, whose checksum the kernel
+// leaves unchecked, when its checksum is right). Not shared between threads.
 class IcmpEchoClient final : public EchoClient {
 public:
     static constexpr std::size_t kPacketBytes = 1024;  // ICMP header and data
@@ -40,7 +46,8 @@ public:
     IcmpEchoClient(const IcmpEchoClient&) = delete;
     IcmpEchoClient& operator=(const IcmpEchoClient&) = delete;
 
-    EchoResult echo(const std::string& address, std::chrono::milliseconds timeout) override;
+    EchoResult echo(const std::string& address, std::chrono::milliseconds timeout,
+                    const std::atomic<bool>* cancel = nullptr) override;
 
     // Which kind of socket the client uses; None when neither could be opened
     // (then every echo is an Error naming the reason).

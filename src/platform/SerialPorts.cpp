@@ -1,14 +1,13 @@
 #include "platform/SerialPorts.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <fstream>
 #include <string_view>
 #include <tuple>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace tessera {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -31,23 +30,23 @@ bool split_name(const std::string& name, std::string_view& prefix, unsigned long
     return false;
 }
 
-}  // namespace
-
-bool probe_serial_device(const std::filesystem::path& device)
+// Whether hardware stands behind a terminal entry of sysfs.
+bool has_hardware(const fs::path& entry)
 {
-    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-        ::close(fd);
-        return true;
-    }
-    // Present but in use, or not permitted for this user: still a port the
-    // user may want to pick. A node without hardware behind it fails with
-    // ENXIO or EIO and is left out.
-    return errno == EACCES || errno == EBUSY || errno == EPERM;
+    std::error_code ec;
+    if (!fs::exists(entry / "device", ec))
+        return false;
+    // Serial-core ports report their UART type; 0 means no UART was found.
+    std::ifstream type(entry / "type");
+    long value = -1;
+    if (type >> value)
+        return value != 0;
+    return true;
 }
 
-std::vector<std::string> serial_ports(const std::filesystem::path& dev_dir,
-                                      const SerialProbe& probe)
+}  // namespace
+
+std::vector<std::string> serial_ports(const fs::path& sys_class_tty, const fs::path& dev_dir)
 {
     struct Port {
         std::string_view prefix;
@@ -56,14 +55,13 @@ std::vector<std::string> serial_ports(const std::filesystem::path& dev_dir,
     };
     std::vector<Port> ports;
     std::error_code ec;
-    std::filesystem::directory_iterator it(dev_dir, ec);
-    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    fs::directory_iterator it(sys_class_tty, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
         std::string_view prefix;
         unsigned long number = 0;
-        if (!split_name(it->path().filename().string(), prefix, number))
-            continue;
-        if (probe && probe(it->path()))
-            ports.push_back({prefix, number, it->path().string()});
+        if (split_name(name, prefix, number) && has_hardware(it->path()))
+            ports.push_back({prefix, number, (dev_dir / name).string()});
     }
     std::sort(ports.begin(), ports.end(), [](const Port& a, const Port& b) {
         return std::tie(a.prefix, a.number) < std::tie(b.prefix, b.number);

@@ -20,6 +20,7 @@
 //   - message boxes only through state.boxes (see MessageBox.h).
 
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,8 +55,10 @@ struct AppState {
     // function that fills in and confirms the dialog, returning its result.
     std::function<int(QDialog&)> run_modal;
     // Asks the maker's service whether a newer version exists (true = newer).
-    // Called off the UI thread, so it must not touch windows. Empty = never newer.
-    std::function<bool()> version_check;
+    // Called off the UI thread, so it must not touch windows; it should give
+    // up soon once its stop token is set (the program is closing). Empty =
+    // never newer.
+    std::function<bool(std::stop_token)> version_check;
     // Opens a web address in the default browser. Empty = QDesktopServices.
     std::function<void(const std::string&)> open_url;
 

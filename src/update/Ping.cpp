@@ -32,7 +32,7 @@ PingResult Ping_Device(EchoClient& client, std::string_view joined, const Clock&
     // The last reply recorded: 0 none yet, 1 a reply with data, 2 anything else.
     int ping = 0;
     do {
-        const EchoResult echo = client.echo(result.address, kEchoTimeout);
+        const EchoResult echo = client.echo(result.address, kEchoTimeout, cancel);
         ++result.requests;
         if (echo.status == EchoResult::Status::Error) {
             result.outcome = PingResult::Outcome::AddressError;

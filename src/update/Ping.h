@@ -35,7 +35,7 @@ struct PingResult {
 // Checks `joined` (the four address fields joined with ".") with Valid_IP and,
 // when it passes, sends echo requests to it until two replies carried data or
 // more than kPingOverall has passed since the start. `cancel`, when set from
-// another thread, ends the check after the request in progress.
+// another thread, ends the check at once, cutting short the wait for a reply.
 PingResult Ping_Device(EchoClient& client, std::string_view joined, const Clock& clock,
                        const std::atomic<bool>* cancel = nullptr);
 

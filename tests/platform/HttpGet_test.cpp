@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/HttpGet.h"
+#include "NetNamespace.h"
+#include "ScratchDir.h"
+
+#include <fstream>
+#include <sys/mount.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -146,6 +151,61 @@ TEST(HttpGet, SilentServerTimesOut)
 {
     OneShotServer server("", /*silent=*/true);
     EXPECT_EQ(http_get(server.url("/"), 300ms), std::nullopt);
+}
+
+long long ms_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(HttpGet, StopEndsARequestThatWaitsForAnAnswer)
+{
+    OneShotServer server("", /*silent=*/true);
+    std::stop_source stop;
+    std::thread stopper([&stop] {
+        std::this_thread::sleep_for(100ms);
+        stop.request_stop();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(http_get(server.url("/"), 30s, 1 << 20, stop.get_token()), std::nullopt);
+    stopper.join();
+    EXPECT_LT(ms_since(start), 10000);  // far less than the 30 s limit
+}
+
+// With a name server on the namespace's loopback that never answers, the time
+// limit covers the name lookup: the call returns near it, not when the
+// system's resolver gives up (about 10 s with its default two tries of 5 s).
+TEST(HttpGet, TimeLimitCoversANameLookupThatNeverEnds)
+{
+    test::ScratchDir scratch("tessera-dns");
+    const std::string resolv = (scratch.path() / "resolv.conf").string();
+    std::ofstream(resolv) << "nameserver 127.0.0.1\noptions timeout:5 attempts:2\n";
+    const int rc = test::run_in_network_namespace(
+        [&resolv] {
+            if (::mount(resolv.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
+                return test::kNoNamespace;
+            // A name server that takes every question and answers none.
+            const int dns = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            addr.sin_port = htons(53);
+            if (dns < 0 || ::bind(dns, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+                return test::kNoNamespace;
+            const auto start = std::chrono::steady_clock::now();
+            const auto answer = http_get("http://version.tessera-test.invalid/", 1s);
+            const long long took = ms_since(start);
+            ::close(dns);
+            if (answer || took > 4000) {
+                std::fprintf(stderr, "lookup with a 1 s limit took %lld ms\n", took);
+                return 1;
+            }
+            return 0;
+        },
+        /*own_mounts=*/true);
+    if (rc == test::kNoNamespace)
+        GTEST_SKIP() << "cannot create network and mount namespaces here";
+    EXPECT_EQ(rc, 0);
 }
 
 TEST(HttpGet, OversizedBodyAndOtherSchemesAreRefused)

@@ -48,12 +48,20 @@ struct FakeConverter {
 class FakeEcho final : public EchoClient {
 public:
     explicit FakeEcho(FakeConverter& converter) : c_(converter) {}
-    EchoResult echo(const std::string& address, std::chrono::milliseconds timeout) override
+    EchoResult echo(const std::string& address, std::chrono::milliseconds timeout,
+                    const std::atomic<bool>* cancel) override
     {
         ++c_.requests;
         {
             const std::lock_guard lock(c_.mutex);
             c_.addresses.push_back(address);
+        }
+        if (c_.holds) {
+            c_.held = true;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (std::chrono::steady_clock::now() < until && !(cancel && cancel->load()))
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return {EchoResult::Status::NoReply, 0, {}};
         }
         if (c_.answers) {
             c_.clock.now += 3;
@@ -464,6 +472,38 @@ TEST_F(BootTCPTest, StopAsksFirstThenEndsEvenAProgramThatIgnoresSigterm)
     EXPECT_EQ(d->last_update()->exit, (ProcessExit{true, SIGKILL}));
     EXPECT_TRUE(status_text(*d).endsWith(QStringLiteral("signal 9")));
     EXPECT_FALSE(child<QPushButton>(*d, "Btn_Stop")->isVisible());
+}
+
+TEST_F(BootTCPTest, DestroyingTheDialogCutsAPingWaitShort)
+{
+    converter.holds = true;
+    auto state = make_state(5);
+    auto d = make_dialog(*state);
+    d->FormShow();
+    d->show();
+    set_fields(*d, "127", "0", "0", "4");
+    child<QPushButton>(*d, "Btn_Ping")->click();
+    for (int i = 0; i < 500 && !converter.held; ++i)
+        QTest::qWait(10);
+    ASSERT_TRUE(converter.held);
+    const auto start = std::chrono::steady_clock::now();
+    d.reset();
+    // Far less than the 5 s the request would otherwise hold the window.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+}
+
+TEST_F(BootTCPTest, FailureInsideThePingIsShownAsAPingError)
+{
+    auto state = make_state(5);
+    TFBootTCP d(*state, nullptr, []() -> std::unique_ptr<EchoClient> { throw std::runtime_error("no socket"); },
+                &converter.clock);
+    d.FormShow();
+    d.show();
+    set_fields(d, "127", "0", "0", "1");
+    ASSERT_TRUE(ping(d));
+    EXPECT_EQ(child<QLabel>(d, "LPing")->text(), qtext(state->text(71)));
+    EXPECT_FALSE(d.Esegui_Ping());
+    EXPECT_TRUE(child<QPushButton>(d, "Btn_Ping")->isEnabled());
 }
 
 }  // namespace

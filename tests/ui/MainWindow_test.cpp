@@ -7,11 +7,14 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <csignal>
 #include <map>
 #include <set>
 #include <vector>
 
+#include "StubUpdate.h"
 #include "UiFixture.h"
+#include "ui/BootTCPDialog.h"
 #include "lang/LanguageFile.h"
 #include "shell/Settings.h"
 #include "ui/NewProjectDialog.h"
@@ -203,6 +206,61 @@ TEST_F(MainWindowTest, UpdateDeviceCompilesThenShowsUpdateDialogUnlessADocumentI
     EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Error);
     EXPECT_NE(boxes.shown[0].text.find("ParGen.xml"), std::string::npos) << boxes.shown[0].text;
     EXPECT_FALSE(std::filesystem::exists(state->project.bin_dir() / "bank.bin"));
+}
+
+TEST_F(MainWindowTest, UpdateDeviceLeavesTheBankFileAloneWhileAnUpdateProgramRuns)
+{
+    std::filesystem::create_directories(program_dir.path() / "PROJECTS" / "Plant");
+    Settings settings;
+    settings.ProjectName = "Plant";
+    Save_Setting(settings, settings_file(program_dir.path()));
+    test::install_stub_update(program_dir.path() / "TCP_24105_Update.exe");
+    ::setenv("TESSERA_STUB_SLEEP_MS", "20000", 1);
+    auto state = make_state(5);
+    TFTesseraFirmWare window(*state);
+    TFBootTCP* boot = window.findChild<TFBootTCP*>();
+    ASSERT_NE(boot, nullptr);
+
+    bool found = false;
+    on_modal = [&found](QDialog& dialog) {
+        // Ping this machine, go on and start the update program, then close.
+        auto& d = dynamic_cast<TFBootTCP&>(dialog);
+        d.show();
+        const char* parts[] = {"127", "0", "0", "1"};
+        for (int i = 0; i < 4; ++i)
+            d.findChild<QLineEdit*>(QStringLiteral("E_IP%1").arg(i + 1))->setText(QString::fromLatin1(parts[i]));
+        QSignalSpy pinged(&d, &TFBootTCP::pingFinished);
+        d.findChild<QPushButton*>(QStringLiteral("Btn_Ping"))->click();
+        found = pinged.wait(15000) && d.Esegui_Ping();
+        if (found) {
+            d.findChild<QPushButton*>(QStringLiteral("Btn_Next"))->click();
+            d.findChild<QPushButton*>(QStringLiteral("Btn_Update"))->click();
+        }
+        d.reject();
+        return static_cast<int>(QDialog::Rejected);
+    };
+    QTest::mouseClick(window.section_button(B::UpdateDevice), Qt::LeftButton);
+    ::unsetenv("TESSERA_STUB_SLEEP_MS");
+    if (!found)
+        GTEST_SKIP() << "this machine permits no ICMP echo to 127.0.0.1";
+    ASSERT_TRUE(boot->update_running());
+
+    // Again while it runs: no compile (the bank file stays as the program
+    // reads it), and the dialog opens on the run with Stop.
+    std::filesystem::remove(state->project.bin_dir() / "bank.bin");
+    bool on_the_run = false;
+    on_modal = [&on_the_run](QDialog& dialog) {
+        auto& d = dynamic_cast<TFBootTCP&>(dialog);
+        d.show();
+        on_the_run = d.findChild<QPushButton*>(QStringLiteral("Btn_Stop"))->isVisible();
+        d.reject();
+        return static_cast<int>(QDialog::Rejected);
+    };
+    QTest::mouseClick(window.section_button(B::UpdateDevice), Qt::LeftButton);
+    EXPECT_TRUE(on_the_run);
+    EXPECT_FALSE(std::filesystem::exists(state->project.bin_dir() / "bank.bin"));
+    EXPECT_TRUE(boxes.shown.empty());
+    ::kill(boot->last_update()->pid, SIGKILL);
 }
 
 TEST_F(MainWindowTest, RememberedProjectWhoseFolderIsGoneIsNotOpenedButWrittenBack)
@@ -433,7 +491,7 @@ TEST_F(MainWindowTest, VersionCheckShowsLinkToDownloadPageThenRepeatsEveryTwoHou
     Save_Setting(settings, settings_file(program_dir.path()));
     auto state = make_state(5);
     bool newer = true;
-    state->version_check = [&newer] { return newer; };
+    state->version_check = [&newer](std::stop_token) { return newer; };
     TFTesseraFirmWare window(*state);
     QSignalSpy applied(&window, &TFTesseraFirmWare::versionCheckApplied);
 
@@ -469,7 +527,7 @@ TEST_F(MainWindowTest, VersionCheckShowsLinkToDownloadPageThenRepeatsEveryTwoHou
 TEST_F(MainWindowTest, UnreachableServiceChangesNothingOnScreen)
 {
     auto state = make_state(5);
-    state->version_check = []() -> bool { throw std::runtime_error("no network"); };
+    state->version_check = [](std::stop_token) -> bool { throw std::runtime_error("no network"); };
     TFTesseraFirmWare window(*state);
     QSignalSpy applied(&window, &TFTesseraFirmWare::versionCheckApplied);
     window.Timer_UpdateTimer();

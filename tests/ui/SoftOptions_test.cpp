@@ -157,7 +157,7 @@ TEST_F(SoftOptionsTest, CheckAvailableUpdateShowsLinkOrNoUpdate)
 {
     auto state = make_state(5);
     bool newer = true;
-    state->version_check = [&newer] { return newer; };
+    state->version_check = [&newer](std::stop_token) { return newer; };
     state->settings.InternetEnabled = state->settings.UpdateCheckEnabled = true;
     TFSoftOptions dialog(*state, {});
     dialog.FormShow();

@@ -18,9 +18,11 @@ class ScriptedEcho final : public EchoClient {
 public:
     explicit ScriptedEcho(FakeClock& clock) : clock_(clock) {}
 
-    EchoResult echo(const std::string& address, std::chrono::milliseconds timeout) override
+    EchoResult echo(const std::string& address, std::chrono::milliseconds timeout,
+                    const std::atomic<bool>* cancel) override
     {
         addresses.push_back(address);
+        cancel_seen = cancel;
         EXPECT_EQ(timeout, std::chrono::milliseconds(400));
         EchoResult r = script.empty() ? fallback : script.front();
         if (!script.empty())
@@ -32,6 +34,7 @@ public:
     std::deque<EchoResult> script;
     EchoResult fallback{EchoResult::Status::NoReply, 0, {}};
     std::vector<std::string> addresses;
+    const std::atomic<bool>* cancel_seen = nullptr;
 
 private:
     FakeClock& clock_;
@@ -119,6 +122,7 @@ TEST_F(PingTest, CancelEndsAfterTheRequestInProgress)
 {
     std::atomic<bool> cancel{true};
     const PingResult r = Ping_Device(echo, "10.0.0.1", clock, &cancel);
+    EXPECT_EQ(echo.cancel_seen, &cancel);  // the wait for the reply can be cut short too
     EXPECT_EQ(r.requests, 1);
     EXPECT_EQ(r.outcome, PingResult::Outcome::NotFound);
 }
