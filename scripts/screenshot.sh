@@ -3,7 +3,8 @@
 # new and open dialogs) for models 5, 6, 10 and 14, at 100 % and 200 % scaling,
 # under a virtual X display. The M-Bus models add their network editor (node
 # page of a wired and of a wireless meter, variable page) over the example
-# project examples/mbus-demo. The Modbus masters (1, 1001, 3, 1003) add their
+# project examples/mbus-demo, and the Scan & Decode window on its settings
+# and with two scanned meters. The Modbus masters (1, 1001, 3, 1003) add their
 # table dialog (read and write page) over a small project; models 7 and 9
 # their section windows over a small sample project. The DMX models (11, 1011)
 # add their default-values table over a project of 24 channels, the PROFINET
@@ -81,6 +82,8 @@ PY
         shoot mbus
         shoot mbus-var
         shoot mbus-last
+        shoot scan
+        shoot scan-results
         rm -f "$dir/Tessera.xml"
     fi
     if [ "$model" = 6 ]; then

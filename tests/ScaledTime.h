@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <thread>
 
 #include "platform/Clock.h"
 #include "platform/Udp.h"
@@ -39,9 +40,16 @@ public:
     {
         return inner_.send(to, bytes);
     }
+    // Waits timeout_ms / factor exactly: whole milliseconds on the socket,
+    // the fraction left over as a short sleep and a last look.
     UdpReceive receive(std::span<std::uint8_t> buffer, std::uint32_t timeout_ms) override
     {
-        return inner_.receive(buffer, static_cast<std::uint32_t>((timeout_ms + factor_ - 1) / factor_));
+        const std::uint64_t us = std::uint64_t{timeout_ms} * 1000 / factor_;
+        const UdpReceive r = inner_.receive(buffer, static_cast<std::uint32_t>(us / 1000));
+        if (r.status != UdpReceive::Status::Timeout || us % 1000 == 0)
+            return r;
+        std::this_thread::sleep_for(std::chrono::microseconds(us % 1000));
+        return inner_.receive(buffer, 0);
     }
     void wake() override { inner_.wake(); }
 

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QTimer>
+#include <QTreeWidget>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,8 +19,10 @@
 #include "ui/MainWindow.h"
 #include "ui/MeterBusDialog.h"
 #include "ui/NewProjectDialog.h"
+#include "mbus/RecordDecoder.h"
 #include "ui/OpenConfDialog.h"
 #include "ui/ProfinetFileNameDialog.h"
+#include "ui/ScanDecodeDialog.h"
 #include "ui/SoftOptionsDialog.h"
 #include "ui/TableDialog.h"
 
@@ -43,7 +46,7 @@ bool has_display()
 // Development aid for layout checks (scripts/screenshot.sh): after start-up,
 // grab one window into a PNG and quit without touching the settings.
 //   --screenshot FILE [main|options|about|new|open|mbus|mbus-var|mbus-last|setaccess|setaccess-write|
-//                      dnet|offset|j1939rx|j1939tx|dmx|profinet]
+//                      dnet|offset|j1939rx|j1939tx|dmx|profinet|scan|scan-results]
 // (mbus: the M-Bus network editor of the remembered project with its first
 // node selected; mbus-var: the first variable of that node; mbus-last: the
 // last node; setaccess: the Modbus master's table dialog, read page or write
@@ -51,7 +54,8 @@ bool has_display()
 // step button over the remembered project; dmx: the DMX default values of the
 // remembered project; profinet: the GSDML file-name dialog with a user part
 // typed in), or any table dialog by its class name (TFSet_PDO_Access, ...), with
-// "/2" for its second page
+// "/2" for its second page; scan: the Scan & Decode window on its settings;
+// scan-results: with two scanned meters
 int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString& file, const QString& which)
 {
     window.show();
@@ -64,6 +68,31 @@ int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString&
     } else if (which == QStringLiteral("new")) {
         window.new_project_dialog().FormShow();
         target = &window.new_project_dialog();
+    } else if (which == QStringLiteral("scan") || which == QStringLiteral("scan-results")) {
+        auto* scan = window.findChild<tessera::ui::TFScanDecode*>();
+        scan->FormShow();
+        if (which == QStringLiteral("scan-results")) {
+            // Two meters as a scan would list them.
+            const std::uint8_t records[] = {0x04, 0x13, 0x40, 0xE2, 0x01, 0x00, 0x02, 0x5D, 0x3C, 0x11,
+                                            0x04, 0x6D, 0x2D, 0x08, 0x0F, 0x36};
+            const tessera::mbus::DecodeStamp stamp = tessera::mbus::decode_stamp(0);
+            auto& slaves = window.state().scan_lists.wired;
+            for (const std::uint16_t address : {3, 17}) {
+                tessera::mbus::TSlave_MBus slave;
+                slave.Primary_Addresss = address;
+                slave.Secondary_Addresss = "1234567" + std::to_string(address % 10);
+                slave.Manufacture = 1091;
+                slave.descManufacture = "ABC";
+                slave.Version = 2;
+                slave.Medium = 7;
+                tessera::mbus::decode_records(records, slave.List_Var, {stamp.date, stamp.time, "."});
+                slaves.push_back(std::move(slave));
+            }
+            scan->show_results();
+            scan->findChild<QTreeWidget*>()->topLevelItem(0)->setExpanded(true);
+            scan->findChild<QTreeWidget*>()->topLevelItem(0)->child(0)->setExpanded(true);
+        }
+        target = scan;
     } else if (which == QStringLiteral("open")) {
         window.open_dialog().FormShow();
         target = &window.open_dialog();

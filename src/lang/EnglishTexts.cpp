@@ -1245,6 +1245,9 @@ constexpr EnglishText kEnglishTexts[] = {
     {1236, "Port"},
     {1237, "File XML already exists. Do you want to add to this file?"},
     {1238, "Port must be between 0 and 65535"},
+    {1239, "The IP address is not valid: "},
+    {1240, "The scan cannot open its network port: "},
+    {1241, "Update COM Ports List"},
     // 1300: start-register dialog of the scan window (no path opens it)
     {1300, "Start Register"},
     {1301, "Select the Start Register"},

@@ -1,5 +1,8 @@
 #include "shell/Settings.h"
 
+#include <charconv>
+#include <string>
+
 #include <pugixml.hpp>
 
 #include "shell/AtomicFile.h"
@@ -26,6 +29,18 @@ void read_flag(const pugi::xml_node& root, const char* wrapper, const char* valu
         out = std::string_view(node.child_value()) == "1";
 }
 
+void read_port(const pugi::xml_node& root, const char* value, std::uint16_t lowest, std::uint16_t& out)
+{
+    const pugi::xml_node node = root.child("lastmbusscan").child(value);
+    if (!node)
+        return;
+    const std::string_view text = node.child_value();
+    unsigned port = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
+    if (ec == std::errc() && end == text.data() + text.size() && port >= lowest && port <= 65535)
+        out = static_cast<std::uint16_t>(port);
+}
+
 Settings from_document(const LoadedDocument& loaded)
 {
     Settings settings;
@@ -37,6 +52,8 @@ Settings from_document(const LoadedDocument& loaded)
     read_value(root, "lastlang", "language", settings.LanguageName);
     read_flag(root, "lastinternet", "enable_internet", settings.InternetEnabled);
     read_flag(root, "lastinternet", "enable_update", settings.UpdateCheckEnabled);
+    read_port(root, "converter_port", 1, settings.MBusConverterPort);
+    read_port(root, "local_port", 0, settings.MBusLocalPort);
     return settings;
 }
 
@@ -52,6 +69,12 @@ void build_document(const Settings& settings, pugi::xml_document& doc)
     pugi::xml_node internet = root.append_child("lastinternet");
     internet.append_child("enable_internet").text().set(settings.InternetEnabled ? "1" : "0");
     internet.append_child("enable_update").text().set(settings.UpdateCheckEnabled ? "1" : "0");
+    const Settings defaults;
+    if (settings.MBusConverterPort != defaults.MBusConverterPort || settings.MBusLocalPort != defaults.MBusLocalPort) {
+        pugi::xml_node scan = root.append_child("lastmbusscan");
+        scan.append_child("converter_port").text().set(std::to_string(settings.MBusConverterPort).c_str());
+        scan.append_child("local_port").text().set(std::to_string(settings.MBusLocalPort).c_str());
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -13,6 +14,11 @@ struct Settings {
     std::string LanguageName = "English";
     bool InternetEnabled = false;
     bool UpdateCheckEnabled = false;
+    // UDP ports of an M-Bus scan: the converter's analyzer port and the
+    // program's own local port (0: any free port). Kept in the document only
+    // when they differ from the defaults.
+    std::uint16_t MBusConverterPort = 10000;
+    std::uint16_t MBusLocalPort = 10000;
 
     // The update timer runs only while both flags are on.
     bool update_timer_enabled() const { return InternetEnabled && UpdateCheckEnabled; }
@@ -34,7 +40,8 @@ Settings read_settings(const std::filesystem::path& file);
 Settings parse_settings(std::string_view text);
 
 // The document as written: root Conf_Settings, the four wrappers in fixed
-// order, flags "1"/"0", no declaration and no comment.
+// order, flags "1"/"0", no declaration and no comment; a fifth wrapper
+// "lastmbusscan" only for scan ports other than the defaults.
 std::string settings_text(const Settings& settings);
 
 // Rebuilds the document from scratch and replaces the file atomically.

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "lang/LangStrings.h"
+#include "mbus/Slave.h"
 #include "shell/ModelCatalogue.h"
 #include "shell/ProjectStore.h"
 #include "shell/Settings.h"
@@ -48,6 +49,8 @@ struct AppState {
     LangStrings lang;
     // Cell texts of the last copied table row, shared by all table dialogs.
     std::vector<std::string> RowClipboard;
+    // Meters found by the last wired scan and heard by wireless reception.
+    mbus::ScanLists scan_lists;
     MessageBoxes& boxes;
     // True when paths.ProgramDir is the user's data folder (an installed copy).
     bool installed_copy = false;

@@ -12,8 +12,8 @@ namespace tessera::ui {
 // already fetched from LangStrings. Windows receive the implementation by
 // reference, so tests answer the boxes without a user.
 enum class MsgIcon { Error, Warning, Confirmation, Information };
-enum class MsgButtons { Ok, YesNo };
-enum class MsgAnswer { Ok, Yes, No };
+enum class MsgButtons { Ok, YesNo, YesNoCancel };
+enum class MsgAnswer { Ok, Yes, No, Cancel };
 
 class MessageBoxes {
 public:

@@ -13,6 +13,7 @@
 #include "ui/MeterBusDialog.h"
 #include "ui/ModbusAccessDialogs.h"
 #include "ui/ParGenDialog.h"
+#include "ui/ScanDecodeDialog.h"
 #include "ui/ProfinetFileNameDialog.h"
 
 namespace tessera::ui {
@@ -38,6 +39,19 @@ void plug_section_dialogs(TFTesseraFirmWare& window)
         }
         show_modal(state, boot);
     });
+
+    // "Scan & Decode" of the M-Bus models (the main window has asked about
+    // an existing network). The window owns the scan engine and its thread.
+    if (is_mbus_model(window.state().model)) {
+        TFScanDecode& scan = window.create_dialog<TFScanDecode>();
+        window.set_scan_decode_action([&window, &scan] {
+            AppState& state = window.state();
+            scan.XML_Code_Dev = 15;
+            scan.FileName_MBus = state.project.file(SectionFile::MBus);
+            scan.Form_Type = 1;
+            show_modal(state, scan);
+        });
+    }
 
     // One line per section dialog, in the order of the step buttons.
     window.add_section_dialog<TFParGen>(SectionButton::SetCommunication);
@@ -66,7 +80,6 @@ void plug_section_dialogs(TFTesseraFirmWare& window)
                 run_dialog(window.state(), mbus);
         });
     }
-    // Still to plug in as it lands: Scan & Decode through set_scan_decode_action.
 }
 
 }  // namespace tessera::ui

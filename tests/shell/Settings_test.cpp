@@ -180,3 +180,32 @@ TEST(VersionCheck, WebAddresses)
 }
 
 }  // namespace
+
+TEST(Settings, ScanPortsAreWrittenOnlyWhenChangedAndReadWithinRange)
+{
+    Settings s;
+    EXPECT_EQ(s.MBusConverterPort, 10000);
+    EXPECT_EQ(s.MBusLocalPort, 10000);
+    EXPECT_EQ(settings_text(s).find("lastmbusscan"), std::string::npos);
+    s.MBusLocalPort = 0;
+    const std::string text = settings_text(s);
+    EXPECT_NE(text.find("<lastmbusscan><converter_port>10000</converter_port><local_port>0</local_port>"
+                        "</lastmbusscan></Conf_Settings>"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(parse_settings(text), s);
+
+    struct Case {
+        const char* converter;
+        const char* local;
+        std::uint16_t want_converter, want_local;
+    };
+    for (const Case c : {Case{"502", "10001", 502, 10001}, Case{"0", "0", 10000, 0}, Case{"65536", "-1", 10000, 10000},
+                         Case{"12x", " 7", 10000, 10000}}) {
+        const Settings read = parse_settings(std::string("<Conf_Settings><lastmbusscan><converter_port>") +
+                                             c.converter + "</converter_port><local_port>" + c.local +
+                                             "</local_port></lastmbusscan></Conf_Settings>");
+        EXPECT_EQ(read.MBusConverterPort, c.want_converter) << c.converter;
+        EXPECT_EQ(read.MBusLocalPort, c.want_local) << c.local;
+    }
+}

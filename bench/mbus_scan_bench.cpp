@@ -1,0 +1,142 @@
+// A full primary scan (addresses 0 to 250) through the converter simulator
+// with six meters at 2400 baud, run at a high speed factor: the engine's clock
+// and the simulated bus both run that many times faster than real time. The
+// total, on the engine's clock, is set against the protocol floor: the
+// time-outs of every request nobody answers plus the bus time of every
+// exchange that is answered, in the order the scan sends them.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "MbusSim.h"
+#include "ScaledTime.h"
+#include "mbus/LinkLayer.h"
+#include "mbus/MBusScanDecode.h"
+
+namespace {
+
+using namespace tessera;
+using namespace tessera::mbus;
+
+constexpr std::uint64_t kSpeed = 20;
+constexpr int kBaud = 2400;
+
+struct Meter {
+    int address;
+    std::vector<std::string> telegrams; // records areas, hex without blanks
+};
+
+const std::vector<Meter> kMeters = {
+    {1, {"0413400E0100"}},
+    {17, {"0413400E01001F", "025D3C11"}},
+    {42, {"0406A00F0000", "02FD170000"}},
+    {99, {"0C1378563412"}},
+    {180, {"0413010000001F", "0413020000001F", "041303000000"}},
+    {250, {"02FD170000"}},
+};
+
+std::string config()
+{
+    std::string meters;
+    for (const Meter& m : kMeters) {
+        if (!meters.empty())
+            meters += ',';
+        meters += "{\"primary\":" + std::to_string(m.address) + ",\"id\":\"" + std::to_string(10000000 + m.address) +
+                  "\",\"telegrams\":[";
+        for (std::size_t i = 0; i < m.telegrams.size(); ++i)
+            meters += (i ? ",\"" : "\"") + m.telegrams[i] + '"';
+        meters += "]}";
+    }
+    return "{\"baud\":" + std::to_string(kBaud) + ",\"speed\":" + std::to_string(kSpeed) + ",\"meters\":[" + meters +
+           "]}";
+}
+
+// Milliseconds of bus time for `chars` characters of 11 bits.
+double bus_ms(std::size_t chars) { return static_cast<double>(chars) * 11.0 * 1000.0 / kBaud; }
+
+double protocol_floor_ms()
+{
+    // Broadcast SND_NKE: nobody answers.
+    double floor = short_answer_timeout_ms(kBaud);
+    for (int a = 0; a <= kLastPrimaryAddress; ++a) {
+        const Meter* meter = nullptr;
+        for (const Meter& m : kMeters)
+            if (m.address == a)
+                meter = &m;
+        if (!meter) {
+            floor += user_data_timeout_ms(kBaud); // REQ_UD2 with no answer
+            continue;
+        }
+        // Cut After 3 reads every telegram of these meters: REQ_UD2 (5
+        // characters) and the answer (21 characters plus the records).
+        for (const std::string& t : meter->telegrams)
+            floor += bus_ms(5) + bus_ms(21 + t.size() / 2);
+    }
+    return floor;
+}
+
+class Ended final : public ScanListener {
+public:
+    void Proc_Slave_List(int, std::uint32_t, int, int) override {}
+    void Scan_Ended() override
+    {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        cv_.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [this] { return ended_; });
+        ended_ = false;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool ended_ = false;
+};
+
+void BM_PrimaryScanAgainstProtocolFloor(benchmark::State& state)
+{
+    test::MbusSim sim(config());
+    UdpSocket socket;
+    test::ScaledClock clock(kSpeed);
+    test::ScaledTransport transport(socket, kSpeed);
+    Ended ended;
+    TMBusScanDecode engine(clock, transport);
+    ScanSettings s;
+    s.IP_Address = "127.0.0.1";
+    s.converter_port = sim.port();
+    s.local_port = 0;
+    s.Baudrate = kBaud;
+    s.Cut_After = 3;
+
+    double total_ms = 0;
+    std::size_t found = 0;
+    for (auto _ : state) {
+        std::vector<TSlave_MBus> slaves;
+        const std::uint64_t start = clock.now_ms();
+        if (engine.Start_Scan(s, slaves, ended) != TMBusScanDecode::StartResult::Started) {
+            state.SkipWithError("scan did not start");
+            return;
+        }
+        ended.wait();
+        total_ms += static_cast<double>(clock.now_ms() - start);
+        found = slaves.size();
+    }
+    const double floor = protocol_floor_ms();
+    const double mean = total_ms / static_cast<double>(state.iterations());
+    state.counters["meters_found"] = static_cast<double>(found);
+    state.counters["scan_ms"] = mean;
+    state.counters["floor_ms"] = floor;
+    state.counters["ratio"] = mean / floor;
+    state.counters["speed_factor"] = static_cast<double>(kSpeed);
+}
+BENCHMARK(BM_PrimaryScanAgainstProtocolFloor)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace

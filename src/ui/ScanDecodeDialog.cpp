@@ -1,0 +1,624 @@
+#include "ui/ScanDecodeDialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <charconv>
+#include <string>
+#include <system_error>
+
+#include "editors/ParGen.h"
+#include "mbus/ScanSave.h"
+#include "mbus/ScanTexts.h"
+#include "platform/SerialPorts.h"
+#include "ui/Header.h"
+#include "ui/Text.h"
+
+namespace tessera::ui {
+
+namespace {
+
+// Texts of the window.
+constexpr int kEntryCaption = 1200;
+constexpr int kEntryTitle = 1202;
+constexpr int kEntryScanBy = 1203;
+constexpr int kEntryPrimary = 1204;
+constexpr int kEntrySecondary = 1205;
+constexpr int kEntryHardware = 1206;
+constexpr int kEntryEthernet = 1207;
+constexpr int kEntrySerial = 1208;
+constexpr int kEntryIp = 1209;
+constexpr int kEntryComPort = 1210;
+constexpr int kEntryCommParams = 1211;
+constexpr int kEntryBaud = 1212;
+constexpr int kEntryParity = 1213;
+constexpr int kEntryOptions = 1214;
+constexpr int kEntryAppReset = 1215;
+constexpr int kEntrySndNke = 1216;
+constexpr int kEntryCutAfter = 1217;
+constexpr int kEntryInProgress = 1218;
+constexpr int kEntryNumSlaves = 1219;
+constexpr int kEntryListDevice = 1220;
+constexpr int kEntryStart = 1221;
+constexpr int kEntryStop = 1222;
+constexpr int kEntryAbort = 1223;
+constexpr int kEntryNew = 1224;
+constexpr int kEntrySave = 1225;
+constexpr int kEntryBusy = 1226;
+constexpr int kEntryNoAnalyzer = 1229;
+constexpr int kEntrySaved = 1230;
+constexpr int kEntryMethod = 1231;
+constexpr int kEntryWired = 1232;
+constexpr int kEntryWireless = 1233;
+constexpr int kEntryAddToFile = 1237;
+constexpr int kEntryBadAddress = 1239;
+constexpr int kEntryNoPort = 1240;
+constexpr int kEntryComRefresh = 1241;
+
+constexpr int kPollMs = 1000;
+constexpr int kDefaultBaud = 2400;
+constexpr int kDefaultCutAfter = 3;
+
+const char* const kBaudRates[] = {"300", "600", "1200", "2400", "4800", "9600", "19200", "38400"};
+const char* const kParities[] = {"NONE", "EVEN", "ODD"};
+
+// A number typed in a field, or `fallback` when it is none.
+int number_or(const QString& text, int fallback)
+{
+    const std::string s = text.trimmed().toStdString();
+    int value = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    return ec == std::errc() && end == s.data() + s.size() ? value : fallback;
+}
+
+// Device list lines: "[NOT FOUND]" lines in red, the text before "[" in a
+// first column; every other line in blue.
+class DeviceLineDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QString text = opt.text;
+        opt.text.clear();
+        opt.widget->style()->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        const QRect r = opt.rect.adjusted(4, 0, -4, 0);
+        painter->save();
+        const qsizetype bracket = text.indexOf(QLatin1Char('['));
+        if (text.contains(QStringLiteral("[NOT FOUND]")) && bracket >= 0) {
+            painter->setPen(QColor(0xC0, 0x00, 0x00));
+            painter->drawText(r, Qt::AlignVCenter | Qt::AlignLeft, text.left(bracket).trimmed());
+            painter->drawText(r.adjusted(70, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text.mid(bracket));
+        } else {
+            painter->setPen(QColor(0x00, 0x00, 0xC0));
+            painter->drawText(r, Qt::AlignVCenter | Qt::AlignLeft, text);
+        }
+        painter->restore();
+    }
+};
+
+QLabel* heading(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+}  // namespace
+
+TFScanDecode::TFScanDecode(AppState& state, QWidget* parent, std::unique_ptr<UdpTransport> transport)
+    : QDialog(parent),
+      state_(state),
+      transport_(transport ? std::move(transport) : std::make_unique<UdpSocket>()),
+      bridge_(new ScanReportBridge(this)),
+      TR_ScanDecode_(std::make_unique<mbus::TMBusScanDecode>(clock_, *transport_)),
+      header_(new HeaderBand(this)),
+      L_ScanMethod_(new QLabel(this)),
+      CB_ScanMethod_(new QComboBox(this)),
+      L_ScanBy_(new QLabel(this)),
+      CB_ScanBy_(new QComboBox(this)),
+      L_HardwareType_(new QLabel(this)),
+      CB_HardwareType_(new QComboBox(this)),
+      L_IP_(new QLabel(this)),
+      ip_row_(new QWidget(this)),
+      L_ComPort_(new QLabel(this)),
+      CB_ComPort_(new QComboBox(this)),
+      Btn_ComPort_(new QToolButton(this)),
+      com_row_(new QWidget(this)),
+      L_Comm_(heading(this)),
+      L_Baud_(new QLabel(this)),
+      CB_MBus_Baud_(new QComboBox(this)),
+      L_Parity_(new QLabel(this)),
+      CB_MBus_Parity_(new QComboBox(this)),
+      L_Options_(heading(this)),
+      CB_Opt_App_Reset_(new QCheckBox(this)),
+      CB_Opt_SND_NKE_(new QCheckBox(this)),
+      L_Cut_After_(new QLabel(this)),
+      E_Opt_Cut_After_(new QLineEdit(QStringLiteral("3"), this)),
+      wired_box_(new QWidget(this)),
+      method_row_(new QWidget(this)),
+      scan_by_row_(new QWidget(this)),
+      Btn_StartScan_(new QPushButton(this)),
+      Btn_StopScan_(new QPushButton(this)),
+      Btn_AbortScan_(new QPushButton(this)),
+      Btn_NewScan_(new QPushButton(this)),
+      Btn_SaveConf_(new QPushButton(this)),
+      L_ListDevice_(heading(this)),
+      L_InProgress_(new QLabel(this)),
+      LB_Devices_(new QListWidget(this)),
+      L_NumSlaves_(heading(this)),
+      L_NumSlavesValue_(heading(this)),
+      TR_Results_(new QTreeWidget(this)),
+      results_box_(new QWidget(this)),
+      T_InScan_(new QTimer(this))
+{
+    setObjectName(QStringLiteral("TFScanDecode"));
+    header_->L_SW_Code()->setText(qtext(model_code(state.model)));
+
+    const std::pair<QWidget*, const char*> names[] = {
+        {CB_ScanMethod_, "CB_ScanMethod"},     {CB_ScanBy_, "CB_ScanBy"},
+        {CB_HardwareType_, "CB_HardwareType"}, {CB_ComPort_, "CB_ComPort"},
+        {Btn_ComPort_, "Btn_ComPort"},         {CB_MBus_Baud_, "CB_MBus_Baud"},
+        {CB_MBus_Parity_, "CB_MBus_Parity"},   {CB_Opt_App_Reset_, "CB_Opt_App_Reset"},
+        {CB_Opt_SND_NKE_, "CB_Opt_SND_NKE"},   {E_Opt_Cut_After_, "E_Opt_Cut_After"},
+        {Btn_StartScan_, "Btn_StartScan"},     {Btn_StopScan_, "Btn_StopScan"},
+        {Btn_AbortScan_, "Btn_AbortScan"},     {Btn_NewScan_, "Btn_NewScan"},
+        {Btn_SaveConf_, "Btn_SaveConf"},       {L_InProgress_, "L_InProgress"},
+        {L_ListDevice_, "L_ListDevice"},       {LB_Devices_, "LB_Devices"},
+        {L_NumSlaves_, "L_NumSlaves"},         {L_NumSlavesValue_, "L_NumSlavesValue"},
+        {TR_Results_, "TR_Results"},
+    };
+    for (const auto& [widget, name] : names)
+        widget->setObjectName(QString::fromLatin1(name));
+
+    // Settings column.
+    auto form_row = [](QWidget* holder, QLabel* label, QWidget* field) {
+        auto* h = new QHBoxLayout(holder);
+        h->setContentsMargins(0, 0, 0, 0);
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("Select Hardware Type ")));
+        h->addWidget(label);
+        h->addWidget(field, 1);
+    };
+    form_row(method_row_, L_ScanMethod_, CB_ScanMethod_);
+    form_row(scan_by_row_, L_ScanBy_, CB_ScanBy_);
+    auto* hardware_row = new QWidget(this);
+    form_row(hardware_row, L_HardwareType_, CB_HardwareType_);
+
+    auto* ip = new QHBoxLayout(ip_row_);
+    ip->setContentsMargins(0, 0, 0, 0);
+    L_IP_->setMinimumWidth(L_IP_->fontMetrics().horizontalAdvance(QStringLiteral("Select Hardware Type ")));
+    ip->addWidget(L_IP_);
+    for (std::size_t i = 0; i < E_IP_.size(); ++i) {
+        auto* field = new QLineEdit(QStringLiteral("0"), ip_row_);
+        field->setObjectName(QStringLiteral("E_IP%1").arg(i + 1));
+        field->setAlignment(Qt::AlignCenter);
+        field->setMaxLength(3);
+        field->setFixedWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
+        E_IP_[i] = field;
+        if (i > 0)
+            ip->addWidget(new QLabel(QStringLiteral("."), ip_row_));
+        ip->addWidget(field);
+    }
+    ip->addStretch(1);
+
+    auto* com = new QHBoxLayout(com_row_);
+    com->setContentsMargins(0, 0, 0, 0);
+    com->addWidget(L_ComPort_);
+    com->addWidget(CB_ComPort_, 1);
+    com->addWidget(Btn_ComPort_);
+    Btn_ComPort_->setText(QStringLiteral("\u21BB"));
+
+    for (const char* baud : kBaudRates)
+        CB_MBus_Baud_->addItem(QString::fromLatin1(baud));
+    CB_MBus_Baud_->setCurrentIndex(3);
+    for (const char* parity : kParities)
+        CB_MBus_Parity_->addItem(QString::fromLatin1(parity));
+    CB_MBus_Parity_->setCurrentIndex(1);
+    E_Opt_Cut_After_->setFixedWidth(E_Opt_Cut_After_->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
+
+    auto* wired = new QGridLayout(wired_box_);
+    wired->setContentsMargins(0, 8, 0, 0);
+    // The labels line up with the rows above.
+    L_Baud_->setMinimumWidth(L_IP_->minimumWidth());
+    wired->addWidget(L_Comm_, 0, 0, 1, 2);
+    wired->addWidget(L_Baud_, 1, 0);
+    wired->addWidget(CB_MBus_Baud_, 1, 1);
+    wired->addWidget(L_Parity_, 2, 0);
+    wired->addWidget(CB_MBus_Parity_, 2, 1);
+    wired->addWidget(L_Options_, 3, 0, 1, 2);
+    wired->addWidget(CB_Opt_App_Reset_, 4, 0, 1, 2);
+    wired->addWidget(CB_Opt_SND_NKE_, 5, 0, 1, 2);
+    wired->addWidget(L_Cut_After_, 6, 0);
+    auto* cut = new QHBoxLayout;
+    cut->addWidget(E_Opt_Cut_After_);
+    cut->addStretch(1);
+    wired->addLayout(cut, 6, 1);
+    wired->setColumnStretch(1, 1);
+
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {Btn_StartScan_, Btn_StopScan_, Btn_AbortScan_, Btn_NewScan_, Btn_SaveConf_})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+
+    auto* settings = new QVBoxLayout;
+    settings->addWidget(method_row_);
+    settings->addWidget(scan_by_row_);
+    settings->addWidget(hardware_row);
+    settings->addWidget(ip_row_);
+    settings->addWidget(com_row_);
+    settings->addWidget(wired_box_);
+    settings->addStretch(1);
+    settings->addLayout(buttons);
+
+    // Results column: the device list while scanning, the result tree after.
+    LB_Devices_->setItemDelegate(new DeviceLineDelegate(LB_Devices_));
+    LB_Devices_->setUniformItemSizes(true);
+    TR_Results_->setHeaderHidden(true);
+    TR_Results_->setColumnCount(1);
+    TR_Results_->setUniformRowHeights(true);
+    // Long slave lines scroll sideways rather than being cut short.
+    TR_Results_->setTextElideMode(Qt::ElideNone);
+    TR_Results_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    TR_Results_->header()->setStretchLastSection(false);
+    auto* results = new QVBoxLayout(results_box_);
+    results->setContentsMargins(0, 0, 0, 0);
+    auto* list_head = new QHBoxLayout;
+    list_head->addWidget(L_ListDevice_);
+    list_head->addStretch(1);
+    list_head->addWidget(L_InProgress_);
+    results->addLayout(list_head);
+    results->addWidget(LB_Devices_, 1);
+    auto* count = new QHBoxLayout;
+    count->addWidget(L_NumSlaves_);
+    count->addWidget(L_NumSlavesValue_);
+    count->addStretch(1);
+    results->addLayout(count);
+    results->addWidget(TR_Results_, 1);
+    results_box_->setMinimumSize(560, 420);
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(16, 12, 16, 12);
+    body->setSpacing(16);
+    body->addLayout(settings);
+    body->addWidget(results_box_, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(header_);
+    layout->addLayout(body, 1);
+
+    for (QPushButton* b : {Btn_StartScan_, Btn_StopScan_, Btn_AbortScan_, Btn_NewScan_, Btn_SaveConf_})
+        connect(b, &QPushButton::clicked, this, [this, b] { BtnClick(b); });
+    connect(CB_ScanMethod_, &QComboBox::currentIndexChanged, this, &TFScanDecode::layout_settings);
+    connect(CB_HardwareType_, &QComboBox::currentIndexChanged, this, &TFScanDecode::layout_settings);
+    connect(CB_ScanBy_, &QComboBox::currentIndexChanged, this, &TFScanDecode::layout_settings);
+    connect(Btn_ComPort_, &QToolButton::clicked, this, [this] {
+        CB_ComPort_->clear();
+        for (const std::string& port : serial_ports())
+            CB_ComPort_->addItem(qtext(port));
+    });
+    connect(bridge_, &ScanReportBridge::report, this, &TFScanDecode::add_report, Qt::QueuedConnection);
+    connect(bridge_, &ScanReportBridge::ended, this, &TFScanDecode::poll_scan, Qt::QueuedConnection);
+    connect(TR_Results_, &QTreeWidget::itemChanged, this, [this] { store_ticks(); });
+    T_InScan_->setInterval(kPollMs);
+    connect(T_InScan_, &QTimer::timeout, this, &TFScanDecode::poll_scan);
+
+    Set_Lang();
+    set_state(1);
+}
+
+TFScanDecode::~TFScanDecode()
+{
+    // The engine aborts a running scan and finishes its ending steps before
+    // the transport and the bridge go away.
+    TR_ScanDecode_.reset();
+}
+
+void TFScanDecode::Set_Lang()
+{
+    const auto t = [this](int entry) { return qtext(state_.text(entry)); };
+    setWindowTitle(t(kEntryCaption));
+    header_->L_SW_Desc()->setText(t(kEntryTitle).replace(QStringLiteral("&&"), QStringLiteral("&")));
+    L_ScanMethod_->setText(t(kEntryMethod));
+    L_ScanBy_->setText(t(kEntryScanBy));
+    L_HardwareType_->setText(t(kEntryHardware));
+    L_IP_->setText(t(kEntryIp));
+    L_ComPort_->setText(t(kEntryComPort));
+    Btn_ComPort_->setToolTip(t(kEntryComRefresh));
+    L_Comm_->setText(t(kEntryCommParams));
+    L_Baud_->setText(t(kEntryBaud));
+    L_Parity_->setText(t(kEntryParity));
+    L_Options_->setText(t(kEntryOptions));
+    CB_Opt_App_Reset_->setText(qcaption(state_.text(kEntryAppReset)));
+    CB_Opt_SND_NKE_->setText(qcaption(state_.text(kEntrySndNke)));
+    L_Cut_After_->setText(t(kEntryCutAfter));
+    L_InProgress_->setText(t(kEntryInProgress));
+    L_ListDevice_->setText(t(kEntryListDevice));
+    L_NumSlaves_->setText(t(kEntryNumSlaves));
+    Btn_StartScan_->setText(qcaption(state_.text(kEntryStart)));
+    Btn_StopScan_->setText(qcaption(state_.text(kEntryStop)));
+    Btn_AbortScan_->setText(qcaption(state_.text(kEntryAbort)));
+    Btn_NewScan_->setText(qcaption(state_.text(kEntryNew)));
+    Btn_SaveConf_->setText(qcaption(state_.text(kEntrySave)));
+
+    // The lists are refilled from the texts and start at their first item.
+    const QSignalBlocker b1(CB_ScanMethod_), b2(CB_ScanBy_), b3(CB_HardwareType_);
+    CB_ScanMethod_->clear();
+    CB_ScanMethod_->addItems({t(kEntryWired), t(kEntryWireless)});
+    // Wireless reception runs on the same window and engine; it is not offered yet.
+    if (auto* model = qobject_cast<QStandardItemModel*>(CB_ScanMethod_->model()))
+        model->item(1)->setEnabled(false);
+    CB_ScanMethod_->setCurrentIndex(0);
+    CB_ScanBy_->clear();
+    CB_ScanBy_->addItems({t(kEntryPrimary), t(kEntrySecondary)});
+    CB_ScanBy_->setCurrentIndex(0);
+    CB_HardwareType_->clear();
+    CB_HardwareType_->addItems({t(kEntryEthernet), t(kEntrySerial)});
+    CB_HardwareType_->setCurrentIndex(0);
+    layout_settings();
+}
+
+void TFScanDecode::FormShow()
+{
+    Btn_ComPort_->click(); // refill the COM port list
+    if (state_.project.is_open()) {
+        const ParGenDocument pargen = load_pargen_document(state_.project.file(SectionFile::ParGen));
+        for (std::size_t i = 0; i < E_IP_.size(); ++i)
+            if (const auto text = pargen.text("Modbus_TCP_Slave_IP" + std::to_string(i + 1)))
+                E_IP_[i]->setText(qtext(*text));
+    }
+    scanning_ = false;
+    set_state(1);
+}
+
+void TFScanDecode::layout_settings()
+{
+    method_row_->setVisible(Form_Type == 1);
+    const bool wired = CB_ScanMethod_->currentIndex() != 1;
+    scan_by_row_->setVisible(wired);
+    const bool ethernet = CB_HardwareType_->currentIndex() != 1;
+    ip_row_->setVisible(ethernet);
+    com_row_->setVisible(!ethernet);
+    wired_box_->setVisible(wired);
+}
+
+void TFScanDecode::set_state(int state)
+{
+    state_number_ = state;
+    // The converter is always reached over the network.
+    if (XML_Code_Dev == 15) {
+        const QSignalBlocker block(CB_HardwareType_);
+        CB_HardwareType_->setCurrentIndex(0);
+        CB_HardwareType_->setEnabled(false);
+    }
+    layout_settings();
+    const bool running = state == 2;
+    for (QWidget* w : {static_cast<QWidget*>(method_row_), static_cast<QWidget*>(scan_by_row_), ip_row_,
+                       static_cast<QWidget*>(wired_box_)})
+        w->setEnabled(!running);
+    Btn_StartScan_->setVisible(state == 1);
+    Btn_StopScan_->setVisible(running);
+    Btn_AbortScan_->setVisible(running);
+    Btn_NewScan_->setVisible(state == 3);
+    Btn_SaveConf_->setVisible(state == 3);
+    results_box_->setVisible(state != 1);
+    L_ListDevice_->setVisible(running);
+    L_InProgress_->setVisible(running);
+    LB_Devices_->setVisible(running);
+    L_NumSlaves_->setVisible(state == 3);
+    L_NumSlavesValue_->setVisible(state == 3);
+    TR_Results_->setVisible(state == 3);
+    adjustSize();
+}
+
+void TFScanDecode::BtnClick(QPushButton* button)
+{
+    if (button == Btn_StartScan_)
+        Start_Scan();
+    else if (button == Btn_StopScan_ && TR_ScanDecode_->InScan())
+        TR_ScanDecode_->Stop_Scan();
+    else if (button == Btn_AbortScan_ && TR_ScanDecode_->InScan())
+        TR_ScanDecode_->Abort_Scan();
+    else if (button == Btn_NewScan_)
+        New_Scan();
+    else if (button == Btn_SaveConf_)
+        Save_Conf();
+}
+
+void TFScanDecode::clear_results()
+{
+    {
+        const QSignalBlocker block(TR_Results_);
+        TR_Results_->clear();
+    }
+    state_.scan_lists.wired.clear();
+}
+
+void TFScanDecode::Start_Scan()
+{
+    if (TR_ScanDecode_->InScan()) {
+        state_.boxes.error(this, state_.text(kEntryBusy));
+        return;
+    }
+    clear_results();
+
+    mbus::ScanSettings s;
+    s.ScanType = CB_ScanBy_->currentIndex() == 1 ? mbus::saSecondaryAddress : mbus::saPrimaryAddress;
+    s.Select_Hardware = mbus::shEthernet;
+    std::string address;
+    for (std::size_t i = 0; i < E_IP_.size(); ++i)
+        address += (i ? "." : "") + E_IP_[i]->text().trimmed().toStdString();
+    s.IP_Address = address;
+    s.converter_port = state_.settings.MBusConverterPort;
+    s.local_port = state_.settings.MBusLocalPort;
+    s.Baudrate = number_or(CB_MBus_Baud_->currentText(), kDefaultBaud);
+    s.Parity = CB_MBus_Parity_->currentIndex();
+    s.App_Reset = CB_Opt_App_Reset_->isChecked();
+    s.SND_NKE = CB_Opt_SND_NKE_->isChecked();
+    s.Cut_After = number_or(E_Opt_Cut_After_->text(), kDefaultCutAfter);
+    s.decimal_separator = QLocale().decimalPoint().toStdString();
+
+    LB_Devices_->clear();
+    switch (TR_ScanDecode_->Start_Scan(s, state_.scan_lists.wired, *bridge_)) {
+    case mbus::TMBusScanDecode::StartResult::Started:
+        break;
+    case mbus::TMBusScanDecode::StartResult::Busy:
+        state_.boxes.error(this, state_.text(kEntryBusy));
+        return;
+    case mbus::TMBusScanDecode::StartResult::TransportFailed:
+        state_.boxes.error(this, state_.text(kEntryNoPort) + TR_ScanDecode_->start_error());
+        return;
+    default:
+        state_.boxes.error(this, state_.text(kEntryBadAddress) + address);
+        return;
+    }
+    scanning_ = true;
+    set_state(2);
+    T_InScan_->start();
+}
+
+void TFScanDecode::add_report(int kind, quint32 value, int found, int scan)
+{
+    if (const auto line = mbus::device_list_line(state_.lang, kind, value, found, scan)) {
+        LB_Devices_->addItem(qtext(*line));
+        LB_Devices_->scrollToBottom();
+    }
+}
+
+void TFScanDecode::poll_scan()
+{
+    T_InScan_->stop();
+    if (!scanning_)
+        return;
+    if (TR_ScanDecode_->InScan()) {
+        T_InScan_->start();
+        return;
+    }
+    finish_scan();
+}
+
+void TFScanDecode::finish_scan()
+{
+    scanning_ = false;
+    if (TR_ScanDecode_->Result() == 2) {
+        state_.boxes.error(this, state_.text(kEntryNoAnalyzer));
+        set_state(1);
+    } else {
+        build_tree();
+        set_state(3);
+    }
+    emit scanFinished();
+}
+
+void TFScanDecode::build_tree()
+{
+    const QSignalBlocker block(TR_Results_);
+    TR_Results_->clear();
+    const std::vector<mbus::TSlave_MBus>& slaves = state_.scan_lists.wired;
+    L_NumSlavesValue_->setText(QString::number(slaves.size()));
+    const QStyle* style = this->style();
+    const QIcon slave_icon = style->standardIcon(QStyle::SP_DriveNetIcon);
+    const QIcon record_icon = style->standardIcon(QStyle::SP_FileIcon);
+    const QIcon detail_icon = style->standardIcon(QStyle::SP_FileDialogInfoView);
+    for (const mbus::TSlave_MBus& slave : slaves) {
+        auto* top = new QTreeWidgetItem(TR_Results_, {qtext(mbus::slave_line(slave))});
+        top->setIcon(0, slave_icon);
+        top->setFlags(top->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
+        top->setCheckState(0, Qt::Checked);
+        for (const mbus::TVariable_MBus& record : slave.List_Var) {
+            auto* item = new QTreeWidgetItem(top, {qtext(mbus::record_line(record))});
+            item->setIcon(0, record_icon);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(0, Qt::Checked);
+            for (const std::string& detail : mbus::record_details(record)) {
+                auto* line = new QTreeWidgetItem(item, {qtext(detail)});
+                line->setIcon(0, detail_icon);
+                line->setFlags(line->flags() & ~Qt::ItemIsUserCheckable);
+            }
+        }
+    }
+    store_ticks();
+}
+
+// The tree's ticks into the slave list, so that the save writes what is shown.
+void TFScanDecode::store_ticks()
+{
+    std::vector<mbus::TSlave_MBus>& slaves = state_.scan_lists.wired;
+    const int count = std::min<int>(TR_Results_->topLevelItemCount(), static_cast<int>(slaves.size()));
+    for (int i = 0; i < count; ++i) {
+        const QTreeWidgetItem* top = TR_Results_->topLevelItem(i);
+        mbus::TSlave_MBus& slave = slaves[static_cast<std::size_t>(i)];
+        slave.Enable = top->checkState(0) == Qt::Checked;
+        const int records = std::min<int>(top->childCount(), static_cast<int>(slave.List_Var.size()));
+        for (int j = 0; j < records; ++j)
+            slave.List_Var[static_cast<std::size_t>(j)].Enable = top->child(j)->checkState(0) == Qt::Checked;
+    }
+}
+
+void TFScanDecode::New_Scan()
+{
+    clear_results();
+    set_state(1);
+}
+
+void TFScanDecode::Save_Conf()
+{
+    if (state_.scan_lists.wired.empty() || FileName_MBus.empty())
+        return;
+    store_ticks();
+    mbus::TSaveConfXML p;
+    std::error_code ec;
+    if (std::filesystem::exists(FileName_MBus, ec)) {
+        const MsgAnswer answer =
+            state_.boxes.show(this, MsgIcon::Confirmation, MsgButtons::YesNoCancel, state_.text(kEntryAddToFile));
+        if (answer == MsgAnswer::Cancel)
+            return;
+        p.Append = answer == MsgAnswer::Yes;
+    }
+    p.XML_Code_Dev = XML_Code_Dev;
+    p.Mod_Start = 1;
+    p.Index_Baud = CB_MBus_Baud_->currentIndex();
+    p.Index_Par = CB_MBus_Parity_->currentIndex();
+    p.Node_ID_Type = CB_ScanBy_->currentIndex();
+    p.SND_NKE = CB_Opt_SND_NKE_->isChecked();
+    p.Reset_App = CB_Opt_App_Reset_->isChecked();
+    p.Cut_After = number_or(E_Opt_Cut_After_->text(), kDefaultCutAfter);
+    p.File_Name = FileName_MBus;
+    const mbus::SaveResult result = mbus::save_wired_scan(state_.scan_lists.wired, p);
+    if (result.outcome == mbus::SaveOutcome::Written)
+        state_.boxes.show(this, MsgIcon::Information, MsgButtons::Ok, state_.text(kEntrySaved));
+    else if (result.outcome == mbus::SaveOutcome::Failed)
+        state_.boxes.error(this, result.error);
+}
+
+void TFScanDecode::done(int result)
+{
+    // Closing aborts a running scan; the engine leaves analyzer mode on its
+    // own thread, and the next opening starts from the settings again.
+    if (TR_ScanDecode_->InScan())
+        TR_ScanDecode_->Abort_Scan();
+    T_InScan_->stop();
+    scanning_ = false;
+    QDialog::done(result);
+}
+
+}  // namespace tessera::ui

@@ -1,0 +1,264 @@
+#include "ui/ScanDecodeDialog.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "MbusSim.h"
+#include "UiFixture.h"
+#include "editors/MeterBus.h"
+#include "ui/MainWindow.h"
+#include "ui/SectionDialogs.h"
+
+namespace tessera::ui {
+namespace {
+
+using testing::UiTest;
+using testing::write_text_file;
+
+const char* const kMeters = R"({"baud": 38400, "speed": 10, "meters": [
+    {"primary": 3, "id": "11112222", "manufacturer": "ABC", "version": 2, "medium": 7,
+     "telegrams": ["04 13 40 E2 01 00 1F", "02 5D 3C 11"]},
+    {"primary": 9, "id": "55556666", "manufacturer": "XYZ", "telegrams": ["0F 01 02 03"]}]})";
+
+// A socket on 127.0.0.1 that takes datagrams and never answers.
+struct SilentPeer {
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    std::uint16_t port = 0;
+    SilentPeer()
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+        port = ntohs(a.sin_port);
+    }
+    ~SilentPeer() { ::close(fd); }
+};
+
+std::string read_text(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ScanDecodeTest : public UiTest {
+protected:
+    void open(ModelType model, std::uint16_t converter_port)
+    {
+        std::filesystem::create_directories(program_dir.path() / "PROJECTS" / "Plant" / "bin");
+        state = make_state(model);
+        state->project = Project::at(program_dir.path() / "PROJECTS" / "Plant");
+        state->settings.MBusConverterPort = converter_port;
+        state->settings.MBusLocalPort = 0;
+        write_text_file(state->project.file(SectionFile::ParGen),
+                        "<ParGen><Modbus_TCP_Slave_IP1>127</Modbus_TCP_Slave_IP1><Modbus_TCP_Slave_IP2>0"
+                        "</Modbus_TCP_Slave_IP2><Modbus_TCP_Slave_IP3>0</Modbus_TCP_Slave_IP3>"
+                        "<Modbus_TCP_Slave_IP4>1</Modbus_TCP_Slave_IP4></ParGen>");
+        dialog = std::make_unique<TFScanDecode>(*state);
+        dialog->FileName_MBus = state->project.file(SectionFile::MBus);
+        dialog->FormShow();
+        dialog->show();
+    }
+    template <class T>
+    T* child(const char* name)
+    {
+        T* w = dialog->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    bool visible(const char* name) { return child<QWidget>(name)->isVisible(); }
+    void click(const char* name) { child<QPushButton>(name)->click(); }
+    bool wait_finished(int ms = 20000)
+    {
+        QSignalSpy spy(dialog.get(), &TFScanDecode::scanFinished);
+        return spy.wait(ms);
+    }
+
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<TFScanDecode> dialog;
+};
+
+TEST_F(ScanDecodeTest, OpensOnTheSettingsWithTheProjectsAddressAndEthernetOnly)
+{
+    for (const ModelType model : {ModelType{10}, ModelType{1010}}) {
+        open(model, 10000);
+        EXPECT_EQ(dialog->scan_state(), 1);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Scan & Decode"));
+        for (const char* shown : {"Btn_StartScan", "CB_ScanMethod", "CB_ScanBy", "CB_MBus_Baud", "E_Opt_Cut_After"})
+            EXPECT_TRUE(visible(shown)) << shown;
+        for (const char* hidden : {"Btn_StopScan", "Btn_AbortScan", "Btn_NewScan", "Btn_SaveConf", "LB_Devices",
+                                   "TR_Results", "CB_ComPort"})
+            EXPECT_FALSE(visible(hidden)) << hidden;
+        auto* hardware = child<QComboBox>("CB_HardwareType");
+        EXPECT_EQ(hardware->currentText(), QStringLiteral("Ethernet"));
+        EXPECT_FALSE(hardware->isEnabled());
+        EXPECT_EQ(child<QComboBox>("CB_MBus_Baud")->currentText(), QStringLiteral("2400"));
+        EXPECT_EQ(child<QComboBox>("CB_MBus_Parity")->currentText(), QStringLiteral("EVEN"));
+        EXPECT_EQ(child<QLineEdit>("E_Opt_Cut_After")->text(), QStringLiteral("3"));
+        const QString ip = child<QLineEdit>("E_IP1")->text() + QLatin1Char('.') + child<QLineEdit>("E_IP2")->text() + QLatin1Char('.') +
+                           child<QLineEdit>("E_IP3")->text() + QLatin1Char('.') + child<QLineEdit>("E_IP4")->text();
+        EXPECT_EQ(ip, QStringLiteral("127.0.0.1"));
+        auto* methods = qobject_cast<QStandardItemModel*>(child<QComboBox>("CB_ScanMethod")->model());
+        EXPECT_EQ(methods->item(0)->text(), QStringLiteral("M-Bus Wired"));
+        EXPECT_FALSE(methods->item(1)->isEnabled());
+    }
+}
+
+TEST_F(ScanDecodeTest, ScanShowsTheDeviceListThenTheTreeAndSavesTheTickedRecords)
+{
+    test::MbusSim sim(kMeters);
+    open(10, sim.port());
+    child<QComboBox>("CB_ScanBy")->setCurrentIndex(1);
+    child<QComboBox>("CB_MBus_Baud")->setCurrentText(QStringLiteral("38400"));
+    click("Btn_StartScan");
+    EXPECT_EQ(dialog->scan_state(), 2);
+    EXPECT_TRUE(visible("Btn_StopScan"));
+    EXPECT_TRUE(visible("Btn_AbortScan"));
+    EXPECT_TRUE(visible("LB_Devices"));
+    EXPECT_FALSE(visible("Btn_StartScan"));
+    ASSERT_TRUE(wait_finished());
+    EXPECT_EQ(dialog->scan_state(), 3);
+    EXPECT_TRUE(boxes.shown.empty());
+
+    // Every report reached the list, in order.
+    auto* list = child<QListWidget>("LB_Devices");
+    QStringList lines;
+    for (int i = 0; i < list->count(); ++i)
+        lines << list->item(i)->text();
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("Start Scan By Secondary Address"), QStringLiteral("ID = 11112222"),
+                                  QStringLiteral("ID = 55556666"), QStringLiteral("Finish Scan By Secondary Address")}));
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(child<QLabel>("L_NumSlavesValue")->text(), QStringLiteral("2"));
+
+    auto* tree = child<QTreeWidget>("TR_Results");
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    QTreeWidgetItem* first = tree->topLevelItem(0);
+    EXPECT_EQ(first->text(0), QStringLiteral("Primary Address = 3 - Secondary Address = 11112222 - Manufacturer = "
+                                             "ABC(1091) - Version = 2 - Type = 7"));
+    ASSERT_EQ(first->childCount(), 2);
+    EXPECT_EQ(first->child(0)->text(0), QStringLiteral("Value = 123") + QLocale().decimalPoint() +
+                                            QStringLiteral("456 - Type = Volume m3 (U0S0T0)"));
+    ASSERT_EQ(first->child(0)->childCount(), 12);
+    EXPECT_EQ(first->child(0)->child(8)->text(0), QStringLiteral("VIF = $13"));
+    EXPECT_FALSE(first->child(0)->child(0)->flags() & Qt::ItemIsUserCheckable);
+    EXPECT_EQ(first->checkState(0), Qt::Checked);
+    // A meter that sent no record has no children and keeps its own box.
+    EXPECT_EQ(tree->topLevelItem(1)->childCount(), 0);
+
+    first->child(1)->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(first->checkState(0), Qt::PartiallyChecked);
+
+    const auto file = state->project.file(SectionFile::MBus);
+    click("Btn_SaveConf");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Configuration saved!");
+    const MBusNetwork saved = read_mbus_network(file);
+    ASSERT_EQ(saved.size(), 2u);
+    const std::string text = read_text(file);
+    EXPECT_NE(text.find(R"(<Nodo Node_Enable="0" ID_Primary="3" ID_Secondary="11112222" Node_ID_Type="1")"),
+              std::string::npos);
+    EXPECT_NE(text.find(R"(<Variabile Enable="0" Position="2")"), std::string::npos);
+    EXPECT_NE(text.find(R"(<Nodo Node_Enable="1" ID_Primary="9")"), std::string::npos);
+
+    // The document exists now: Cancel keeps it, Yes appends.
+    boxes.clear();
+    boxes.script(MsgAnswer::Cancel);
+    click("Btn_SaveConf");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].buttons, MsgButtons::YesNoCancel);
+    EXPECT_EQ(boxes.shown[0].text, "File XML already exists. Do you want to add to this file?");
+    EXPECT_EQ(read_text(file), text);
+    boxes.script(MsgAnswer::Yes);
+    click("Btn_SaveConf");
+    EXPECT_EQ(read_mbus_network(file).size(), 4u);
+    boxes.script(MsgAnswer::No);
+    click("Btn_SaveConf");
+    EXPECT_EQ(read_mbus_network(file).size(), 2u);
+
+    click("Btn_NewScan");
+    EXPECT_EQ(dialog->scan_state(), 1);
+    EXPECT_TRUE(state->scan_lists.wired.empty());
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+}
+
+TEST_F(ScanDecodeTest, NoConverterShowsItsErrorAndReturnsToTheSettings)
+{
+    SilentPeer peer;
+    open(10, peer.port);
+    click("Btn_StartScan");
+    ASSERT_TRUE(wait_finished());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Error! Device Analyzer not found");
+    EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Error);
+    EXPECT_EQ(dialog->scan_state(), 1);
+}
+
+TEST_F(ScanDecodeTest, AScanStillEndingRefusesTheNextStartAndABadAddressStartsNothing)
+{
+    SilentPeer peer;
+    open(10, peer.port);
+    child<QLineEdit>("E_IP1")->setText(QStringLiteral("300"));
+    click("Btn_StartScan");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, state->text(1239) + "300.0.0.1");
+    EXPECT_EQ(dialog->scan_state(), 1);
+    EXPECT_FALSE(dialog->engine().InScan());
+
+    boxes.clear();
+    child<QLineEdit>("E_IP1")->setText(QStringLiteral("127"));
+    click("Btn_StartScan");
+    EXPECT_EQ(dialog->scan_state(), 2);
+    // Closing aborts; the engine still takes the converter out of analyzer
+    // mode, so an immediate new start is refused.
+    dialog->reject();
+    dialog->FormShow();
+    EXPECT_EQ(dialog->scan_state(), 1);
+    click("Btn_StartScan");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Another Scan Operation in Progress. Try again when finish");
+}
+
+TEST_F(ScanDecodeTest, MainWindowOpensTheScanWindowForTheMBusModels)
+{
+    std::filesystem::create_directories(program_dir.path() / "PROJECTS" / "Meters");
+    Settings settings;
+    settings.ProjectName = "Meters";
+    Save_Setting(settings, settings_file(program_dir.path()));
+    state = make_state(10);
+    TFTesseraFirmWare window(*state);
+    plug_section_dialogs(window);
+    QString opened;
+    on_modal = [&](QDialog& d) {
+        opened = d.objectName();
+        auto& scan = dynamic_cast<TFScanDecode&>(d);
+        EXPECT_EQ(scan.FileName_MBus, state->project.file(SectionFile::MBus));
+        EXPECT_EQ(scan.XML_Code_Dev, 15);
+        EXPECT_EQ(scan.Form_Type, 1);
+        return static_cast<int>(QDialog::Rejected);
+    };
+    window.Btn_ScanDecodeClick();
+    EXPECT_EQ(opened, QStringLiteral("TFScanDecode"));
+}
+
+}  // namespace
+}  // namespace tessera::ui
