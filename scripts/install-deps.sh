@@ -11,6 +11,8 @@ packages=(
   libcurl4-openssl-dev                # HTTP GET of the version check
   nlohmann-json3-dev                  # meters file of the converter simulator
   qt6-base-dev                        # desktop program (Widgets, Test)
+  qt6-translations-l10n               # Qt's own texts (standard buttons, file dialogs) in the chosen language
+  python3                             # scripts/lang/make_languages.py (language files and flags)
   xvfb xauth                          # screenshots of the windows without a display
   dpkg-dev desktop-file-utils groff-base  # the .deb's dependencies, desktop entry and manual checks
 )

@@ -17,7 +17,9 @@
 # window-manager decoration, and works the same at every scale factor.
 #
 #   scripts/screenshot.sh [OUTDIR]      (default: build-screenshot/shots)
-# Environment: BUILD_DIR (default build-screenshot), MODELS (default "5 6 10 14").
+# Environment: BUILD_DIR (default build-screenshot), MODELS (default "5 6 10 14"),
+# LANGS (languages shot over the first model: main window, communication
+# settings, KNX table; default the four shipped ones, LANGS="" for none).
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -41,7 +43,9 @@ for model in $models; do
     # A few languages (and a default flag, drawn by python3 where present) so that the
     # options dialog shows a filled page.
     mkdir -p "$dir/LANGUAGE" "$dir/PROJECTS/Demo plant"
-    for language in Deutsch English Espanol Francais Italiano Nederlands Polski; do
+    # The shipped languages with their flags, and two more without a flag.
+    cp "$root"/data/LANGUAGE/* "$dir/LANGUAGE/"
+    for language in Nederlands Polski; do
         printf 'STR000 = Begin\n' >"$dir/LANGUAGE/$language.lng"
     done
     if command -v python3 >/dev/null && [ ! -f "$dir/LANGUAGE/DefaultFlag.bmp" ]; then
@@ -157,6 +161,25 @@ PY
             >"$sample/J1939_Send_Frames.xml"
         ;;
     esac
+    # Each shipped language (first model only): the main window, the
+    # communication settings and the KNX access table over the sample project.
+    if [ "$model" = "${models%% *}" ] && [ -n "${LANGS-x}" ]; then
+        printf '%s' '<BACnet_to_KNX><KNX_in_Read/><KNX_in_Write><row Enable="Y" Source_Address="1.1.10" Destination_Address="1/2/3" APCI="Write" Priority="Low" Format="None" Extended="N" ReTest="N" On_Command="N" On_Change="Y" On_Timer="N" Poll_Time="1000" Position="0" Bit_Mode="No" Length="2" Mnemonic="Room temperature"/></KNX_in_Write></BACnet_to_KNX>' \
+            >"$sample/KNX_SetAccess.xml"
+        for language in ${LANGS:-Deutsch Italiano Français Español}; do
+            printf '<Conf_Settings><lastproj><projectname>Demo plant</projectname></lastproj><lastlang><language>%s</language></lastlang></Conf_Settings>' \
+                "$language" >"$dir/Tessera.xml"
+            for window in main comm knx; do
+                for scale in 1 2; do
+                    file="$out/lang-$language-$window-$((scale * 100)).png"
+                    QT_SCALE_FACTOR="$scale" QT_QPA_PLATFORM=xcb \
+                        xvfb-run -a -s "-screen 0 2400x1800x24" "$dir/tessera" --screenshot "$file" "$window"
+                    echo "$file"
+                done
+            done
+        done
+        rm -f "$dir/Tessera.xml" "$sample/KNX_SetAccess.xml"
+    fi
     if [ -n "$sections" ]; then
         printf '%s' '<Conf_Settings><lastproj><projectname>Demo plant</projectname></lastproj></Conf_Settings>' >"$dir/Tessera.xml"
         for window in $sections; do

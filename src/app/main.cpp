@@ -46,16 +46,17 @@ bool has_display()
 // Development aid for layout checks (scripts/screenshot.sh): after start-up,
 // grab one window into a PNG and quit without touching the settings.
 //   --screenshot FILE [main|options|about|new|open|mbus|mbus-var|mbus-last|setaccess|setaccess-write|
-//                      dnet|offset|j1939rx|j1939tx|dmx|profinet|scan|scan-results]
+//                      dnet|offset|j1939rx|j1939tx|dmx|profinet|scan|scan-results|comm|knx]
 // (mbus: the M-Bus network editor of the remembered project with its first
 // node selected; mbus-var: the first variable of that node; mbus-last: the
 // last node; setaccess: the Modbus master's table dialog, read page or write
-// page; dnet, offset, j1939rx, j1939tx: the section window opened from its
-// step button over the remembered project; dmx: the DMX default values of the
-// remembered project; profinet: the GSDML file-name dialog with a user part
-// typed in), or any table dialog by its class name (TFSet_PDO_Access, ...), with
-// "/2" for its second page; scan: the Scan & Decode window on its settings;
-// scan-results: with two scanned meters
+// page; dnet, offset, j1939rx, j1939tx, comm (communication settings), knx
+// (KNX access table): the section window opened from its step button over the
+// remembered project; dmx: the DMX default values of the remembered project;
+// profinet: the GSDML file-name dialog with a user part typed in), or any table
+// dialog by its class name (TFSet_PDO_Access, ...), with "/2" for its second
+// page; scan: the Scan & Decode window on its settings; scan-results: with two
+// scanned meters
 int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString& file, const QString& which)
 {
     window.show();
@@ -146,6 +147,8 @@ int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString&
         {"offset", tessera::SectionButton::DeviceNetOffset},
         {"j1939rx", tessera::SectionButton::ReceiveFramesJ1939},
         {"j1939tx", tessera::SectionButton::SendFramesJ1939},
+        {"comm", tessera::SectionButton::SetCommunication},
+        {"knx", tessera::SectionButton::KnxAccess},
     };
     for (const auto& [name, button] : sections) {
         if (which != QLatin1String(name))

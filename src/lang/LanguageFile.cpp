@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstddef>
 #include <fstream>
+#include <optional>
 #include <system_error>
 
 namespace tessera {
@@ -189,41 +190,53 @@ bool is_valid_utf8(std::string_view text)
     return true;
 }
 
-bool apply_language_line(LangStrings& strings, std::string_view line)
+std::optional<LanguageLine> parse_language_line(std::string_view line)
 {
     line = trim(line);
     if (!line.starts_with("STR"))
-        return false;
+        return std::nullopt;
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos)
-        return false;
+        return std::nullopt;
 
     // The key runs from the fourth character up to the one just before "=",
     // which is dropped (it is the blank of the usual "STRn = text" form).
     if (equals < 4)
-        return false;
+        return std::nullopt;
     const std::string_view key = trim(line.substr(3, equals - 1 - 3));
     int index = -1;
     const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), index);
     if (key.empty() || error != std::errc{} || end != key.data() + key.size())
-        return false;
+        return std::nullopt;
     if (index < 0 || index >= LangStrings::kCount)
-        return false;
+        return std::nullopt;
 
     std::string_view text = trim(line.substr(equals + 1));
     if (text.empty())
-        return false;
+        return std::nullopt;
     if (const std::size_t marker = text.find(kCommentMarker); marker != std::string_view::npos) {
         text = trim(text.substr(0, marker));
         if (text.empty())
-            return false;
+            return std::nullopt;
     }
-    if (text.starts_with(kPilcrow))
-        text.remove_prefix(kPilcrow.size());
-    if (const std::size_t pilcrow = text.find(kPilcrow); pilcrow != std::string_view::npos)
-        text = text.substr(0, pilcrow);
+    return LanguageLine{index, text};
+}
 
-    strings.set(index, std::string(text));
+std::string_view language_line_text(std::string_view raw)
+{
+    if (raw.starts_with(kPilcrow))
+        raw.remove_prefix(kPilcrow.size());
+    if (const std::size_t pilcrow = raw.find(kPilcrow); pilcrow != std::string_view::npos)
+        raw = raw.substr(0, pilcrow);
+    return raw;
+}
+
+bool apply_language_line(LangStrings& strings, std::string_view line)
+{
+    const std::optional<LanguageLine> parsed = parse_language_line(line);
+    if (!parsed)
+        return false;
+    strings.set(parsed->index, std::string(language_line_text(parsed->raw)));
     return true;
 }
 

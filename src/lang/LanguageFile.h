@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,21 @@ std::string decode_language_bytes(std::string_view bytes);
 // True when `text` is well-formed UTF-8 (no overlongs, surrogates or values
 // above U+10FFFF).
 bool is_valid_utf8(std::string_view text);
+
+// One line that sets an entry: its index and its text as written (comment
+// cut off, trimmed, pilcrows still in place).
+struct LanguageLine {
+    int index;
+    std::string_view raw;
+};
+
+// Reads one line (UTF-8, without its line end) as the loader does; nullopt for
+// comments, headings, bad keys, out-of-range indexes and empty texts.
+std::optional<LanguageLine> parse_language_line(std::string_view line);
+
+// The text an entry gets from a raw line text: a leading pilcrow is dropped,
+// and a second pilcrow ends the text (the pair keeps edge blanks).
+std::string_view language_line_text(std::string_view raw);
 
 // Applies one line (UTF-8, without its line end). Returns true when it set an
 // entry; comments, headings, bad keys, out-of-range indexes and empty texts

@@ -69,4 +69,25 @@ std::optional<fs::path> language_flag(const fs::path& languageDir, const std::st
     return std::nullopt;
 }
 
+std::string qt_language_code(std::string_view languageName)
+{
+    struct Known {
+        std::string_view name;
+        std::string_view code;
+    };
+    static constexpr Known kKnown[] = {
+        {"deutsch", "de"}, {"german", "de"},          {"italiano", "it"},    {"italian", "it"},
+        {"fran\xc3\xa7" "ais", "fr"}, {"francais", "fr"}, {"french", "fr"}, {"espa\xc3\xb1ol", "es"},
+        {"espanol", "es"}, {"spanish", "es"},
+    };
+    std::string lower(languageName);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    for (const Known& known : kKnown)
+        if (lower == known.name)
+            return std::string(known.code);
+    return {};
+}
+
 }  // namespace tessera

@@ -20,6 +20,7 @@
 #include "ui/Logo.h"
 #include "ui/NewProjectDialog.h"
 #include "ui/OpenConfDialog.h"
+#include "ui/QtTranslation.h"
 #include "ui/SectionDialogs.h"
 #include "ui/SoftOptionsDialog.h"
 #include "ui/Text.h"
@@ -254,6 +255,7 @@ void TFTesseraFirmWare::start_up()
     header_->L_SW_Desc()->setText(qtext(model_description(model)));
 
     load_language(state_.lang, state_.paths.LanguageDir, state_.settings.LanguageName);
+    follow_language_in_qt(state_.settings.LanguageName);
 
     // Reopen the remembered configuration if its folder is still there; the
     // remembered name is kept (and written back) even when it is not. A name

@@ -15,6 +15,7 @@
 #include "shell/VersionCheck.h"
 #include "ui/ClickableLabel.h"
 #include "ui/Header.h"
+#include "ui/QtTranslation.h"
 #include "ui/Text.h"
 
 namespace tessera::ui {
@@ -303,6 +304,7 @@ void TFSoftOptions::SlotClick(int slot)
     // Loaded at once for every window; the setting itself changes only on OK.
     std::string loaded = chosen;
     load_language(state_.lang, state_.paths.LanguageDir, loaded);
+    follow_language_in_qt(loaded);
     if (change_language_)
         change_language_();
     else

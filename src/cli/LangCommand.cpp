@@ -1,0 +1,117 @@
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <system_error>
+
+#include "cli/Command.h"
+#include "lang/LanguageCheck.h"
+#include "lang/LanguageFile.h"
+#include "lang/LanguageList.h"
+
+namespace tessera::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> read_bytes(const fs::path& path)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        return std::nullopt;
+    const auto size = fs::file_size(path, ec);
+    if (ec || size > kMaxLanguageFileBytes)
+        return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return std::nullopt;
+    return bytes;
+}
+
+// Translator tools: a starting file with the whole English table, the checks
+// a language file must pass, and how complete each shipped language is.
+class LangCommand final : public Command {
+public:
+    std::string_view name() const override { return "lang"; }
+    std::string_view usage() const override { return "export FILE.lng | check FILE.lng | stats [DIR]"; }
+
+    int run(const std::vector<std::string>& args, const Context& context, Io& io) override
+    {
+        if (args.size() == 2 && args[0] == "export")
+            return export_file(args[1], io);
+        if (args.size() == 2 && args[0] == "check")
+            return check_file(args[1], io);
+        if ((args.size() == 1 || args.size() == 2) && args[0] == "stats")
+            return stats(args.size() == 2 ? fs::path(args[1]) : context.program_dir / "LANGUAGE", io);
+        io.err << "usage: tessera-cli lang " << usage() << '\n';
+        return kBadInput;
+    }
+
+private:
+    static int export_file(const std::string& file, Io& io)
+    {
+        if (file.empty()) {
+            io.err << "usage: tessera-cli lang export FILE.lng\n";
+            return kBadInput;
+        }
+        const std::string text = export_language_file();
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.close();
+        if (!out) {
+            io.err << "tessera-cli lang export: " << file << ": cannot write\n";
+            return kIoFailure;
+        }
+        io.out << file << ' ' << language_coverage(text).total << " entries\n";
+        return kOk;
+    }
+
+    static int check_file(const std::string& file, Io& io)
+    {
+        const std::optional<std::string> bytes = read_bytes(file);
+        if (!bytes) {
+            io.err << "tessera-cli lang check: " << file << ": cannot read\n";
+            return kIoFailure;
+        }
+        const std::vector<std::string> problems = check_language_bytes(*bytes);
+        for (const std::string& problem : problems)
+            io.out << file << ": " << problem << '\n';
+        if (!problems.empty()) {
+            io.out << file << ": " << problems.size() << (problems.size() == 1 ? " problem\n" : " problems\n");
+            return kCheckFailed;
+        }
+        io.out << file << ": OK\n";
+        return kOk;
+    }
+
+    static int stats(const fs::path& dir, Io& io)
+    {
+        const std::vector<std::string> languages = list_languages(dir);
+        if (languages.empty()) {
+            io.err << "tessera-cli lang stats: no language files in " << dir.string() << '\n';
+            return kBadInput;
+        }
+        for (const std::string& language : languages) {
+            const std::optional<std::string> bytes = read_bytes(language_file_path(dir, language));
+            if (!bytes) {
+                io.err << "tessera-cli lang stats: " << language << ": cannot read\n";
+                return kIoFailure;
+            }
+            const LanguageCoverage coverage = language_coverage(*bytes);
+            io.out << language << ' ' << coverage.translated << '/' << coverage.total << '\n';
+        }
+        return kOk;
+    }
+};
+
+const Registrar<LangCommand> registered;
+
+}  // namespace
+
+}  // namespace tessera::cli
