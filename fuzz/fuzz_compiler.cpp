@@ -26,14 +26,29 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tessera;
 
-const Project& scratch_project()
-{
-    static const Project project = [] {
+// The project folder the inputs are written to; removed when the run ends,
+// so repeated runs leave no folders behind.
+struct ScratchProject {
+    ScratchProject()
+    {
         const fs::path dir = fs::temp_directory_path() / ("tessera-fuzz-compiler-" + std::to_string(::getpid()));
         fs::create_directories(dir / "bin");
-        return Project::at(dir);
-    }();
-    return project;
+        project = Project::at(dir);
+    }
+    ~ScratchProject()
+    {
+        std::error_code ec;
+        fs::remove_all(project.ProjectDir, ec);
+    }
+    ScratchProject(const ScratchProject&) = delete;
+    ScratchProject& operator=(const ScratchProject&) = delete;
+    Project project;
+};
+
+const Project& scratch_project()
+{
+    static const ScratchProject scratch;
+    return scratch.project;
 }
 
 void check_image(const compiler::ImageBuilder& builder, ModelType model)

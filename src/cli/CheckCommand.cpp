@@ -14,24 +14,55 @@ namespace {
 class CheckCommand final : public Command {
 public:
     std::string_view name() const override { return "check"; }
-    std::string_view usage() const override { return "PROJECT"; }
+    std::string_view usage() const override { return "[--json] [--strict] PROJECT"; }
+    std::string_view summary() const override
+    {
+        return "runs every section check of the model, as the editors do on OK";
+    }
+    std::string_view help() const override
+    {
+        return "Reads each section document of PROJECT that the model has and runs its editor's\n"
+               "check. Prints \"FILE: OK\" per passing section; each section's first failure goes\n"
+               "to standard error. Writes nothing.\n\n"
+               "PROJECT   a project name in the PROJECTS folder, or the path of a project folder\n"
+               "--json    one array on standard output, one object per section document:\n"
+               "          {\"file\", \"ok\", and for a failure \"message\", \"entries\" (text-table\n"
+               "          entries of the message), \"row\" and \"attribute\" where known}\n"
+               "--strict  also fail on what the editors never write but the compiler reads in its\n"
+               "          own way: a word in the wrong case or with blanks (an Enable of \"y\"), a row\n"
+               "          whose key is empty while other cells hold values, a choice index outside\n"
+               "          its list in ParGen.xml, a root element of another document\n\n"
+               "Exit codes: 1 a check failed, 2 a document cannot be parsed or PROJECT is not a\n"
+               "project, 3 a document cannot be read.\n\n"
+               "Example:\n  tessera-cli check --strict \"Plant A\"\n";
+    }
 
     int run(const std::vector<std::string>& args, const Context& context, Io& io) override
     {
-        if (args.size() != 1 || args[0].empty()) {
-            io.err << "usage: tessera-cli check PROJECT\n";
+        SectionCheckOptions options;
+        options.print_ok = true;
+        const std::string* project_arg = nullptr;
+        for (const std::string& arg : args) {
+            if (arg == "--json") {
+                options.json = true;
+            } else if (arg == "--strict") {
+                options.strict = true;
+            } else if (arg.starts_with("--") || project_arg || arg.empty()) {
+                io.err << "usage: tessera-cli check " << usage() << '\n';
+                return kBadInput;
+            } else {
+                project_arg = &arg;
+            }
+        }
+        if (!project_arg) {
+            io.err << "usage: tessera-cli check " << usage() << '\n';
             return kBadInput;
         }
-        if (!is_known_model(context.model)) {
-            io.err << "tessera-cli check: unknown model type " << context.model << '\n';
-            return kBadInput;
-        }
-        const auto folder = project_folder(args[0], context);
-        if (!folder) {
-            io.err << "tessera-cli check: " << args[0] << ": no such project folder\n";
-            return kBadInput;
-        }
-        return run_section_checks(context.model, Project::at(*folder), io, /*print_ok=*/true);
+        int exit = kOk;
+        const auto project = open_project(*project_arg, context, io, name(), exit);
+        if (!project)
+            return exit;
+        return run_section_checks(context.model, *project, io, options);
     }
 };
 

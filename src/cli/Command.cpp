@@ -43,9 +43,33 @@ namespace {
 
 void print_usage(std::ostream& out)
 {
-    out << "usage: tessera-cli [--model N] COMMAND [ARGS]\n\ncommands:\n";
+    out << "usage: tessera-cli [--model N] COMMAND [ARGS]\n"
+           "       tessera-cli COMMAND --help | help COMMAND\n\n"
+           "Creates, checks and compiles converter projects, and decodes M-Bus telegrams,\n"
+           "without a display.\n\ncommands:\n";
+    std::size_t width = 0;
     for (const Command* command : Registry::instance().all())
-        out << "  " << command->name() << ' ' << command->usage() << '\n';
+        width = std::max(width, command->name().size());
+    for (const Command* command : Registry::instance().all())
+        out << "  " << command->name() << std::string(width - command->name().size() + 2, ' ')
+            << command->summary() << '\n';
+    out << "\nglobal options:\n"
+           "  --model N    act as model type N (default: the built-in one; see 'tessera-cli models')\n"
+           "  --version    the program version, the built-in model type and the program folder in use\n"
+           "  --help, -h   this text; 'tessera-cli COMMAND --help' describes one command\n"
+           "\nexit codes:\n"
+           "  0 success, 1 a check failed (the message is on standard error),\n"
+           "  2 bad input (arguments, an unreadable document or telegram), 3 a file could not be read or written\n";
+}
+
+void print_command_help(std::ostream& out, const Command& command)
+{
+    out << "usage: tessera-cli [--model N] " << command.name();
+    if (!command.usage().empty())
+        out << ' ' << command.usage();
+    out << "\n\n" << command.summary() << '\n';
+    if (!command.help().empty())
+        out << '\n' << command.help();
 }
 
 void print_version(std::ostream& out, const Context& context)
@@ -58,14 +82,14 @@ void print_version(std::ostream& out, const Context& context)
     out << "\nprogram folder: " << describe_location({context.program_dir, {}, context.installed}) << '\n';
 }
 
-}  // namespace
+bool is_help(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
-int run_cli(const std::vector<std::string>& argv, const Context& defaults, Io& io)
+int run_parsed(const std::vector<std::string>& argv, const Context& defaults, Io& io)
 {
     Context context = defaults;
     std::size_t i = 0;
-    while (i < argv.size() && argv[i].starts_with("--")) {
-        if (argv[i] == "--help") {
+    while (i < argv.size() && argv[i].starts_with("-")) {
+        if (is_help(argv[i])) {
             print_usage(io.out);
             return kOk;
         }
@@ -73,7 +97,11 @@ int run_cli(const std::vector<std::string>& argv, const Context& defaults, Io& i
             print_version(io.out, context);
             return kOk;
         }
-        if (argv[i] == "--model" && i + 1 < argv.size()) {
+        if (argv[i] == "--model") {
+            if (i + 1 >= argv.size()) {
+                io.err << "tessera-cli: --model needs a model number (see 'tessera-cli models')\n";
+                return kBadInput;
+            }
             const std::string& text = argv[i + 1];
             int model = 0;
             const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), model);
@@ -81,26 +109,64 @@ int run_cli(const std::vector<std::string>& argv, const Context& defaults, Io& i
                 io.err << "tessera-cli: --model needs a model number, not \"" << text << "\"\n";
                 return kBadInput;
             }
+            if (!is_known_model(model)) {
+                io.err << "tessera-cli: unknown model type " << model << " (see 'tessera-cli models')\n";
+                return kBadInput;
+            }
             context.model = model;
             i += 2;
             continue;
         }
-        io.err << "tessera-cli: unknown option " << argv[i] << '\n';
-        print_usage(io.err);
+        io.err << "tessera-cli: unknown option " << argv[i] << " (see 'tessera-cli --help')\n";
         return kBadInput;
     }
     if (i >= argv.size()) {
         print_usage(io.err);
         return kBadInput;
     }
+    if (argv[i] == "help") {
+        if (i + 1 >= argv.size()) {
+            print_usage(io.out);
+            return kOk;
+        }
+        const Command* command = Registry::instance().find(argv[i + 1]);
+        if (!command) {
+            io.err << "tessera-cli: unknown command \"" << argv[i + 1] << "\" (see 'tessera-cli --help')\n";
+            return kBadInput;
+        }
+        print_command_help(io.out, *command);
+        return kOk;
+    }
+    if (!is_known_model(context.model)) {
+        io.err << "tessera-cli: unknown model type " << context.model << " (see 'tessera-cli models')\n";
+        return kBadInput;
+    }
     Command* command = Registry::instance().find(argv[i]);
     if (!command) {
-        io.err << "tessera-cli: unknown command \"" << argv[i] << "\"\n";
-        print_usage(io.err);
+        io.err << "tessera-cli: unknown command \"" << argv[i] << "\" (see 'tessera-cli --help')\n";
         return kBadInput;
     }
     const std::vector<std::string> args(argv.begin() + static_cast<std::ptrdiff_t>(i) + 1, argv.end());
+    // Help is asked for wherever it stands, so no command ever takes "--help"
+    // or "-h" for a project, a name or a file.
+    if (std::any_of(args.begin(), args.end(), is_help)) {
+        print_command_help(io.out, *command);
+        return kOk;
+    }
     return command->run(args, context, io);
+}
+
+}  // namespace
+
+int run_cli(const std::vector<std::string>& argv, const Context& defaults, Io& io)
+{
+    int result = run_parsed(argv, defaults, io);
+    // A full disk or a closed pipe must not look like success to a script.
+    io.out.flush();
+    io.err.flush();
+    if (!io.out || !io.err)
+        result = std::max(result, static_cast<int>(kIoFailure));
+    return result;
 }
 
 }  // namespace tessera::cli

@@ -34,6 +34,11 @@ public:
     virtual ~Command() = default;
     virtual std::string_view name() const = 0;
     virtual std::string_view usage() const = 0;  // argument synopsis, for the help text
+    // One line for the command list of --help.
+    virtual std::string_view summary() const { return {}; }
+    // The rest of `COMMAND --help`: arguments, options, what it writes where,
+    // and an example. Every command gives one; a test holds them to it.
+    virtual std::string_view help() const { return {}; }
     virtual int run(const std::vector<std::string>& args, const Context& context, Io& io) = 0;
 };
 
@@ -55,7 +60,10 @@ struct Registrar {
     Registrar() { Registry::instance().add(std::make_unique<T>()); }
 };
 
-// Parses the global options (--model N), finds the command and runs it.
+// Parses the global options (--model N, --help, --version), finds the command
+// and runs it. `COMMAND --help` (or -h anywhere among its arguments) prints
+// the command's help instead of running it. A failed write to io.out or
+// io.err turns the result into kIoFailure.
 int run_cli(const std::vector<std::string>& argv, const Context& defaults, Io& io);
 
 }  // namespace tessera::cli

@@ -23,27 +23,53 @@ namespace fs = std::filesystem;
 class CompileCommand final : public Command {
 public:
     std::string_view name() const override { return "compile"; }
-    std::string_view usage() const override { return "PROJECT"; }
+    std::string_view usage() const override { return "[--no-check] PROJECT"; }
+    std::string_view summary() const override
+    {
+        return "checks the project, compiles it and writes the bank file(s)";
+    }
+    std::string_view help() const override
+    {
+        return "Runs every section check (as the check command), then compiles the project into\n"
+               "the converter's configuration image and writes it to PROJECT/bin/bank.bin (the\n"
+               "M-Bus models 10 and 1010: bank1.bin and bank2.bin). Prints each bank file's path\n"
+               "and length, then the image length. A failure writes no bank file.\n\n"
+               "PROJECT     a project name in the PROJECTS folder, or the path of a project folder\n"
+               "--no-check  compile exactly as the window's Update Device does, without the\n"
+               "            editors' checks (for documents written by other tools)\n\n"
+               "Exit codes: 1 a check failed, 2 a document cannot be parsed or PROJECT is not a\n"
+               "project, 3 a document cannot be read or the bank file cannot be written.\n\n"
+               "Example:\n  tessera-cli compile \"Plant A\"\n  tessera-cli --model 10 compile ~/plants/meters\n";
+    }
 
     int run(const std::vector<std::string>& args, const Context& context, Io& io) override
     {
-        if (args.size() != 1 || args[0].empty()) {
-            io.err << "usage: tessera-cli compile PROJECT\n";
+        bool check = true;
+        const std::string* project_arg = nullptr;
+        for (const std::string& arg : args) {
+            if (arg == "--no-check") {
+                check = false;
+            } else if (arg.starts_with("--") || project_arg || arg.empty()) {
+                io.err << "usage: tessera-cli compile " << usage() << '\n';
+                return kBadInput;
+            } else {
+                project_arg = &arg;
+            }
+        }
+        if (!project_arg) {
+            io.err << "usage: tessera-cli compile " << usage() << '\n';
             return kBadInput;
         }
-        if (!is_known_model(context.model)) {
-            io.err << "tessera-cli compile: unknown model type " << context.model << '\n';
-            return kBadInput;
-        }
-        const std::optional<fs::path> folder = project_folder(args[0], context);
-        if (!folder) {
-            io.err << "tessera-cli compile: " << args[0] << ": no such project folder\n";
-            return kBadInput;
-        }
-        const Project project = Project::at(*folder);
+        int exit = kOk;
+        const std::optional<Project> opened = open_project(*project_arg, context, io, name(), exit);
+        if (!opened)
+            return exit;
+        const Project& project = *opened;
 
-        if (const int checked = run_section_checks(context.model, project, io, false); checked != kOk)
-            return checked;
+        if (check) {
+            if (const int checked = run_section_checks(context.model, project, io, {}); checked != kOk)
+                return checked;
+        }
 
         const compiler::CompileResult result = compiler::compile_project(context.model, project);
         using Status = compiler::CompileResult::Status;

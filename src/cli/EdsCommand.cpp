@@ -24,6 +24,20 @@ class EdsCommand final : public Command {
 public:
     std::string_view name() const override { return "eds"; }
     std::string_view usage() const override { return "PROJECT OUT.eds"; }
+    std::string_view summary() const override
+    {
+        return "writes the CANopen model's EDS file for the CANopen engineering tools";
+    }
+    std::string_view help() const override
+    {
+        return "Writes the Electronic Data Sheet of the CANopen model (6) for PROJECT to OUT.eds,\n"
+               "as the \"EDS File\" step does, from the SDO and PDO tables, and prints its path.\n"
+               "An existing OUT.eds is replaced whole; nothing is written when a document cannot\n"
+               "be read.\n\n"
+               "Exit codes: 2 a document cannot be parsed or PROJECT is not a project, 3 a\n"
+               "document cannot be read or OUT.eds cannot be written.\n\n"
+               "Example:\n  tessera-cli --model 6 eds \"Plant A\" plant-a.eds\n";
+    }
 
     int run(const std::vector<std::string>& args, const Context& context, Io& io) override
     {
@@ -36,12 +50,11 @@ public:
                    << kCanOpenModel << '\n';
             return kBadInput;
         }
-        const std::optional<fs::path> folder = project_folder(args[0], context);
-        if (!folder) {
-            io.err << "tessera-cli eds: " << args[0] << ": no such project folder\n";
-            return kBadInput;
-        }
-        const Project project = Project::at(*folder);
+        int exit = kOk;
+        const std::optional<Project> opened = open_project(args[0], context, io, name(), exit);
+        if (!opened)
+            return exit;
+        const Project& project = *opened;
         std::error_code ec;
         fs::path out = fs::absolute(args[1], ec);
         if (ec)

@@ -25,6 +25,18 @@ class GsdmlCommand final : public Command {
 public:
     std::string_view name() const override { return "gsdml"; }
     std::string_view usage() const override { return "PROJECT OUT_DIR [--user-part TEXT] [--force]"; }
+    std::string_view summary() const override { return "writes the PROFINET model's GSDML file into a folder"; }
+    std::string_view help() const override
+    {
+        return "Writes the GSDML file of the PROFINET models (12, 1012) for PROJECT into OUT_DIR,\n"
+               "named as the \"PROFINET XML\" step names it (fixed parts, the user part and\n"
+               "today's date), and prints its path. The lengths come from the project's ParGen.xml.\n\n"
+               "--user-part TEXT  the part of the file name the user chooses (a plain file name part)\n"
+               "--force           replace a file of that name; without it an existing file is kept\n\n"
+               "Exit codes: 2 bad arguments, a user part that is no valid file name, an existing\n"
+               "file without --force, or PROJECT is not a project; 3 a read or write failure.\n\n"
+               "Example:\n  tessera-cli --model 12 gsdml \"Plant A\" out --user-part plantA\n";
+    }
 
     int run(const std::vector<std::string>& args, const Context& context, Io& io) override
     {
@@ -52,11 +64,10 @@ public:
             io.err << "tessera-cli gsdml: model " << context.model << " has no PROFINET GSDML file\n";
             return kBadInput;
         }
-        const std::optional<fs::path> folder = project_folder(positional[0], context);
-        if (!folder) {
-            io.err << "tessera-cli gsdml: " << positional[0] << ": no such project folder\n";
-            return kBadInput;
-        }
+        int exit = kOk;
+        const std::optional<Project> opened = open_project(positional[0], context, io, name(), exit);
+        if (!opened)
+            return exit;
         const fs::path out_dir(positional[1]);
         std::error_code ec;
         if (!fs::is_directory(out_dir, ec)) {
@@ -78,7 +89,7 @@ public:
         }
 
         try {
-            write_gsdml_file(context.model, Project::at(*folder), target);
+            write_gsdml_file(context.model, *opened, target);
         } catch (const ParseError& error) {
             io.err << error.what() << '\n';
             return kBadInput;

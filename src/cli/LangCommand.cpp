@@ -40,6 +40,17 @@ class LangCommand final : public Command {
 public:
     std::string_view name() const override { return "lang"; }
     std::string_view usage() const override { return "export FILE.lng | check FILE.lng | stats [DIR]"; }
+    std::string_view summary() const override { return "translator tools: a starting file, its checks, completeness"; }
+    std::string_view help() const override
+    {
+        return "export FILE.lng  writes the complete English table as a starting file for a translator\n"
+               "check FILE.lng   lists entries missing, entries the table does not have, and texts whose\n"
+               "                 edge blanks, \"!! \" marker, placeholders or pilcrow pairs differ from the\n"
+               "                 English entry or that are much longer; exit 1 with the list\n"
+               "stats [DIR]      translated / total per language file in DIR (default: the program's\n"
+               "                 LANGUAGE folder)\n\n"
+               "Example:\n  tessera-cli lang export Nederlands.lng\n  tessera-cli lang check Nederlands.lng\n";
+    }
 
     int run(const std::vector<std::string>& args, const Context& context, Io& io) override
     {

@@ -1,4 +1,7 @@
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <ctime>
 #include <fstream>
 #include <istream>
@@ -30,18 +33,21 @@ JsonHeader json_header(const LongFrameHeader& h)
 }
 
 void write_json(std::ostream& out, const LongFrameHeader& h, DecodeResult result,
-                const std::vector<TVariable_MBus>& records)
+                const std::vector<TVariable_MBus>& records, std::optional<std::size_t> stopped_at)
 {
     out << "{\"header\":";
     write_header_json(out, json_header(h));
-    out << ",\"complete\":" << (result == DecodeResult::Complete ? "true" : "false") << ",\"records\":";
+    out << ",\"complete\":" << (result == DecodeResult::Complete ? "true" : "false");
+    if (stopped_at)
+        out << ",\"stoppedAt\":" << *stopped_at;
+    out << ",\"records\":";
     write_records_json(out, records);
     out << "}\n";
 }
 
 // The same texts as the scan window's result tree.
 void write_listing(std::ostream& out, const LongFrameHeader& h, DecodeResult result,
-                   const std::vector<TVariable_MBus>& records)
+                   const std::vector<TVariable_MBus>& records, std::optional<std::size_t> stopped_at)
 {
     TSlave_MBus slave;
     slave.Primary_Addresss = h.address;
@@ -53,12 +59,29 @@ void write_listing(std::ostream& out, const LongFrameHeader& h, DecodeResult res
     write_records_listing(out, slave_line(slave), records);
     if (result == DecodeResult::MoreFollows)
         out << "More records follow in the next telegram.\n";
+    if (stopped_at)
+        out << "Decoding stopped at byte " << *stopped_at
+            << " of the frame: the records from there on were not decoded.\n";
 }
 
 class MbusDecodeCommand final : public Command {
 public:
     std::string_view name() const override { return "mbus-decode"; }
     std::string_view usage() const override { return "[--json] [FILE|-]"; }
+    std::string_view summary() const override { return "decodes one long M-Bus frame given as hexadecimal text"; }
+    std::string_view help() const override
+    {
+        return "Reads one long M-Bus frame (68 L L 68 C A CI ... CS 16) as hexadecimal text from FILE,\n"
+               "or from standard input when FILE is \"-\" or missing. Blanks, line breaks and a\n"
+               "leading byte-order mark are ignored; \"68 15 15 68 ...\" and \"68151568...\" both work.\n"
+               "The frame must pass the acceptance test (start and stop bytes, the length byte, the\n"
+               "checksum). Prints the header and each data record as the scan window shows them.\n\n"
+               "--json  one object: {\"header\", \"complete\", \"stoppedAt\" (the frame offset of the\n"
+               "        record where decoding stopped, only when records were left undecoded),\n"
+               "        \"records\"}\n\n"
+               "Exit codes: 2 the text or the frame is malformed, 3 FILE cannot be read.\n\n"
+               "Example:\n  tessera-cli mbus-decode --json telegram.hex\n";
+    }
 
     int run(const std::vector<std::string>& args, const Context&, Io& io) override
     {
@@ -83,16 +106,25 @@ public:
         if (!source || *source == "-") {
             text.assign(std::istreambuf_iterator<char>(io.in), std::istreambuf_iterator<char>());
         } else {
-            std::ifstream file(*source, std::ios::binary);
-            if (!file) {
-                io.err << "tessera-cli mbus-decode: " << *source << ": cannot be read\n";
+            std::error_code ec;
+            if (std::filesystem::is_directory(*source, ec)) {
+                io.err << "tessera-cli mbus-decode: " << *source << ": cannot be read: it is a folder\n";
                 return kIoFailure;
             }
-            text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+            errno = 0;
+            std::ifstream file(*source, std::ios::binary);
+            if (!file) {
+                io.err << "tessera-cli mbus-decode: " << *source
+                       << ": cannot be read: " << (errno ? std::strerror(errno) : "open failed") << '\n';
+                return kIoFailure;
+            }
+            std::ostringstream content;
+            content << file.rdbuf();
             if (file.bad()) {
                 io.err << "tessera-cli mbus-decode: " << *source << ": read error\n";
                 return kIoFailure;
             }
+            text = std::move(content).str();
         }
 
         std::string error;
@@ -114,11 +146,16 @@ public:
         const DecodeStamp stamp = decode_stamp(std::time(nullptr));
         const DecodeContext decode_context{stamp.date, stamp.time, "."};
         std::vector<TVariable_MBus> records;
-        const DecodeResult result = decode_records(long_frame_records(*frame), records, decode_context);
+        constexpr std::size_t kNotStopped = static_cast<std::size_t>(-1);
+        std::size_t stop = kNotStopped;
+        const DecodeResult result = decode_records(long_frame_records(*frame), records, decode_context, &stop);
+        std::optional<std::size_t> stopped_at;
+        if (stop != kNotStopped)
+            stopped_at = kLongFrameRecords + stop;  // as a byte offset in the frame
         if (json)
-            write_json(io.out, header, result, records);
+            write_json(io.out, header, result, records, stopped_at);
         else
-            write_listing(io.out, header, result, records);
+            write_listing(io.out, header, result, records, stopped_at);
         return kOk;
     }
 };

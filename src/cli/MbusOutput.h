@@ -9,11 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/Json.h"
 #include "mbus/Record.h"
 
 namespace tessera::cli {
-
-void write_json_string(std::ostream& out, std::string_view text);
 
 // The fixed header of a meter's answer.
 struct JsonHeader {

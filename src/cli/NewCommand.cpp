@@ -17,6 +17,18 @@ class NewCommand final : public Command {
 public:
     std::string_view name() const override { return "new"; }
     std::string_view usage() const override { return "NAME [--root DIR]"; }
+    std::string_view summary() const override { return "creates an empty project folder"; }
+    std::string_view help() const override
+    {
+        return "Creates the folder NAME, with its \"bin\" sub-folder, in the program's PROJECTS\n"
+               "folder (or in DIR with --root), as New Configuration does, and prints its path.\n"
+               "The editors and the compiler then fill it.\n\n"
+               "NAME        a single folder name: not empty, not \".\" or \"..\", no \"/\" or \"\\\"\n"
+               "--root DIR  create the project in DIR instead\n\n"
+               "Exit codes: 2 when NAME breaks a rule or the project exists, 3 when the folder\n"
+               "cannot be created (the system's reason is given).\n\n"
+               "Example:\n  tessera-cli new \"Plant A\"\n";
+    }
 
     int run(const std::vector<std::string>& args, const Context& context, Io& io) override
     {
@@ -59,10 +71,21 @@ public:
             }
         }
 
+        if (const std::string_view rule = project_name_rule(*project_name); !rule.empty()) {
+            io.err << "tessera-cli new: \"" << *project_name << "\" is not a valid project name: " << rule
+                   << '\n';
+            return kBadInput;
+        }
         Project project;
-        if (const CheckResult failure = create_project(paths, *project_name, project)) {
+        std::error_code os_error;
+        if (const CheckResult failure = create_project(paths, *project_name, project, &os_error)) {
+            if (os_error) {
+                io.err << "tessera-cli new: " << (paths.ProjectsRoot / *project_name).string()
+                       << ": cannot be created: " << os_error.message() << '\n';
+                return kIoFailure;
+            }
             io.err << failure->text(LangStrings{}) << '\n';
-            return kCheckFailed;
+            return kBadInput;
         }
         io.out << project.ProjectDir.string() << '\n';
         return kOk;

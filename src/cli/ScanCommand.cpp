@@ -81,6 +81,29 @@ public:
                "[--app-reset] [--snd-nke] [--json] [--save PROJECT [--append]]";
     }
 
+    std::string_view summary() const override
+    {
+        return "scans a wired M-Bus through the converter and decodes what the meters answer";
+    }
+    std::string_view help() const override
+    {
+        return "Puts the converter at A.B.C.D in its analyzer mode over UDP, scans its M-Bus by\n"
+               "primary address (0 to 250) or by secondary address, reads every meter found, and\n"
+               "prints the device list and each meter's records. Progress goes to standard error.\n\n"
+               "--ip A.B.C.D        the converter (required)\n"
+               "--port P            the converter's UDP port (default 10000)\n"
+               "--local-port P      this program's UDP port (default 10000)\n"
+               "--secondary         search by secondary address instead of primary\n"
+               "--baud B            the M-Bus baud rate (default 2400)\n"
+               "--cut-after N       read at most N telegrams per meter\n"
+               "--app-reset         send an application reset before reading\n"
+               "--snd-nke           send SND_NKE before reading\n"
+               "--json              one object per meter in the mbus-decode --json form\n"
+               "--save PROJECT      save the meters as the project's M_Bus.xml (--append adds to it)\n\n"
+               "Exit codes: 2 bad arguments, 3 no converter answers.\n\n"
+               "Example:\n  tessera-cli scan --ip 127.0.0.1 --port 10001 --json\n";
+    }
+
     int run(const std::vector<std::string>& args, const Context& context, Io& io) override
     {
         ScanSettings settings;
@@ -154,12 +177,10 @@ public:
 
         std::optional<Project> project;
         if (save) {
-            const std::optional<std::filesystem::path> folder = project_folder(*save, context);
-            if (!folder) {
-                io.err << "tessera-cli scan: " << *save << ": no such project folder\n";
-                return kBadInput;
-            }
-            project = Project::at(*folder);
+            int exit = kOk;
+            project = open_project(*save, context, io, name(), exit);
+            if (!project)
+                return exit;
         }
 
         const LangStrings lang;

@@ -1,3 +1,4 @@
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 
 int main(int argc, char** argv)
 {
+    // A closed pipe is a failed write (exit 3), not a silent death by signal.
+    std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
     tessera::cli::Context context;
     context.model = TESSERA_MODEL_TYPE;

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editors/StrictCheck.h"
 #include "lang/Message.h"
 #include "shell/ModelCatalogue.h"
 #include "shell/ProjectStore.h"
@@ -16,6 +17,8 @@ struct SectionCheck {
     std::string_view section;  // document file name, for the report
     bool (*applies)(ModelType model);
     CheckResult (*run)(ModelType model, const Project& project);
+    // What `check --strict` adds for the section; nullptr: nothing.
+    std::vector<StrictFinding> (*strict)(ModelType model, const Project& project) = nullptr;
 };
 
 // Every section check, in the order of the main window's work steps.

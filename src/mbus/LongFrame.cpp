@@ -15,6 +15,9 @@ FrameFault check_long_frame(std::span<const std::uint8_t> frame)
         return FrameFault::NoSecondStart;
     if (frame[1] != frame[2])
         return FrameFault::LengthMismatch;
+    // A frame cut or padded in transit must not be decoded as if whole.
+    if (std::size_t{frame[1]} + 6 != n)
+        return FrameFault::LengthField;
     if (frame[n - 1] != 0x16)
         return FrameFault::NoStop;
     std::uint8_t sum = 0;
@@ -38,6 +41,8 @@ std::string_view frame_fault_text(FrameFault fault)
         return "fourth byte is not the start byte 68";
     case FrameFault::LengthMismatch:
         return "the two length bytes differ";
+    case FrameFault::LengthField:
+        return "the length byte does not match the frame's length";
     case FrameFault::NoStop:
         return "last byte is not the stop byte 16";
     case FrameFault::BadChecksum:

@@ -25,6 +25,7 @@ enum class FrameFault {
     NoStart,        // first byte not 68
     NoSecondStart,  // fourth byte not 68
     LengthMismatch, // second and third bytes differ
+    LengthField,    // the L field does not count the bytes between the second start and the checksum
     NoStop,         // last byte not 16
     BadChecksum,    // byte before the stop is not the sum from the C field on
 };

@@ -1047,12 +1047,20 @@ DecodeStamp decode_stamp(std::time_t when)
 }
 
 DecodeResult decode_records(std::span<const std::uint8_t> area, std::vector<TVariable_MBus>& records,
-                            const DecodeContext& context)
+                            const DecodeContext& context, std::size_t* stopped_at)
 {
     const std::size_t size = area.size();
     std::size_t pos = 0;
+    std::size_t record_start = 0;
+    // Decoding ends at a record it cannot analyse: the records before it stay.
+    const auto stop = [&] {
+        if (stopped_at)
+            *stopped_at = record_start;
+        return DecodeResult::Complete;
+    };
     while (pos < size) {
         RawRecord r;
+        record_start = pos;
         r.dif = area[pos++];
         if (r.dif == 0x0F)
             return DecodeResult::Complete; // manufacturer data follows
@@ -1062,35 +1070,35 @@ DecodeResult decode_records(std::span<const std::uint8_t> area, std::vector<TVar
             continue; // idle filler
         const unsigned df = r.dif & 0x0Fu;
         if (df == 15 && r.dif < 0x80)
-            return DecodeResult::Complete; // 3F..7F: nothing decodable follows
+            return stop(); // 3F..7F: nothing decodable follows
         if (df == 8)
-            return DecodeResult::Complete; // selection for readout
+            return stop(); // selection for readout
 
         bool more = (r.dif & 0x80) != 0;
         while (more) {
             if (r.numdife == kMaxDifes || pos >= size)
-                return DecodeResult::Complete;
+                return stop();
             const std::uint8_t d = area[pos++];
             r.difes[r.numdife++] = d;
             more = (d & 0x80) != 0;
         }
 
         if (pos >= size)
-            return DecodeResult::Complete;
+            return stop();
         r.vif = area[pos++];
         if ((r.vif & 0x7F) == 0x7C) {
             if (pos >= size)
-                return DecodeResult::Complete;
+                return stop();
             const std::size_t n = area[pos++];
             if (size - pos < n)
-                return DecodeResult::Complete;
+                return stop();
             r.unit_text = area.subspan(pos, n);
             pos += n;
         }
         more = (r.vif & 0x80) != 0;
         while (more) {
             if (r.numvife == kMaxVifes || pos >= size)
-                return DecodeResult::Complete;
+                return stop();
             const std::uint8_t v = area[pos++];
             r.vifes[r.numvife++] = v;
             more = (v & 0x80) != 0;
@@ -1099,17 +1107,17 @@ DecodeResult decode_records(std::span<const std::uint8_t> area, std::vector<TVar
         if (df == 15)
             continue; // 8F..FF: skipped, no data
         if ((r.vif & 0x7F) == 0x7E)
-            return DecodeResult::Complete; // "any VIF" selection
+            return stop(); // "any VIF" selection
 
         std::size_t length = kFixedLength[df];
         if (df == 13) {
             if (pos >= size)
-                return DecodeResult::Complete;
+                return stop();
             r.length_byte = area[pos++];
             length = variable_length(r.length_byte);
         }
         if (size - pos < length)
-            return DecodeResult::Complete; // cut short: dropped
+            return stop(); // cut short: dropped
         r.data = area.subspan(pos, length);
         pos += length;
 

@@ -36,9 +36,11 @@ struct DecodeContext {
 // record per decoded data record. Decoding stops silently at the first record
 // that cannot be analysed (more than 10 DIFEs or VIFEs, a record running past
 // the area, a selection-for-readout or "any VIF" record, manufacturer data);
-// the records before it stay. Never reads outside `area`.
+// the records before it stay. Never reads outside `area`. When decoding stops
+// that way and `stopped_at` is given, it receives the offset in `area` of the
+// record where it stopped (it is left alone when every record was decoded).
 DecodeResult decode_records(std::span<const std::uint8_t> area, std::vector<TVariable_MBus>& records,
-                            const DecodeContext& context);
+                            const DecodeContext& context, std::size_t* stopped_at = nullptr);
 
 // Three letters of a 16-bit manufacturer code ("?" for a group outside A..Z).
 std::string manufacturer_letters(std::uint16_t code);

@@ -78,8 +78,27 @@ bool leaves_projects_root(const std::string& name)
            name.find('\\') != std::string::npos || name.find('\0') != std::string::npos;
 }
 
-CheckResult create_project(const ProgramPaths& paths, const std::string& name, Project& out)
+std::string_view project_name_rule(const std::string& name)
 {
+    if (name.empty())
+        return "a project name must not be empty";
+    if (name == "." || name == "..")
+        return "a project name must not be \".\" or \"..\"";
+    if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos)
+        return "a project name must not hold \"/\" or \"\\\"";
+    if (name.find('\0') != std::string::npos)
+        return "a project name must not hold a NUL character";
+    return {};
+}
+
+CheckResult create_project(const ProgramPaths& paths, const std::string& name, Project& out,
+                           std::error_code* os_error)
+{
+    const auto failed = [os_error](const std::error_code& ec) {
+        if (os_error)
+            *os_error = ec;
+        return Message(30);
+    };
     if (name.empty())
         return Message(32);
     if (leaves_projects_root(name))
@@ -90,15 +109,17 @@ CheckResult create_project(const ProgramPaths& paths, const std::string& name, P
         return Message(31);
     // One level only: the projects folder itself must already be there.
     if (!fs::create_directory(dir, ec) || ec) {
+        const std::error_code reason = ec ? ec : std::make_error_code(std::errc::file_exists);
         if (fs::is_directory(dir, ec))
             return Message(31);  // created by someone else in the meantime
-        return Message(30);
+        return failed(reason);
     }
     fs::create_directories(dir / "bin", ec);
     if (ec) {
+        const std::error_code reason = ec;
         std::error_code ignored;
         fs::remove(dir, ignored);
-        return Message(30);
+        return failed(reason);
     }
     Project project;
     project.ProjectName = name;

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "lang/Message.h"
@@ -61,7 +63,14 @@ bool leaves_projects_root(const std::string& name);
 // entry 32 for an empty name, 31 when the folder exists, 30 when it cannot be
 // created or when the name would place it outside ProjectsRoot; on failure
 // nothing is created and `out` is unchanged.
-CheckResult create_project(const ProgramPaths& paths, const std::string& name, Project& out);
+// When `os_error` is given, a failure of the operating system (entry 30 for a
+// valid name) also leaves its reason there.
+CheckResult create_project(const ProgramPaths& paths, const std::string& name, Project& out,
+                           std::error_code* os_error = nullptr);
+
+// The rule a project name breaks, in English, or "" when it is a valid
+// single folder name: not empty, not "." or "..", no "/", "\" or NUL.
+std::string_view project_name_rule(const std::string& name);
 
 // The project remembered from the settings, reopened at start-up: open when
 // its folder is still there (the name is kept either way, and written back).

@@ -44,10 +44,12 @@ std::uint16_t apci_word_value(std::string_view text)
         return 0;
     if (equal_upper(text, "WRITE"))
         return 0x0080;
+    // The low 16 bits of the number, as images compiled by earlier tools carry
+    // them (70000 gives 4464, -1 gives 65535).
     const auto number = decimal_integer(text);
-    if (!number || *number < 0 || *number > 0xFFFF)
+    if (!number)
         return 0;
-    return static_cast<std::uint16_t>(*number);
+    return static_cast<std::uint16_t>(static_cast<std::uint64_t>(*number) & 0xFFFFu);
 }
 
 int priority_word_value(std::string_view text)

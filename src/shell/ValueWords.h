@@ -11,7 +11,7 @@ namespace tessera {
 // Words typed in the KNX access table, turned into the codes of the device
 // image. Words compare without regard to letter case; the text is not trimmed.
 
-// "READ" 0, "WRITE" 0x0080, else the text as a decimal number 0..65535, else 0.
+// "READ" 0, "WRITE" 0x0080, else the low 16 bits of the text as a decimal number, else 0.
 std::uint16_t apci_word_value(std::string_view text);
 // "SYSTEM" 0, "NORMAL" 1, "URGENT" 2, "LOW" 3, anything else 1.
 int priority_word_value(std::string_view text);

@@ -1,5 +1,7 @@
 #include "shell/Xml.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -62,12 +64,23 @@ LoadedDocument parse_document(std::string_view text, unsigned options)
 
 LoadedDocument load_document(const std::filesystem::path& path, unsigned options)
 {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        return std::filesystem::exists(path, ec) ? malformed("not a regular file") : LoadedDocument{};
+    // Only nothing at all is a missing document. A symbolic link to nothing,
+    // or a loop of links, stands for a document that cannot be read: taking
+    // it for missing would compile defaults over a good bank file.
+    if (!fs::exists(fs::symlink_status(path, ec)))
+        return LoadedDocument{};
+    const fs::file_status target = fs::status(path, ec);
+    if (ec || !fs::exists(target))
+        return malformed("cannot be read: " +
+                         (ec ? ec.message() : std::string("the symbolic link leads to nothing")));
+    if (!fs::is_regular_file(target))
+        return malformed("not a regular file");
+    errno = 0;
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
-        return malformed("cannot be read");
+        return malformed(std::string("cannot be read: ") + (errno ? std::strerror(errno) : "open failed"));
     // One sized read into a buffer the parser then owns and parses in place:
     // documents are read on every show and every compile, so no extra copies.
     const std::streamoff size = in.tellg();

@@ -43,8 +43,10 @@ TEST(ModelsCommand, OneLinePerModelType)
 {
     const CliResult r = run_command({"models"});
     ASSERT_EQ(r.code, 0) << r.err;
-    const auto lines = lines_of(r.out);
-    ASSERT_EQ(lines.size(), 21u);
+    auto lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 22u);
+    EXPECT_EQ(lines[0], "model\tcode\tdescription\tversion");  // the header line
+    lines.erase(lines.begin());
     EXPECT_EQ(lines[0], "1\tSW24101\tModbus Master / KNX - Converter\t1.200");
     EXPECT_EQ(lines[4], "5\tSW24105\tCAN / KNX - Converter\t1.101");
     EXPECT_EQ(lines[16], "1003\tHV-R03-TCP\tGateway Modbus TCP/IP master - KNX TP\t1.101");
@@ -69,7 +71,7 @@ TEST_F(NewCommandTest, CreatesUnderProjectsBesideTheProgram)
     EXPECT_TRUE(fs::is_directory(dir_ / "LANGUAGE"));
 
     const CliResult again = run_command({"new", "Plant 1"}, dir_);
-    EXPECT_EQ(again.code, 1);
+    EXPECT_EQ(again.code, 2);
     EXPECT_EQ(again.out, "");
     EXPECT_EQ(again.err, "Error! Name project is not valid because directory already exists\n");
 }
@@ -100,9 +102,12 @@ TEST_F(NewCommandTest, RefusedNamesAndBadArguments)
         const char* err;  // exact stderr for refused names
     };
     const Case cases[] = {
-        {{"new", "--root", root.string(), "--", ""}, 1, "Error! Name Project is not valid\n"},
-        {{"new", "--root", root.string(), "../out"}, 1, "Error! Name project is not valid\n"},
-        {{"new", "--root", root.string(), ".."}, 1, "Error! Name project is not valid\n"},
+        {{"new", "--root", root.string(), "--", ""}, 2,
+         "tessera-cli new: \"\" is not a valid project name: a project name must not be empty\n"},
+        {{"new", "--root", root.string(), "../out"}, 2,
+         "tessera-cli new: \"../out\" is not a valid project name: a project name must not hold \"/\" or \"\\\"\n"},
+        {{"new", "--root", root.string(), ".."}, 2,
+         "tessera-cli new: \"..\" is not a valid project name: a project name must not be \".\" or \"..\"\n"},
         {{"new"}, 2, nullptr},
         {{"new", "a", "b"}, 2, nullptr},
         {{"new", "a", "--root"}, 2, nullptr},

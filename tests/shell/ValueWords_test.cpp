@@ -14,8 +14,10 @@ TEST(ValueWords, Apci)
     const std::pair<const char*, int> cases[] = {
         {"READ", 0},  {"read", 0},     {"Write", 128}, {"write", 128}, {"WRITE", 128},
         {"144", 144}, {"1023", 1023},  {"abc", 0},     {"", 0},        {" WRITE", 0},
-        {"$10", 0},   {"0x10", 0},     {"-1", 0},      {"65535", 65535}, {"65536", 0},
-        {" 144", 0},  {"144 ", 0},
+        {"$10", 0},   {"0x10", 0},     {"65535", 65535}, {" 144", 0},  {"144 ", 0},
+        // Numbers outside 0..65535 keep their low 16 bits.
+        {"-1", 65535}, {"65536", 0}, {"70000", 4464}, {"-65536", 0}, {"131073", 1},
+        {"99999999999999999999", 0},  // not a number the reader can hold
     };
     for (const auto& [text, value] : cases)
         EXPECT_EQ(apci_word_value(text), value) << '"' << text << '"';
