@@ -93,7 +93,7 @@ TableSpec server_table(std::string name, std::string section, int first_header)
     t.rows = kSdoServerRows;
     t.columns = {
         Column::row_number(first_header),
-        text_column("Index", first_header + 1, hint::kServerIndex),
+        text_column("Index", first_header + 1, hint::kServerIndex).sized_for("0x5FFF"),
         text_column("SubIndex", first_header + 2, hint::kSubIndex),
         text_column("NByte", first_header + 3, hint::kNByte),
     };
@@ -111,10 +111,11 @@ TableSpec client_table(std::string name, std::string section, int first_header, 
     t.columns = {
         Column::row_number(first_header),
         text_column("Device_ID", first_header + 1, hint::kDeviceId),
-        text_column("Index", first_header + 2, hint::kClientIndex),
+        text_column("Index", first_header + 2, hint::kClientIndex).sized_for("0xFFFF"),
         text_column("SubIndex", first_header + 3, hint::kSubIndex),
         text_column("NByte", first_header + 4, hint::kNByte),
-        text_column("Poll_Time", first_header + 5, write ? hint::kWritePollTime : hint::kReadPollTime),
+        text_column("Poll_Time", first_header + 5, write ? hint::kWritePollTime : hint::kReadPollTime)
+            .sized_for("100000000"),
     };
     int next = first_header + 6;
     if (write)
@@ -132,12 +133,12 @@ TableSpec pdo_table(std::string name, std::string section, int first_header, boo
     t.rows = kPdoRows;
     t.columns = {
         Column::row_number(first_header),
-        text_column("COB-ID", first_header + 1, hint::kCobId),
+        text_column("COB-ID", first_header + 1, hint::kCobId).sized_for("0x7FF"),
         text_column("Dimension", first_header + 2, hint::kDimension),
     };
     add_positions(t.columns, 8, first_header + 3, hint::kPdoPosition);
     if (transmit) {
-        t.columns.push_back(text_column("Send_Time", first_header + 11, hint::kSendTime));
+        t.columns.push_back(text_column("Send_Time", first_header + 11, hint::kSendTime).sized_for("100000000"));
         t.columns.push_back(Column::check("On_Change", first_header + 12).with_hint(hint::kPdoOnChange));
         t.columns.push_back(text_column("Mnemonic", first_header + 13, hint::kMnemonic));
     } else {
@@ -186,7 +187,7 @@ RowVerdict check_sdo_positions(const RowView& row, int add_byte1, std::int64_t n
     const int used = n_byte >= 4 ? 4 : n_byte >= 2 ? 2 : 1;
     for (int k = 1; k <= used; ++k)
         if (!row.in_range(add_byte1 + k - 1, 0, limit - 1))
-            return RowFailure{e.address1 + k - 1, limit - 1};
+            return RowFailure{e.address1 + k - 1, limit - 1}.at(add_byte1 + k - 1);
     return std::nullopt;
 }
 
@@ -200,11 +201,11 @@ RowVerdict check_server_row(const RowView& row, int limit, const SdoEntries& e)
 {
     namespace col = sdo_server_col;
     if (!row.in_range(col::Index, 0x2000, 0x5FFF))
-        return RowFailure{e.index};
+        return RowFailure{e.index}.at(col::Index);
     if (!row.in_range(col::SubIndex, 0, 255))
-        return RowFailure{e.sub_index};
+        return RowFailure{e.sub_index}.at(col::SubIndex);
     if (!valid_n_byte(row, col::NByte))
-        return RowFailure{e.n_byte};
+        return RowFailure{e.n_byte}.at(col::NByte);
     return check_sdo_positions(row, col::AddByte1, *row.integer(col::NByte), limit, e);
 }
 
@@ -214,15 +215,15 @@ RowVerdict check_client_row(const RowView& row, int limit, const SdoEntries& e, 
 {
     namespace col = sdo_client_read_col;
     if (!row.in_range(col::DeviceId, 1, 127))
-        return RowFailure{e.device_id};
+        return RowFailure{e.device_id}.at(col::DeviceId);
     if (!row.in_range(col::Index, 0x1000, 0xFFFF))
-        return RowFailure{e.index};
+        return RowFailure{e.index}.at(col::Index);
     if (!row.in_range(col::SubIndex, 0, 255))
-        return RowFailure{e.sub_index};
+        return RowFailure{e.sub_index}.at(col::SubIndex);
     if (!valid_n_byte(row, col::NByte))
-        return RowFailure{e.n_byte};
+        return RowFailure{e.n_byte}.at(col::NByte);
     if (!row.in_range(col::PollTime, write ? 0 : 1, kMaxMilliseconds))
-        return RowFailure{e.poll_time};
+        return RowFailure{e.poll_time}.at(col::PollTime);
     const int add_byte1 = write ? int{sdo_client_write_col::AddByte1} : int{sdo_client_read_col::AddByte1};
     return check_sdo_positions(row, add_byte1, *row.integer(col::NByte), limit, e);
 }
@@ -237,18 +238,18 @@ RowVerdict check_pdo_row(const RowView& row, int limit, const PdoEntries& e, boo
 {
     namespace col = pdo_rx_col;
     if (!row.in_range(col::CobId, 0, 2047))
-        return RowFailure{e.cob_id};
+        return RowFailure{e.cob_id}.at(col::CobId);
     if (!row.in_range(col::Dimension, 1, 8))
-        return RowFailure{e.dimension};
+        return RowFailure{e.dimension}.at(col::Dimension);
     const std::int64_t dimension = *row.integer(col::Dimension);
     for (int k = 1; k <= dimension; ++k)
         if (!row.in_range(col::AddB1 + k - 1, 0, limit - 1))
-            return RowFailure{e.address1 + k - 1, limit - 1};
+            return RowFailure{e.address1 + k - 1, limit - 1}.at(col::AddB1 + k - 1);
     if (transmit) {
         if (!row.in_range(pdo_tx_col::SendTime, 0, kMaxMilliseconds))
-            return RowFailure{e.time};
+            return RowFailure{e.time}.at(pdo_tx_col::SendTime);
     } else if (!row.in_range(pdo_rx_col::TimeOut, 0, 65535)) {
-        return RowFailure{e.time};
+        return RowFailure{e.time}.at(pdo_rx_col::TimeOut);
     }
     return std::nullopt;
 }

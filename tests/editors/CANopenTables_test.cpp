@@ -325,3 +325,33 @@ TEST(CanOpenTablesSpec, ShapeOfTheThreeDialogs)
     EXPECT_TRUE(canopen_tables_apply(6));
     EXPECT_FALSE(canopen_tables_apply(5));
 }
+
+TEST_F(CanOpenTablesTest, FailuresPointAtTheirTableRowAndColumn)
+{
+    struct Case {
+        TableEditor* editor;
+        int table;
+        const std::vector<Cell>* base;
+        std::vector<Cell> changes;
+        CellPlace place;
+    };
+    const std::vector<Case> cases = {
+        {&server, kReadTable, &kServerRow, {{srv::Index, "1"}}, {"ACG_SDO_Read", 2, srv::Index}},
+        {&server, kWriteTable, &kServerRow, {{srv::NByte, "4"}, {srv::AddByte1 + 1, "1"}, {srv::AddByte1 + 2, "2"}},
+         {"ACG_SDO_Write", 2, srv::AddByte4}},
+        {&client, kReadTable, &kClientReadRow, {{cr::PollTime, "0"}}, {"ACG_SDO_Read", 2, cr::PollTime}},
+        {&client, kWriteTable, &kClientWriteRow, {{cw::AddByte1, "x"}}, {"ACG_SDO_Write", 2, cw::AddByte1}},
+        {&client, kWriteTable, &kClientWriteRow, {{cw::DeviceId, "0"}}, {"ACG_SDO_Write", 2, cw::DeviceId}},
+        {&pdo, kReadTable, &kReceiveRow, {{prx::TimeOut, "x"}}, {"ACG_Receive_PDO", 2, prx::TimeOut}},
+        {&pdo, kWriteTable, &kTransmitRow, {{ptx::Dimension, "2"}}, {"ACG_Transmit_PDO", 2, ptx::AddB1 + 1}},
+        {&pdo, kWriteTable, &kTransmitRow, {{ptx::SendTime, ""}}, {"ACG_Transmit_PDO", 2, ptx::SendTime}},
+    };
+    for (const Case& c : cases) {
+        c.editor->reset_tables();
+        fill(c.editor->table(c.table), 1, *c.base, {});
+        fill(c.editor->table(c.table), 2, *c.base, c.changes);
+        const CheckResult failure = c.editor->Controllo_dati();
+        ASSERT_TRUE(failure && failure->place()) << c.place.table << " " << c.place.column;
+        EXPECT_EQ(*failure->place(), c.place);
+    }
+}
