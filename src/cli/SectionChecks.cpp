@@ -168,6 +168,10 @@ int run_section_checks(ModelType model, const Project& project, Io& io, const Se
                 report.code = kCheckFailed;
                 report.message = failure->text(english);
                 report.entries = failure->entries();
+                if (const auto& place = failure->place()) {
+                    report.row = place->row;
+                    report.attribute = table_column_attribute(place->table, place->column);
+                }
             }
         } catch (const ParseError& e) {
             report.code = kBadInput;

@@ -319,6 +319,8 @@ TEST_F(CliProject, CheckJsonHasOneObjectPerSection)
     EXPECT_NE(bad.out.find(R"({"file":"CAN_Rec_Frames.xml","ok":false,"message":"Error row 1!! CobID must be between 0 and 2047","entries":[)"),
               std::string::npos)
         << bad.out;
+    // The failing cell, as the window selects it: row 1, the COB-ID column.
+    EXPECT_NE(bad.out.find(R"(],"row":1,"attribute":"COBID"})"), std::string::npos) << bad.out;
     EXPECT_NE(bad.out.find(R"({"file":"CAN_Send_Frames.xml","ok":false,"message":)"), std::string::npos) << bad.out;
     EXPECT_EQ(bad.err, "");
 }
