@@ -19,6 +19,10 @@ namespace tessera::cli {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// PROJECT as commands take it: a folder path, or the name of a project in the
+// program's projects folder. Empty when neither is a folder.
 std::optional<fs::path> project_folder(const std::string& arg, const Context& context)
 {
     std::error_code ec;
@@ -32,8 +36,6 @@ std::optional<fs::path> project_folder(const std::string& arg, const Context& co
     }
     return std::nullopt;
 }
-
-namespace {
 
 // Why a document that is there cannot be read, or "" when it can (or is not there).
 std::string unreadable_reason(const fs::path& file)

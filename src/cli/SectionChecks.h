@@ -11,11 +11,8 @@
 
 namespace tessera::cli {
 
-// PROJECT as commands take it: a folder path, or the name of a project in the
-// program's projects folder. Empty when neither is a folder.
-std::optional<std::filesystem::path> project_folder(const std::string& arg, const Context& context);
-
-// Opens PROJECT for a command that reads its documents: the folder must be a
+// Opens PROJECT for a command that reads its documents. PROJECT is a folder
+// path, or the name of a project in the program's projects folder; the folder must be a
 // project (at least one section document or its "bin" folder; anything else
 // is bad input, so no bank file lands in a random folder) and every section
 // document that is there must be readable (a document that exists but cannot

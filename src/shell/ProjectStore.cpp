@@ -72,12 +72,6 @@ Project Project::at(const fs::path& project_dir)
     return project;
 }
 
-bool leaves_projects_root(const std::string& name)
-{
-    return name == "." || name == ".." || name.find('/') != std::string::npos ||
-           name.find('\\') != std::string::npos || name.find('\0') != std::string::npos;
-}
-
 std::string_view project_name_rule(const std::string& name)
 {
     if (name.empty())
@@ -89,6 +83,12 @@ std::string_view project_name_rule(const std::string& name)
     if (name.find('\0') != std::string::npos)
         return "a project name must not hold a NUL character";
     return {};
+}
+
+bool leaves_projects_root(const std::string& name)
+{
+    // Every rule but the empty name, which is refused on its own (entry 32).
+    return !name.empty() && !project_name_rule(name).empty();
 }
 
 CheckResult create_project(const ProgramPaths& paths, const std::string& name, Project& out,
