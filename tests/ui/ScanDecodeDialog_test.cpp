@@ -339,7 +339,7 @@ TEST_F(WirelessScanTest, ReceptionFillsTheGridTakesAKeyAndSavesWirelessNodes)
                                                              "- Device Type = 7 - CRIPTED!!"));
 
     // A key in lower case is refused and the dialog stays open; then the key is taken.
-    QTimer::singleShot(0, this, [&] {
+    QTimer::singleShot(0, dialog.get(), [&] {
         auto& keys = dialog->key_dialog();
         auto* field = keys.findChild<QLineEdit*>(QStringLiteral("E_Key"));
         field->setText(QStringLiteral("000102030405060708090a0b0c0d0e0f"));
