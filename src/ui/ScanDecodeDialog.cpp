@@ -368,7 +368,7 @@ TFScanDecode::TFScanDecode(AppState& state, QWidget* parent, std::unique_ptr<Udp
     wireless_results->setContentsMargins(0, 0, 0, 0);
     wireless_results->addWidget(ASG_Wireless_, 1);
     wireless_results->addWidget(VST_Wireless_, 1);
-    wireless_results_->setMinimumSize(720, 480);
+    wireless_results_->setMinimumSize(1000, 480);
 
     auto* body = new QHBoxLayout;
     body->setContentsMargins(16, 12, 16, 0);
