@@ -1,6 +1,7 @@
 // The settings document and the words and addresses typed in cells come from
-// users: whatever their bytes, reading them must not crash, and the address
-// check must agree with the group-form test.
+// users: whatever their bytes, reading them must not crash, the settings read
+// are written back unchanged, and the address check must agree with the
+// group-form test.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,7 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const tessera::Settings settings = tessera::parse_settings(bytes);
-    (void)tessera::settings_text(settings);
+    // What is written is read back the same, so a save never changes a setting.
+    if (!(tessera::parse_settings(tessera::settings_text(settings)) == settings))
+        std::abort();
 
     (void)tessera::apci_word_value(bytes);
     const int priority = tessera::priority_word_value(bytes);
