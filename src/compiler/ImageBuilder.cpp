@@ -41,10 +41,7 @@ ImageKind image_kind(ModelType model)
 
 std::size_t image_length_of(ModelType model)
 {
-    std::size_t length = 0;
-    for (const ImagePart& part : image_parts(model))
-        length = part.offset + part.size;
-    return length;
+    return image_parts_length(model);
 }
 
 bool image_available(ModelType model) { return is_known_model(model); }

@@ -81,4 +81,14 @@ inline std::vector<ImagePart> image_parts(ModelType model)
     return parts;
 }
 
+// The length of the model's image (bank 1 of the M-Bus models); 0 for the
+// models that compile nothing.
+inline std::size_t image_parts_length(ModelType model)
+{
+    std::size_t length = 0;
+    for (const ImagePart& part : image_parts(model))
+        length = part.offset + part.size;
+    return length;
+}
+
 }  // namespace tessera::compiler
