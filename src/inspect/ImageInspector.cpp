@@ -1,6 +1,9 @@
 #include "inspect/ImageInspector.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <array>
 #include <map>
 
@@ -167,6 +170,35 @@ void decode_parts(const Bytes& b, Inspection& out)
 
 }  // namespace
 
+BankFile read_bank_file(const std::filesystem::path& path)
+{
+    BankFile file;
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        file.error = path.string() + ": cannot be read: it is a folder";
+        return file;
+    }
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        file.error = path.string() + ": cannot be read: " + (errno ? std::strerror(errno) : "open failed");
+        return file;
+    }
+    file.bytes.resize(kLargestBankFile + 1);
+    in.read(reinterpret_cast<char*>(file.bytes.data()), static_cast<std::streamsize>(file.bytes.size()));
+    if (in.bad()) {
+        file.bytes.clear();
+        file.error = path.string() + ": read error";
+        return file;
+    }
+    file.bytes.resize(static_cast<std::size_t>(in.gcount()));
+    if (file.bytes.size() > kLargestBankFile) {
+        file.too_large = true;
+        file.error = path.string() + ": the file is larger than any bank file (" + dec(kLargestBankFile) + " bytes)";
+    }
+    return file;
+}
+
 Inspection inspect_image(std::span<const std::uint8_t> bytes, ModelType model)
 {
     Inspection out;
@@ -232,21 +264,34 @@ constexpr std::string_view kMatches = "(matches)";
 void diff_fields(const std::string& structure, const std::string& record, const std::vector<Field>& before,
                  const std::vector<Field>& after, std::vector<Change>& changes)
 {
-    std::map<std::string, const Field*> by_name;
-    for (const Field& f : after)
-        by_name.emplace(f.name, &f);
-    for (const Field& f : before) {
-        const auto it = by_name.find(f.name);
-        if (it == by_name.end())
-            changes.push_back({structure, record, f.name, f.value, ""});
-        else if (f.name == "checksum" && f.value.ends_with(kMatches) && it->second->value.ends_with(kMatches))
-            continue;  // follows from the fields that changed
-        else if (it->second->value != f.value)
-            changes.push_back({structure, record, f.name, f.value, it->second->value});
+    const auto compare = [&](const Field& f, const Field& g) {
+        if (f.value == g.value)
+            return;
+        if (f.name == "checksum" && f.value.ends_with(kMatches) && g.value.ends_with(kMatches))
+            return;  // follows from the fields that changed
+        changes.push_back({structure, record, f.name, f.value, g.value});
+    };
+    // The same layout on both sides gives the same fields in the same order.
+    const bool same_names = before.size() == after.size() &&
+                            std::equal(before.begin(), before.end(), after.begin(),
+                                       [](const Field& f, const Field& g) { return f.name == g.name; });
+    if (same_names) {
+        for (std::size_t i = 0; i < before.size(); ++i)
+            compare(before[i], after[i]);
+        return;
     }
-    std::map<std::string, const Field*> before_names;
-    for (const Field& f : before)
+    std::map<std::string_view, const Field*> after_names;
+    for (const Field& f : after)
+        after_names.emplace(f.name, &f);
+    std::map<std::string_view, const Field*> before_names;
+    for (const Field& f : before) {
         before_names.emplace(f.name, &f);
+        const auto it = after_names.find(f.name);
+        if (it == after_names.end())
+            changes.push_back({structure, record, f.name, f.value, ""});
+        else
+            compare(f, *it->second);
+    }
     for (const Field& f : after)
         if (!before_names.contains(f.name))
             changes.push_back({structure, record, f.name, "", f.value});
@@ -272,20 +317,32 @@ std::vector<Change> diff_inspections(const Inspection& before, const Inspection&
         }
         const Structure& t = *it->second;
         diff_fields(s.name, "", s.fields, t.fields, changes);
+        // Records are paired by name; fixed tables have the same names in the same order.
+        std::size_t paired = 0;
+        while (paired < s.records.size() && paired < t.records.size() &&
+               s.records[paired].name == t.records[paired].name) {
+            const Record& r = s.records[paired];
+            const Record& q = t.records[paired];
+            // Two unused records hold the same bytes.
+            if (!(r.empty && q.empty))
+                diff_fields(s.name, r.name, s.fields_of(r), t.fields_of(q), changes);
+            ++paired;
+        }
         std::map<std::string, const Record*> after_records;
-        for (const Record& r : t.records)
-            after_records.emplace(r.name, &r);
-        for (const Record& r : s.records) {
+        for (std::size_t i = paired; i < t.records.size(); ++i)
+            after_records.emplace(t.records[i].name, &t.records[i]);
+        for (std::size_t i = paired; i < s.records.size(); ++i) {
+            const Record& r = s.records[i];
             const auto rt = after_records.find(r.name);
-            diff_fields(s.name, r.name, r.fields, rt == after_records.end() ? std::vector<Field>{} : rt->second->fields,
-                        changes);
+            diff_fields(s.name, r.name, s.fields_of(r),
+                        rt == after_records.end() ? std::vector<Field>{} : t.fields_of(*rt->second), changes);
             if (rt != after_records.end())
                 after_records.erase(rt);
         }
         // Records only the newer image has (bank 2 grows with the network), in its order.
-        for (const Record& r : t.records)
-            if (after_records.contains(r.name))
-                diff_fields(s.name, r.name, {}, r.fields, changes);
+        for (std::size_t i = paired; i < t.records.size(); ++i)
+            if (after_records.contains(t.records[i].name))
+                diff_fields(s.name, t.records[i].name, {}, t.fields_of(t.records[i]), changes);
     }
     std::map<std::string, bool> before_names;
     for (const Structure& s : before.structures)

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,7 +39,10 @@ struct Structure {
     std::size_t size = 0;
     std::vector<Field> fields;
     std::vector<Record> records;
+    // The fields every unused record holds (unused records carry none of their own).
+    std::vector<Field> empty_fields;
 
+    const std::vector<Field>& fields_of(const Record& r) const { return r.empty ? empty_fields : r.fields; }
     std::size_t records_in_use() const;
     std::size_t records_empty() const { return records.size() - records_in_use(); }
 };
@@ -71,6 +75,16 @@ struct Inspection {
     bool decoded() const { return !structures.empty(); }
     bool has(Problem::Kind kind) const;
 };
+
+// A bank file's bytes, or why they could not be read. Files larger than any
+// image could be are not read whole: they are refused as too large.
+struct BankFile {
+    std::vector<std::uint8_t> bytes;
+    std::string error;       // empty when read
+    bool too_large = false;  // read, but longer than any bank file
+};
+inline constexpr std::size_t kLargestBankFile = 1 << 20;
+BankFile read_bank_file(const std::filesystem::path& path);
 
 // Decodes `bytes` as a bank file. `model` is the model asked for (--model N
 // or the built-in one): used where the image does not tell its model, and

@@ -49,6 +49,17 @@ std::string format_name(std::uint32_t code)
 
 std::string record_name(std::size_t i) { return "record " + dec(i); }
 
+// Unused records all hold the same bytes: the first one's fields stand for all.
+void keep_record(Structure& s, Record rec)
+{
+    if (rec.empty) {
+        if (s.empty_fields.empty())
+            s.empty_fields = std::move(rec.fields);
+        rec.fields.clear();
+    }
+    s.records.push_back(std::move(rec));
+}
+
 // Counts beyond the table's records are reported; this many records are read.
 std::size_t records_to_read(const Bytes& bytes, std::size_t offset, std::size_t records, std::size_t size)
 {
@@ -70,6 +81,10 @@ void read_knx_table(const Bytes& bytes, std::size_t offset, const char* name, st
             rec.offset = r;
             zeros.record(rec.name, r);
             rec.empty = i >= count && all_zero(bytes.span(r, kKnxRecordSize));
+            if (rec.empty && !s.empty_fields.empty()) {
+                s.records.push_back(std::move(rec));
+                continue;  // an unused record reads as the first one did
+            }
             auto& f = rec.fields;
             const std::uint32_t options = bytes.u16(r + knx::kOptions);
             const bool group = (options & knx::kGroup) != 0;
@@ -99,7 +114,7 @@ void read_knx_table(const Bytes& bytes, std::size_t offset, const char* name, st
                        knx::kOnChange | knx::kReTest | knx::kOnCommand | knx::kExtended | knx::kGroup |
                            knx::kBitMode | knx::kFormatMask,
                        "options");
-            s.records.push_back(std::move(rec));
+            keep_record(s, std::move(rec));
         }
     }
     check_count(s, count, "the block", out);
@@ -155,6 +170,10 @@ void read_can_table(const Bytes& bytes, std::size_t offset, std::uint32_t count,
             rec.offset = r;
             zeros.record(rec.name, r);
             rec.empty = i >= count && empty_can_record(bytes, r);
+            if (rec.empty && !s.empty_fields.empty()) {
+                s.records.push_back(std::move(rec));
+                continue;  // an unused record reads as the first one did
+            }
             auto& f = rec.fields;
             const std::uint32_t cob = bytes.u32(r + can::kCobId);
             const std::uint32_t kind = bytes.u8(r + can::kKind);
@@ -175,7 +194,7 @@ void read_can_table(const Bytes& bytes, std::size_t offset, std::uint32_t count,
             zeros.range(r + can::kLength + 1, r + can::kPositions, "reserved");
             zeros.bits(r + can::kKind, kind, can::kSendFrame | can::kOnChange | can::kOnTimer | can::kOnCommand,
                        "frame kind");
-            s.records.push_back(std::move(rec));
+            keep_record(s, std::move(rec));
         }
     }
     check_count(s, count, "the general block", out);
@@ -198,6 +217,10 @@ void read_modbus_table(const Bytes& bytes, std::size_t offset, std::uint32_t cou
             rec.offset = r;
             zeros.record(rec.name, r);
             rec.empty = i >= count && all_zero(bytes.span(r, kModbusRecordSize));
+            if (rec.empty && !s.empty_fields.empty()) {
+                s.records.push_back(std::move(rec));
+                continue;  // an unused record reads as the first one did
+            }
             auto& f = rec.fields;
             const std::uint32_t options = bytes.u8(r + modbus::kOptions);
             add(f, "slave ID", dec(bytes.u8(r + modbus::kSlaveId)), r + modbus::kSlaveId);
@@ -228,7 +251,7 @@ void read_modbus_table(const Bytes& bytes, std::size_t offset, std::uint32_t cou
             zeros.range(r + modbus::kMaxError + 4, r + modbus::kDataLength, "reserved");
             zeros.bits(r + modbus::kOptions, options, modbus::kOnChange | modbus::kSwap | modbus::kOnCommand,
                        "options");
-            s.records.push_back(std::move(rec));
+            keep_record(s, std::move(rec));
         }
     }
     check_count(s, count, "the general block", out);
@@ -259,6 +282,10 @@ void read_canopen_tables(const Bytes& bytes, std::size_t offset, std::span<const
                 rec.offset = r;
             zeros.record(rec.name, r);
                 rec.empty = i >= counts[t] && all_zero(bytes.span(r, kCanOpenRecordSize));
+                if (rec.empty && !s.empty_fields.empty()) {
+                    s.records.push_back(std::move(rec));
+                    continue;  // an unused record reads as the first one did
+                }
                 auto& f = rec.fields;
                 if (pdo) {
                     add(f, "COB-ID", hex(bytes.u32(r + canopen::kCobId), 3), r + canopen::kCobId);
@@ -295,7 +322,7 @@ void read_canopen_tables(const Bytes& bytes, std::size_t offset, std::span<const
                     zeros.range(r + canopen::kSendMode, r + canopen::kSendMode + 1, "send mode");
                 }
                 zeros.range(r + canopen::kSendMode + 1, r + kCanOpenRecordSize, "reserved");
-                s.records.push_back(std::move(rec));
+                keep_record(s, std::move(rec));
             }
         }
         check_count(s, counts[t], "the general block", out);
@@ -316,7 +343,7 @@ void read_dmx_values(const Bytes& bytes, std::size_t offset, Inspection& out)
         rec.offset = offset + i;
         rec.empty = bytes.u8(offset + i) == 0;
         add(rec.fields, "value", dec(bytes.u8(offset + i)), offset + i);
-        s.records.push_back(std::move(rec));
+        keep_record(s, std::move(rec));
     }
     out.structures.push_back(std::move(s));
 }
@@ -336,6 +363,10 @@ void read_wmbus_table(const Bytes& bytes, std::size_t offset, std::uint32_t coun
             rec.offset = r;
             zeros.record(rec.name, r);
             rec.empty = i >= count && all_zero(bytes.span(r, kWMBusRecordSize));
+            if (rec.empty && !s.empty_fields.empty()) {
+                s.records.push_back(std::move(rec));
+                continue;  // an unused record reads as the first one did
+            }
             auto& f = rec.fields;
             add(f, "manufacturer", hex(bytes.u16(r + wm::kManufacturer), 4), r + wm::kManufacturer);
             add(f, "address", hex(bytes.u32(r + wm::kAddress), 8), r + wm::kAddress);
@@ -350,7 +381,7 @@ void read_wmbus_table(const Bytes& bytes, std::size_t offset, std::uint32_t coun
             if (key_enabled != 1)
                 zeros.range(r + wm::kKey, r + wm::kKey + wm::kKeyBytes, "key of a meter without key");
             zeros.range(r + wm::kKeyEnable + 1, r + kWMBusRecordSize, "reserved");
-            s.records.push_back(std::move(rec));
+            keep_record(s, std::move(rec));
         }
     }
     check_count(s, count, "the M-Bus header", out);

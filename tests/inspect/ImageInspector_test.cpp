@@ -566,3 +566,46 @@ TEST(InspectDamage, DamagedFilesAreReportedPlainly)
     EXPECT_NE(structure(in, "CAN frame table"), nullptr);
     EXPECT_EQ(structure(in, "general block"), nullptr);
 }
+
+TEST(InspectDiff, AnUnusedRecordTakenIntoUseShowsItsOldEmptyValues)
+{
+    test::ScratchProject p;
+    const auto dmx = [](const char* third) {
+        return std::string(R"(<DMX_Default_Values><Row Default_Value="1"/><Row Default_Value="2"/><Row Default_Value=")") +
+               third + R"("/></DMX_Default_Values>)";
+    };
+    p.write(SectionFile::DmxDefaultValues, dmx("0"));
+    compiler::compile_project(11, p.project());
+    const Inspection before = inspect_image(file_bytes(p.dir() / "bin" / "bank.bin"), 11);
+    p.write(SectionFile::DmxDefaultValues, dmx("7"));
+    compiler::compile_project(11, p.project());
+    const std::vector<Change> changes =
+        diff_inspections(before, inspect_image(file_bytes(p.dir() / "bin" / "bank.bin"), 11));
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].structure, "DMX default values");
+    EXPECT_EQ(changes[0].record, "channel 3");
+    EXPECT_EQ(changes[0].old_value, "0");
+    EXPECT_EQ(changes[0].new_value, "7");
+
+    // A second CAN send frame: record 2 was an unused record (no positions).
+    test::ScratchProject c;
+    write_can_project(c);
+    compiler::compile_project(5, c.project());
+    const Inspection can_before = inspect_image(file_bytes(c.dir() / "bin" / "bank.bin"), 5);
+    std::string send = kCanSend;
+    const std::size_t row = send.find("<row");
+    send.insert(send.find("/>", row) + 2, send.substr(row, send.find("/>", row) + 2 - row));
+    c.write(SectionFile::CanSendFrames, send);
+    compiler::compile_project(5, c.project());
+    const std::vector<Change> can_changes =
+        diff_inspections(can_before, inspect_image(file_bytes(c.dir() / "bin" / "bank.bin"), 5));
+    const auto has = [&](const std::string& r, const std::string& f, const std::string& o, const std::string& n) {
+        return std::any_of(can_changes.begin(), can_changes.end(), [&](const Change& x) {
+            return x.record == r && x.field == f && x.old_value == o && x.new_value == n;
+        });
+    };
+    EXPECT_TRUE(has("", "CAN frames in use", "2", "3"));
+    EXPECT_TRUE(has("record 2", "byte 1 position", "none", "10"));
+    EXPECT_TRUE(has("record 2", "direction", "receive", "send"));
+    EXPECT_TRUE(has("record 2", "COB-ID", "0x000", "0x18FF0010"));
+}
