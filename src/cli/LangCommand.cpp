@@ -10,6 +10,8 @@
 #include "lang/LanguageCheck.h"
 #include "lang/LanguageFile.h"
 #include "lang/LanguageList.h"
+#include "shell/AtomicFile.h"
+#include "shell/Errors.h"
 
 namespace tessera::cli {
 
@@ -72,11 +74,10 @@ private:
             return kBadInput;
         }
         const std::string text = export_language_file();
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out) {
-            io.err << "tessera-cli lang export: " << file << ": cannot write\n";
+        try {
+            write_file_atomic(file, text);
+        } catch (const IoError& e) {
+            io.err << "tessera-cli lang export: " << e.what() << '\n';
             return kIoFailure;
         }
         io.out << file << ' ' << language_coverage(text).total << " entries\n";

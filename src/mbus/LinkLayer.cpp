@@ -52,6 +52,16 @@ std::array<std::uint8_t, 17> secondary_selection(const std::array<int, 8>& d)
     return t;
 }
 
+bool selection_takes(const std::array<int, 8>& digits, std::uint32_t identification)
+{
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        const auto nibble = static_cast<int>(identification >> (28 - 4 * i) & 0x0F);
+        if (digit_nibble(digits[i]) != 0x0F && nibble != digits[i])
+            return false;
+    }
+    return true;
+}
+
 bool is_acknowledge(std::span<const std::uint8_t> answer) { return answer.size() == 1 && answer[0] == kAcknowledge; }
 
 bool equals_text(std::span<const std::uint8_t> answer, std::string_view text)

@@ -40,6 +40,9 @@ std::array<std::uint8_t, 5> req_ud2(std::uint8_t address, int frames_read);
 // significant first) is 0..9, or -1 for "any". Manufacturer, version and
 // medium are always "any".
 std::array<std::uint8_t, 17> secondary_selection(const std::array<int, 8>& digits);
+// Whether a meter of that identification number (the eight BCD digits read as
+// a hexadecimal number) takes a selection by `digits`.
+bool selection_takes(const std::array<int, 8>& digits, std::uint32_t identification);
 
 // Answers.
 bool is_acknowledge(std::span<const std::uint8_t> answer);

@@ -152,12 +152,28 @@ TMBusScanDecode::Wait TMBusScanDecode::await_answer(bool abortable)
         if (r.status != UdpReceive::Status::Datagram || !(r.from == converter_))
             continue;
         Ans_Len = r.size;
+        const bool user_data = check_long_frame(answer()) == FrameFault::None;
+        if (user_data_only_ && !user_data)
+            continue;
         // User data naming another primary address answers an earlier request.
-        if (expected_address_ >= 0 && check_long_frame(answer()) == FrameFault::None &&
-            Ans_Array[kLongFrameAddress] != expected_address_)
+        if (expected_address_ >= 0 && user_data && Ans_Array[kLongFrameAddress] != expected_address_)
+            continue;
+        // So does user data of a meter the selection mask does not take.
+        if (match_selection_ && user_data &&
+            !selection_takes(Index, read_long_frame_header(answer()).identification))
             continue;
         return Wait::Answer;
     }
+}
+
+TMBusScanDecode::Wait TMBusScanDecode::await_user_data(bool match_selection)
+{
+    user_data_only_ = true;
+    match_selection_ = match_selection;
+    const Wait w = await_answer(true);
+    user_data_only_ = false;
+    match_selection_ = false;
+    return w;
 }
 
 void TMBusScanDecode::report(int kind, std::uint32_t value, int found, int scan)
@@ -271,7 +287,7 @@ void TMBusScanDecode::step_wired()
         break;
     case 10: {
         ID_Dev_Found = false;
-        const Wait w = await_answer(true);
+        const Wait w = await_user_data(false);
         const auto address = static_cast<std::uint32_t>(ID_Dev_Primary);
         if (w == Wait::Aborted) {
             Step_Scan = kStepEnding;
@@ -331,7 +347,7 @@ void TMBusScanDecode::step_wired()
         break;
     case 125: {
         ID_Dev_Found = false;
-        const Wait w = await_answer(true);
+        const Wait w = await_user_data(true);
         if (w == Wait::Aborted) {
             Step_Scan = kStepEnding;
         } else if (w == Wait::Answer && check_long_frame(answer()) == FrameFault::None) {

@@ -92,9 +92,12 @@ private:
     void send(std::span<const std::uint8_t> bytes, std::uint32_t timeout_ms);
     void send_text(std::string_view text, std::uint32_t timeout_ms);
     // Waits for the converter's answer to the last request. Datagrams from
-    // anyone else, oversized ones and user data of another primary address
-    // are ignored. `abortable`: an abort request ends the wait.
+    // anyone else, oversized ones, user data of another primary address or of
+    // a meter the selection does not name (answers to earlier requests), and,
+    // while user data is awaited, anything that is not user data are ignored.
+    // `abortable`: an abort request ends the wait.
     Wait await_answer(bool abortable);
+    Wait await_user_data(bool match_selection);
     std::span<const std::uint8_t> answer() const { return {Ans_Array.data(), Ans_Len}; }
     bool take_user_data(std::span<const std::uint8_t> frame); // true: the slave is done
     void report(int kind, std::uint32_t value, int found, int scan);
@@ -127,6 +130,11 @@ private:
     std::uint32_t TimeOut_Calc = 0;
     std::uint64_t Start_Send = 0;
     int expected_address_ = -1; // primary address a user-data answer must carry, -1 any
+    // The wait is for user data: only a sound long frame ends it (an
+    // acknowledge, a text or stray bytes meanwhile are passed over).
+    bool user_data_only_ = false;
+    // The user data must come from a meter the secondary mask (Index) selects.
+    bool match_selection_ = false;
     int ID_Dev_Primary = -1;
     bool ID_Dev_Found = false;
     int Num_Frame_Read = 0;

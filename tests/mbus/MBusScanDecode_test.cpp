@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <arpa/inet.h>
 #include <atomic>
 #include <future>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
+#include <random>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -431,6 +434,26 @@ private:
                         reply(other_fd_, Bytes(static_cast<std::size_t>(i % 300 + 1), static_cast<std::uint8_t>(i)));
                     reply(fd_, meter_frame(8, 0x00000008, record));
                     break;
+                case 9: // a flood of acknowledges from the converter itself, then the answer
+                    for (int i = 0; i < 150; ++i)
+                        reply(fd_, Bytes{kAcknowledge});
+                    reply(fd_, meter_frame(9, 0x00000009, record));
+                    break;
+                case 10: { // random bytes from the converter, some looking like long frames, then the answer
+                    for (int i = 0; i < 40; ++i) {
+                        Bytes junk(random_() % 300 + 1);
+                        for (std::uint8_t& b : junk)
+                            b = static_cast<std::uint8_t>(random_());
+                        if (i % 4 == 0 && junk.size() > 4)
+                            junk[0] = junk[3] = 0x68;
+                        reply(fd_, junk);
+                    }
+                    reply(fd_, meter_frame(10, 0x00000010, record));
+                    break;
+                }
+                case 11: // a meter that only answers with the acknowledge
+                    reply(fd_, Bytes{kAcknowledge});
+                    break;
                 default:
                     reply(fd_, Bytes{0x00});
                 }
@@ -442,6 +465,54 @@ private:
     int other_fd_ = -1;
     std::uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
+    std::mt19937 random_{2026};
+    std::thread thread_;
+};
+
+// A stranger on another port of this machine that sends to the scan's port
+// the whole time: acknowledges, random bytes, and datagrams too big to take.
+class Flooder {
+public:
+    explicit Flooder(std::uint16_t target)
+    {
+        std::uint16_t unused;
+        fd_ = loopback_socket(unused);
+        thread_ = std::thread([this, target] {
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            to.sin_port = htons(target);
+            std::mt19937 random(7);
+            Bytes big(65000, 0x68);
+            for (unsigned i = 0; !stop_; ++i) {
+                Bytes b;
+                if (i % 3 == 0) {
+                    b = {kAcknowledge};
+                } else if (i % 3 == 1) {
+                    b.resize(random() % 600 + 1);
+                    for (std::uint8_t& x : b)
+                        x = static_cast<std::uint8_t>(random());
+                } else {
+                    b = big;
+                }
+                ::sendto(fd_, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+                sent_ = i + 1;
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+        });
+    }
+    ~Flooder()
+    {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    unsigned sent() const { return sent_; }
+
+private:
+    int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::atomic<unsigned> sent_{0};
     std::thread thread_;
 };
 
@@ -449,15 +520,83 @@ TEST(ScanEngineHostile, ForeignLateOversizedAndGarbageAnswersNeverReachTheResult
 {
     HostileConverter converter;
     SimScan scan;
-    scan.run(sim_settings(converter.port()));
-    EXPECT_THAT(scan.listener.found(), ElementsAre(3u, 7u, 8u));
-    ASSERT_EQ(scan.slaves.size(), 3u);
+    // Addresses past the last misbehaving one are all alike.
+    scan.listener.on_report = [&](const Report& r) {
+        if (r.kind == 2 && r.value == 12)
+            scan.engine.Stop_Scan();
+    };
+    ASSERT_EQ(scan.engine.Start_Scan(sim_settings(converter.port()), scan.slaves, scan.listener),
+              TMBusScanDecode::StartResult::Started);
+    std::optional<Flooder> flood(std::in_place, scan.engine.local_port());
+    ASSERT_TRUE(scan.listener.wait_ended());
+    EXPECT_GT(flood->sent(), 10u);
+    flood.reset();
+    EXPECT_FALSE(scan.engine.InScan());
+
+    EXPECT_THAT(scan.listener.found(), ElementsAre(3u, 7u, 8u, 9u, 10u));
+    ASSERT_EQ(scan.slaves.size(), 5u);
     EXPECT_EQ(scan.slaves[0].Secondary_Addresss, "03");
     EXPECT_EQ(scan.slaves[1].Primary_Addresss, 7);
     EXPECT_EQ(scan.slaves[1].Secondary_Addresss, "07");
     EXPECT_EQ(scan.slaves[2].Secondary_Addresss, "08");
+    EXPECT_EQ(scan.slaves[3].Secondary_Addresss, "09");
+    EXPECT_EQ(scan.slaves[4].Secondary_Addresss, "10");
+    for (const TSlave_MBus& slave : scan.slaves)
+        EXPECT_EQ(slave.List_Var.size(), 1u) << slave.Secondary_Addresss;
     EXPECT_EQ(scan.engine.Result(), 1);
     EXPECT_EQ(scan.listener.reports().back(), (Report{3, 0, 0, 1}));
+}
+
+// Secondary search: a meter's answer that comes late arrives while another
+// meter is being read; it is not taken for that meter's answer, nor are the
+// acknowledges and stray bytes around it.
+TEST(ScanEngineScripted, SecondarySearchTakesOnlyUserDataOfTheSelectedMeter)
+{
+    const Bytes record{0x04, 0x13, 0x01, 0x00, 0x00, 0x00};
+    const std::uint32_t ids[] = {0x10000000, 0x20000000};
+    ScriptedScan scan;
+    std::array<int, 8> mask{};
+    scan.transport.respond = [&](const Bytes& b) {
+        if (b == text_bytes(kEnableAnalyzer))
+            return std::vector<Bytes>{text_bytes(kAnalyzerEnabled)};
+        if (b == text_bytes(kDisableAnalyzer))
+            return std::vector<Bytes>{text_bytes(kAnalyzerDisabled)};
+        if (b.size() == 17) { // selection: the first digit tells the meter apart
+            const int first = b[10] >> 4;
+            mask[0] = first;
+            return first == 1 || first == 2 ? std::vector<Bytes>{{kAcknowledge}}
+                                             : std::vector<Bytes>{text_bytes(kNoSlave)};
+        }
+        if (b.size() == 5 && b[2] == kAddressSelected && (b[1] == 0x7B || b[1] == 0x5B)) {
+            const std::uint32_t mine = ids[mask[0] - 1];
+            const std::uint32_t other = ids[2 - mask[0]];
+            return std::vector<Bytes>{meter_frame(0, other, record), {kAcknowledge}, {kAcknowledge},
+                                      {0x68, 0x10, 0x10, 0x68, 0x00}, meter_frame(0, mine, record)};
+        }
+        return std::vector<Bytes>{{kAcknowledge}};
+    };
+    ScanSettings s = scan.settings();
+    s.ScanType = saSecondaryAddress;
+    ASSERT_EQ(scan.engine.Start_Scan(s, scan.slaves, scan.listener), TMBusScanDecode::StartResult::Started);
+    ASSERT_TRUE(scan.listener.wait_ended());
+    EXPECT_THAT(scan.listener.found(), ElementsAre(0x10000000u, 0x20000000u));
+    ASSERT_EQ(scan.slaves.size(), 2u);
+    EXPECT_EQ(scan.slaves[0].Secondary_Addresss, "10000000");
+    EXPECT_EQ(scan.slaves[1].Secondary_Addresss, "20000000");
+    EXPECT_EQ(scan.engine.Result(), 1);
+}
+
+TEST(LinkLayer, SelectionTakesTheMetersWhoseDigitsMatch)
+{
+    const std::array<int, 8> any{-1, -1, -1, -1, -1, -1, -1, -1};
+    const std::array<int, 8> one_two{1, 2, -1, -1, -1, -1, -1, -1};
+    const std::array<int, 8> exact{1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_TRUE(selection_takes(any, 0x98765432));
+    EXPECT_TRUE(selection_takes(one_two, 0x12999999));
+    EXPECT_FALSE(selection_takes(one_two, 0x21999999));
+    EXPECT_FALSE(selection_takes(one_two, 0x13000000));
+    EXPECT_TRUE(selection_takes(exact, 0x12345678));
+    EXPECT_FALSE(selection_takes(exact, 0x12345679));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -187,6 +188,43 @@ TEST_F(AtomicFileTest, FolderIsFlushedAfterTheFile)
     ASSERT_EQ(fsynced_paths.size(), 2u);
     EXPECT_EQ(fs::path(fsynced_paths[0]).parent_path(), fs::canonical(dir / "bin"));  // the temporary file
     EXPECT_EQ(fs::path(fsynced_paths[1]), fs::canonical(dir / "bin"));
+}
+
+TEST_F(AtomicFileTest, NamedTemporaryFileWhereUnnamedOnesAreMissing)
+{
+    allow_unnamed_temporary_files(false);
+    write(dir / "ParGen.xml", "old");
+    ASSERT_EQ(::chmod((dir / "ParGen.xml").c_str(), 0640), 0);
+    write_file_atomic(dir / "ParGen.xml", std::string_view("new"));
+    allow_unnamed_temporary_files(true);
+    EXPECT_EQ(read_all(dir / "ParGen.xml"), "new");
+    EXPECT_EQ(mode_of(dir / "ParGen.xml"), 0640u);
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(AtomicFileTest, LeftoversOfDeadWritersGoAndEverythingElseStays)
+{
+    // Left by killed writers: nobody holds them.
+    write(dir / ".bank.bin.tessera-a1B2c3", "half");
+    write(dir / ".ParGen.xml.tessera-zzzzzz", "half");
+    // A living writer's file: locked.
+    write(dir / ".bank1.bin.tessera-LIVE00", "being written");
+    const int held = ::open((dir / ".bank1.bin.tessera-LIVE00").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    // Names of the user's or of other programs, however close.
+    const std::vector<std::string> kept{".bank.bin.backup", ".bank.bin.tessera-abc", ".bank.bin.tessera-abc!ef",
+                                        ".tessera-abcdef", "notes.tessera-abcdef"};
+    for (const std::string& name : kept)
+        write(dir / name, "keep");
+
+    write_file_atomic(dir / "bank.bin", std::string_view("image"));
+    EXPECT_FALSE(fs::exists(dir / ".bank.bin.tessera-a1B2c3"));
+    EXPECT_FALSE(fs::exists(dir / ".ParGen.xml.tessera-zzzzzz"));
+    EXPECT_TRUE(fs::exists(dir / ".bank1.bin.tessera-LIVE00"));
+    for (const std::string& name : kept)
+        EXPECT_EQ(read_all(dir / name), "keep") << name;
+    ::close(held);
 }
 
 TEST_F(AtomicFileTest, MissingFolderIsAnIoError)
