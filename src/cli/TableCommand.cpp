@@ -1,0 +1,157 @@
+#include <filesystem>
+#include <optional>
+#include <ostream>
+
+#include "cli/Command.h"
+#include "cli/SectionChecks.h"
+#include "editors/Csv.h"
+#include "editors/TableInterchange.h"
+#include "editors/TableSections.h"
+#include "lang/LangStrings.h"
+#include "shell/AtomicFile.h"
+#include "shell/CellNumber.h"
+#include "shell/Errors.h"
+
+namespace tessera::cli {
+
+namespace {
+
+// Spreadsheet interchange of one table of a project: the whole table to or
+// from a CSV file with a header row of the column captions.
+class TableCommand final : public Command {
+public:
+    std::string_view name() const override { return "table"; }
+    std::string_view usage() const override { return "export|import PROJECT SECTION [--page N] FILE.csv"; }
+    std::string_view summary() const override
+    {
+        return "exports a table to a CSV file, or imports one into the table";
+    }
+    std::string_view help() const override
+    {
+        return "export  writes the rows in use of the table to FILE.csv: UTF-8 with a byte-order\n"
+               "        mark, comma-separated, a header row of the column captions, values quoted\n"
+               "        where they hold a comma, a quote or a line break. Prints the rows written.\n"
+               "import  reads FILE.csv (UTF-8 with or without byte-order mark, comma or semicolon,\n"
+               "        a header row of the column captions) into the table: row 1 onwards takes\n"
+               "        the file's rows, the rows after them are emptied. The document is written\n"
+               "        only when the table then passes the editor's check; otherwise the first\n"
+               "        failure goes to standard error and nothing is written. A file that cannot\n"
+               "        be taken names its first bad line and why.\n\n"
+               "PROJECT   a project name in the PROJECTS folder, or the path of a project folder\n"
+               "SECTION   the section document of the table, e.g. KNX_SetAccess.xml (\".xml\" may be\n"
+               "          left out)\n"
+               "--page N  the table of a two-table section: 1 (the first page, default) or 2\n\n"
+               "Exit codes: 1 the imported table fails its check, 2 bad arguments, a document or\n"
+               "FILE.csv that cannot be taken, 3 a file cannot be read or written.\n\n"
+               "Example:\n  tessera-cli table export \"Plant A\" KNX_SetAccess.xml knx.csv\n";
+    }
+
+    int run(const std::vector<std::string>& args, const Context& context, Io& io) override
+    {
+        std::vector<std::string> plain;
+        int page = 1;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            if (args[i] == "--page") {
+                const auto number = i + 1 < args.size() ? cell_integer(args[i + 1]) : std::nullopt;
+                if (!number || *number < 1 || *number > 2) {
+                    io.err << "tessera-cli table: --page takes 1 or 2\n";
+                    return kBadInput;
+                }
+                page = static_cast<int>(*number);
+                ++i;
+            } else if (args[i].starts_with("--") || args[i].empty()) {
+                return usage_error(io);
+            } else {
+                plain.push_back(args[i]);
+            }
+        }
+        if (plain.size() != 4 || (plain[0] != "export" && plain[0] != "import"))
+            return usage_error(io);
+        const bool exporting = plain[0] == "export";
+
+        const TableSection* section = find_table_section(plain[2]);
+        if (!section) {
+            io.err << "tessera-cli table: " << plain[2] << ": not a table section; the table sections are:";
+            for (const TableSection& s : table_sections())
+                io.err << ' ' << section_file_name(s.file);
+            io.err << '\n';
+            return kBadInput;
+        }
+        if (!section->applies(context.model)) {
+            io.err << "tessera-cli table: model " << context.model << " has no " << section_file_name(section->file)
+                   << '\n';
+            return kBadInput;
+        }
+        int exit = kOk;
+        const std::optional<Project> project = open_project(plain[1], context, io, name(), exit);
+        if (!project)
+            return exit;
+
+        RowClipboard clipboard;
+        std::unique_ptr<TableEditor> editor = section->make(context.model, clipboard);
+        if (page > editor->table_count()) {
+            io.err << "tessera-cli table: " << section_file_name(section->file) << " has one table; --page 2 is none\n";
+            return kBadInput;
+        }
+        try {
+            editor->show(*project);
+        } catch (const ParseError& e) {
+            io.err << e.what() << '\n';
+            return kBadInput;
+        }
+        const LangStrings english;
+        Table& table = editor->table(page - 1);
+        const std::filesystem::path file = plain[3];
+
+        if (exporting) {
+            try {
+                write_file_atomic(file, export_table_csv(table, english));
+            } catch (const IoError& e) {
+                io.err << "tessera-cli table: " << e.what() << '\n';
+                return kIoFailure;
+            }
+            io.out << file.string() << ": " << table.rows_in_use() << " rows\n";
+            return kOk;
+        }
+
+        const FileText read = read_csv_file(file.string());
+        if (read.error) {
+            io.err << "tessera-cli table: " << file.string() << ": " << read.error->text(english) << '\n';
+            // A file too large to take is bad input; one that cannot be read an I/O failure.
+            return read.error->entries().front() == 1345 ? kBadInput : kIoFailure;
+        }
+        const TableImport import = import_table_csv(table, read.text, english);
+        if (!import.ok()) {
+            io.err << "tessera-cli table: " << file.string() << ": " << import.error->text(english)
+                   << "\nNothing was imported.\n";
+            return kBadInput;
+        }
+        apply_import(table, import);
+        if (const CheckResult failure = editor->Controllo_dati()) {
+            io.err << section_file_name(section->file) << ": " << failure->text(english)
+                   << "\nThe document was not written.\n";
+            return kCheckFailed;
+        }
+        try {
+            editor->save();
+        } catch (const IoError& e) {
+            io.err << "tessera-cli table: " << e.what() << '\n';
+            return kIoFailure;
+        }
+        io.out << editor->file().string() << ": " << import.imported << " rows imported\n";
+        return kOk;
+    }
+
+private:
+    int usage_error(Io& io) const
+    {
+        io.err << "usage: tessera-cli table " << usage() << '\n';
+        return kBadInput;
+    }
+};
+
+const Registrar<TableCommand> reg;
+
+}  // namespace
+
+}  // namespace tessera::cli

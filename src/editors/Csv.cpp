@@ -1,0 +1,259 @@
+#include "editors/Csv.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+#include <sys/stat.h>
+
+namespace tessera {
+
+namespace {
+
+// Text-table entries of the reader's messages.
+enum : int {
+    kLine = 1337,            // "Line "
+    kOpenQuote = 1338,       // ": a quoted value is not closed before the end of the file"
+    kAfterQuote = 1339,      // ": text follows the closing quote of a value"
+    kNotUtf8 = 1340,         // ": the text is not UTF-8 ..."
+    kControlChar = 1341,     // ": a value holds a control character"
+    kTooLarge = 1345,        // "The file is larger than "
+    kTooLargeEnd = 1346,     // " bytes. Nothing was imported."
+    kCannotRead = 1347,      // "The file cannot be read: "
+};
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+Message line_message(int line, int entry)
+{
+    return Message(kLine).value(static_cast<long long>(line)).entry(entry);
+}
+
+int line_of(std::string_view text, std::size_t offset)
+{
+    int line = 1;
+    for (std::size_t i = 0; i < offset && i < text.size(); ++i)
+        if (text[i] == '\n')
+            ++line;
+    return line;
+}
+
+char detect_separator(std::string_view text)
+{
+    std::size_t commas = 0;
+    std::size_t semicolons = 0;
+    bool quoted = false;
+    for (const char c : text) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && (c == '\n' || c == '\r'))
+            break;
+        else if (!quoted && c == ',')
+            ++commas;
+        else if (!quoted && c == ';')
+            ++semicolons;
+    }
+    return semicolons > commas ? ';' : ',';
+}
+
+}  // namespace
+
+std::size_t first_bad_utf8(std::string_view text)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t len = 0;
+        unsigned long code = 0;
+        unsigned long least = 0;
+        if ((c & 0xE0) == 0xC0) {
+            len = 2, code = c & 0x1F, least = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3, code = c & 0x0F, least = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4, code = c & 0x07, least = 0x10000;
+        } else {
+            return i;
+        }
+        if (n - i < len)
+            return i;
+        for (std::size_t k = 1; k < len; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80)
+                return i;
+            code = (code << 6) | (s[i + k] & 0x3F);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return i;
+        i += len;
+    }
+    return std::string_view::npos;
+}
+
+CsvText read_delimited(std::string_view text, std::optional<char> separator)
+{
+    CsvText out;
+    if (text.starts_with(kBom))
+        text.remove_prefix(kBom.size());
+
+    const auto fail = [&](std::size_t offset, int entry) {
+        out.error_line = line_of(text, offset);
+        out.error = line_message(out.error_line, entry);
+        return out;
+    };
+
+    if (const std::size_t bad = first_bad_utf8(text); bad != std::string_view::npos)
+        return fail(bad, kNotUtf8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F)
+            return fail(i, kControlChar);
+    }
+
+    const char sep = separator ? *separator : detect_separator(text);
+    out.separator = sep;
+
+    int line = 1;
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    // CR LF or LF ends a record; so does a CR that ends the text.
+    const auto line_end = [&](std::size_t at) {
+        return text[at] == '\n' || (text[at] == '\r' && (at + 1 == n || text[at + 1] == '\n'));
+    };
+    while (i < n) {
+        CsvRecord record;
+        record.line = line;
+        bool end_of_record = false;
+        while (!end_of_record) {
+            std::string field;
+            if (i < n && text[i] == '"') {
+                // Quoted: up to the closing quote; "" stands for one quote.
+                const std::size_t open = i;
+                ++i;
+                while (true) {
+                    if (i >= n)
+                        return fail(open, kOpenQuote);
+                    const char c = text[i];
+                    if (c == '"') {
+                        if (i + 1 < n && text[i + 1] == '"') {
+                            field += '"';
+                            i += 2;
+                            continue;
+                        }
+                        ++i;
+                        break;
+                    }
+                    if (c == '\n')
+                        ++line;
+                    field += c;
+                    ++i;
+                }
+                if (i < n && text[i] != sep && !line_end(i))
+                    return fail(i, kAfterQuote);
+            } else {
+                // Unquoted: up to the separator or the line end; a quote inside is a character.
+                while (i < n && text[i] != sep && !line_end(i)) {
+                    field += text[i];
+                    ++i;
+                }
+            }
+            record.fields.push_back(std::move(field));
+            if (i < n && text[i] == sep) {
+                ++i;
+                if (i == n)
+                    record.fields.emplace_back();  // a separator ends the text: one more empty value
+                continue;
+            }
+            end_of_record = true;
+            if (i < n && text[i] == '\r')
+                ++i;
+            if (i < n && text[i] == '\n') {
+                ++i;
+                ++line;
+            }
+        }
+        out.records.push_back(std::move(record));
+    }
+    // Empty lines at the end (what an editor's last line break leaves) are no records.
+    while (!out.records.empty() && out.records.back().fields.size() == 1 && out.records.back().fields[0].empty())
+        out.records.pop_back();
+    return out;
+}
+
+std::string delimited_line(const std::vector<std::string>& fields, char separator)
+{
+    std::string out;
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+        if (f > 0)
+            out += separator;
+        const std::string& value = fields[f];
+        const bool quote = value.find_first_of(std::string{'"', '\n', '\r', separator}) != std::string::npos;
+        if (!quote) {
+            out += value;
+            continue;
+        }
+        out += '"';
+        for (const char c : value) {
+            if (c == '"')
+                out += '"';
+            out += c;
+        }
+        out += '"';
+    }
+    return out;
+}
+
+std::string delimited_text(const std::vector<std::vector<std::string>>& records, char separator, bool bom)
+{
+    std::string out = bom ? std::string(kBom) : std::string();
+    for (const auto& record : records) {
+        out += delimited_line(record, separator);
+        out += "\r\n";
+    }
+    return out;
+}
+
+FileText read_csv_file(const std::string& path)
+{
+    FileText out;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        out.error = Message(kCannotRead).value(path + ": " + std::strerror(errno));
+        return out;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        out.error = Message(kCannotRead).value(path + ": not a regular file");
+        return out;
+    }
+    if (static_cast<unsigned long long>(info.st_size) > kCsvMaxBytes) {
+        out.error = Message(kTooLarge).value(static_cast<long long>(kCsvMaxBytes)).entry(kTooLargeEnd);
+        return out;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        out.error = Message(kCannotRead).value(path + ": " + std::strerror(errno));
+        return out;
+    }
+    // One byte more than the size seen, in case the file grew after the look.
+    out.text.resize(static_cast<std::size_t>(info.st_size) + 1);
+    in.read(out.text.data(), static_cast<std::streamsize>(out.text.size()));
+    if (in.bad()) {
+        out.error = Message(kCannotRead).value(path);
+        out.text.clear();
+        return out;
+    }
+    out.text.resize(static_cast<std::size_t>(in.gcount()));
+    if (out.text.size() > static_cast<std::size_t>(info.st_size)) {
+        out.text.clear();
+        out.error = Message(kCannotRead).value(path + ": the file grew while it was read");
+    }
+    return out;
+}
+
+}  // namespace tessera

@@ -1,0 +1,313 @@
+#include "editors/KnxGroupImport.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+#include "editors/Csv.h"
+#include "shell/KnxAddress.h"
+#include "shell/TextTrim.h"
+
+namespace tessera {
+
+namespace {
+
+namespace col = knx_col;
+
+enum : int {
+    kLine = 1337,           // "Line "
+    kValueCount = 1342,     // ": the line holds "
+    kValueCountMid = 1343,  // " values; the table has "
+    kValueCountEnd = 1344,  // " columns"
+    kNoHeader = 1348,       // "The file holds no header row."
+    kNotExport = 1380,      // "The file is not a group-address export: ..."
+};
+
+std::string upper_trimmed(std::string_view text)
+{
+    return upper_ascii(trimmed_text(text));
+}
+
+// The separator of the export: tab, semicolon or comma, by the header line.
+char export_separator(std::string_view text)
+{
+    std::size_t counts[3] = {0, 0, 0};
+    bool quoted = false;
+    for (const char c : text) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && (c == '\n' || c == '\r'))
+            break;
+        else if (!quoted && c == '\t')
+            ++counts[0];
+        else if (!quoted && c == ';')
+            ++counts[1];
+        else if (!quoted && c == ',')
+            ++counts[2];
+    }
+    if (counts[0] > counts[1] && counts[0] > counts[2])
+        return '\t';
+    return counts[1] > counts[2] ? ';' : ',';
+}
+
+// A group address as its 16-bit number, for finding the same address written
+// another way ("1/0/1", "1/1", "2049"); -1 when it is none.
+long group_number(std::string_view text)
+{
+    text = trimmed_text(text);
+    if (!is_group_form(text) || !check_knx_address(text, true, true))
+        return -1;
+    long parts[3] = {0, 0, 0};
+    int count = 0;
+    std::size_t start = 0;
+    while (count < 3) {
+        const std::size_t slash = text.find('/', start);
+        const std::string_view part = trimmed_text(text.substr(start, slash - start));
+        long value = 0;
+        for (const char c : part)
+            if (c >= '0' && c <= '9')
+                value = value * 10 + (c - '0');
+        parts[count++] = value;
+        if (slash == std::string_view::npos)
+            break;
+        start = slash + 1;
+    }
+    switch (count) {
+    case 1: return parts[0];
+    case 2: return parts[0] * 2048 + parts[1];
+    default: return parts[0] * 2048 + parts[1] * 256 + parts[2];
+    }
+}
+
+// Bytes a row in use takes from its position: its end in the data array, or
+// -1 when its position is not a number.
+long long row_end(const RowView& row)
+{
+    const auto p = row.integer(col::Position);
+    if (!p || *p < 0)
+        return -1;
+    const long long length = std::max<long long>(row.integer(col::Length).value_or(1), 1);
+    if (row.upper(col::BitMode) == "NO")
+        return *p + length;
+    const long long bit = std::clamp<long long>(row.integer(col::BitMode).value_or(0), 0, 7);
+    return *p + (bit + length + 7) / 8;
+}
+
+}  // namespace
+
+DptProposal propose_from_dpt(std::string_view dpt)
+{
+    DptProposal out;
+    std::string text = upper_trimmed(dpt);
+    // Several types may be listed; the first one counts.
+    text = text.substr(0, text.find_first_of(", "));
+    for (const std::string_view prefix : {"DPST-", "DPT-", "DPST", "DPT"}) {
+        if (text.starts_with(prefix)) {
+            text.erase(0, prefix.size());
+            break;
+        }
+    }
+    int main = 0;
+    std::size_t digits = 0;
+    while (digits < text.size() && digits < 4 && std::isdigit(static_cast<unsigned char>(text[digits]))) {
+        main = main * 10 + (text[digits] - '0');
+        ++digits;
+    }
+    out.main = digits > 0 ? main : 0;
+
+    const auto bits = [&](int n) {
+        out.bit_mode = true;
+        out.length = n;
+        out.bytes = 1;
+    };
+    const auto bytes = [&](int n) {
+        out.bit_mode = false;
+        out.length = n;
+        out.bytes = n;
+    };
+    switch (out.main) {
+    case 1: bits(1); break;                 // switch, boolean
+    case 2: case 23: bits(2); break;        // controlled boolean, two-bit enumeration
+    case 3: bits(4); break;                 // dimming and blind steps
+    case 7: case 8: case 22: bytes(2); break;
+    case 9:
+        // The 2-byte KNX float becomes a 4-byte float in the data array, so
+        // the row keeps four bytes for it.
+        bytes(2);
+        out.format = "Float16 to Float32";
+        out.bytes = 4;
+        break;
+    case 10: case 11: case 232: bytes(3); break;    // time, date, RGB
+    case 12: case 13: case 14: case 15: case 27: bytes(4); break;
+    case 16: bytes(14); break;                      // 14-character string
+    case 19: case 29: bytes(8); break;              // date and time, 8-byte counters
+    case 219: case 235: bytes(6); break;
+    default: bytes(1); break;  // 1-byte types, and anything unknown or missing
+    }
+    return out;
+}
+
+GroupAddressFile read_group_addresses(std::string_view text)
+{
+    GroupAddressFile out;
+    CsvText parsed = read_delimited(text, export_separator(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text));
+    if (!parsed.ok()) {
+        out.error = std::move(parsed.error);
+        return out;
+    }
+    if (parsed.records.empty()) {
+        out.error = Message(kNoHeader);
+        return out;
+    }
+    const std::vector<std::string>& header = parsed.records.front().fields;
+    const auto find = [&](std::initializer_list<std::string_view> names) -> int {
+        for (const std::string_view name : names)
+            for (std::size_t i = 0; i < header.size(); ++i)
+                if (upper_trimmed(header[i]) == name)
+                    return static_cast<int>(i);
+        return -1;
+    };
+    const int address = find({"ADDRESS"});
+    const int name = find({"GROUP NAME", "SUB", "NAME"});
+    const int dpt = find({"DATAPOINTTYPE", "DATAPOINT TYPE", "DPT"});
+    if (address < 0) {
+        out.error = Message(kNotExport);
+        return out;
+    }
+    for (std::size_t r = 1; r < parsed.records.size(); ++r) {
+        const CsvRecord& record = parsed.records[r];
+        if (record.fields.size() != header.size()) {
+            out.error = Message(kLine)
+                            .value(static_cast<long long>(record.line))
+                            .entry(kValueCount)
+                            .value(static_cast<long long>(record.fields.size()))
+                            .entry(kValueCountMid)
+                            .value(static_cast<long long>(header.size()))
+                            .entry(kValueCountEnd);
+            out.lines.clear();
+            return out;
+        }
+        GroupAddressLine line;
+        line.line = record.line;
+        line.address = std::string(trimmed_text(record.fields[static_cast<std::size_t>(address)]));
+        if (name >= 0)
+            line.name = record.fields[static_cast<std::size_t>(name)];
+        if (dpt >= 0)
+            line.dpt = std::string(trimmed_text(record.fields[static_cast<std::size_t>(dpt)]));
+        out.lines.push_back(std::move(line));
+    }
+    return out;
+}
+
+GroupImportPlan plan_group_import(const KNXAccess& editor, std::string_view text)
+{
+    GroupImportPlan plan;
+    GroupAddressFile file = read_group_addresses(text);
+    if (file.error) {
+        plan.error = std::move(file.error);
+        return plan;
+    }
+
+    const Table& table = editor.table();
+    const int in_use = table.rows_in_use();
+    std::set<long> taken;
+    long long next = 0;
+    std::string source = "0.0.0";
+    for (int r = 1; r <= in_use; ++r) {
+        const RowView row(table, r);
+        if (const long number = group_number(row.text(col::DestGroup)); number >= 0)
+            taken.insert(number);
+        next = std::max(next, row_end(row));
+        const std::string_view s = row.trimmed(col::SourceAdd);
+        if (check_knx_address(s, false, true) && !is_group_form(s))
+            source = std::string(s);  // the new rows send from the address the last row uses
+    }
+    // New rows are "Write" rows: on the models with separate input and output
+    // areas they stay inside the output area as well.
+    long long limit = editor.Max_Num_Byte;
+    const ModelType m = editor.model();
+    if (m == 12 || m == 1012 || m == 13)
+        limit = std::min<long long>(limit, editor.Num_Byte_Write_OutPROFI);
+
+    int row = in_use + 1;
+    for (GroupAddressLine& line : file.lines) {
+        const auto skip = [&](int reason) { plan.skipped.push_back({std::move(line), reason}); };
+        if (line.address.find('-') != std::string::npos) {
+            skip(kSkipGroupLevel);
+            continue;
+        }
+        const long number = group_number(line.address);
+        if (number < 0) {
+            skip(kSkipBadAddress);
+            continue;
+        }
+        if (taken.contains(number)) {
+            const bool in_file = std::any_of(plan.added.begin(), plan.added.end(), [&](const GroupImportRow& added) {
+                return group_number(added.source.address) == number;
+            });
+            skip(in_file ? kSkipTwice : kSkipInTable);
+            continue;
+        }
+        if (row > table.row_count()) {
+            skip(kSkipNoRow);
+            continue;
+        }
+        const DptProposal proposal = propose_from_dpt(line.dpt);
+        if (next + proposal.bytes > limit) {
+            skip(kSkipNoRoom);
+            continue;
+        }
+        taken.insert(number);
+        GroupImportRow added;
+        added.proposal = proposal;
+        added.row = row++;
+        added.position = static_cast<int>(next);
+        next += proposal.bytes;
+        added.values.assign(static_cast<std::size_t>(table.column_count() - 1), std::string());
+        const auto set = [&](int c, std::string value) { added.values[static_cast<std::size_t>(c - 1)] = std::move(value); };
+        set(col::Enable, "Y");
+        set(col::SourceAdd, source);
+        set(col::DestGroup, line.address);
+        set(col::Apci, "Write");
+        set(col::Priority, "Normal");
+        set(col::Format, proposal.format);
+        set(col::Extended, "N");
+        set(col::ReTest, "N");
+        set(col::OnCmd, "N");
+        set(col::OnChange, "Y");
+        set(col::OnTimer, "N");
+        set(col::Position, std::to_string(added.position));
+        set(col::BitMode, proposal.bit_mode ? "0" : "No");
+        set(col::Length, std::to_string(proposal.length));
+        set(col::Mnemonic, line.name);
+        added.source = std::move(line);
+        plan.added.push_back(std::move(added));
+    }
+    return plan;
+}
+
+void apply_group_import(Table& table, const GroupImportPlan& plan)
+{
+    for (const GroupImportRow& added : plan.added)
+        if (added.row >= 1 && added.row <= table.row_count())
+            table.set_row_values(added.row, added.values);
+}
+
+std::string group_import_listing(const GroupImportPlan& plan, const LangStrings& lang)
+{
+    std::string out;
+    for (const GroupImportRow& added : plan.added) {
+        out += "add  row " + std::to_string(added.row) + "  " + added.source.address + "  \"" + added.source.name +
+               "\"  " + (added.source.dpt.empty() ? std::string("(no type)") : added.source.dpt) + "  position " +
+               std::to_string(added.position) +
+               (added.proposal.bit_mode ? ", bit 0, " + std::to_string(added.proposal.length) + " bit"
+                                        : ", " + std::to_string(added.proposal.length) + " byte") +
+               (added.proposal.length > 1 ? "s" : "") + ", format " + added.proposal.format + "\n";
+    }
+    for (const GroupImportSkip& skipped : plan.skipped)
+        out += "skip line " + std::to_string(skipped.source.line) + "  " + skipped.source.address + "  \"" +
+               skipped.source.name + "\": " + lang[skipped.reason] + "\n";
+    return out;
+}
+
+}  // namespace tessera

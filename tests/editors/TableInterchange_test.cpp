@@ -1,0 +1,218 @@
+#include "editors/TableInterchange.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editors/CANopenTables.h"
+#include "editors/Csv.h"
+#include "editors/KNXAccess.h"
+
+namespace tessera {
+namespace {
+
+namespace col = knx_col;
+
+// Enable, a key, a list, a check and a note; five rows.
+const TableSpec& small_spec()
+{
+    static const TableSpec spec = [] {
+        TableSpec s;
+        s.name = "small";
+        s.rows = 5;
+        s.key_column = 2;
+        s.columns = {
+            Column::row_number(191),
+            Column::check("Enable", 339).starts_as("Y"),
+            Column::text("Key", 192),
+            Column::list("Priority", 195, {"System", "Urgent", "Normal", "Low"}),
+            Column::check("Extended", 197),
+            Column::text("Note", 206),
+        };
+        return s;
+    }();
+    return spec;
+}
+
+std::vector<std::string> row_of(const Table& t, int r)
+{
+    const auto values = t.row_values(r);
+    return {values.begin(), values.end()};
+}
+
+// A KNX row whose texts differ from row to row, quotes and line breaks included.
+void fill_knx(Table& t, int rows)
+{
+    for (int r = 1; r <= rows; ++r) {
+        const std::string n = std::to_string(r);
+        const std::vector<std::string> values = {
+            "Y", "1.1." + n, "1/1/" + std::to_string(r % 256 == 0 ? 1 : r % 256), r % 2 ? "Read" : "Write",
+            "Low", "None", "N", "N", "N", "Y", "N", "", n, "No", "1",
+            r % 3 == 0 ? "say \"" + n + "\", then\nmore" : (r % 3 == 1 ? " blank " + n + " " : ""),
+        };
+        t.set_row_values(r, values);
+    }
+}
+
+TEST(TableInterchange, CsvRoundTripOfAFullKnxTable)
+{
+    const LangStrings english;
+    RowClipboard clipboard;
+    KNXAccess source(5, clipboard);
+    fill_knx(source.table(), kKnxRows);
+    ASSERT_EQ(source.table().rows_in_use(), kKnxRows);
+    const std::string csv = export_table_csv(source.table(), english);
+    EXPECT_EQ(csv.rfind("\xEF\xBB\xBF" "Enable,Source Add,Dest/Group,APCI,Priority,Format,Extended,ReTest,OnCMD,"
+                        "OnChange,OnTimer,Poll Time,Position,Bit Mode,Length,Mnemonic\r\n"
+                        "Y,1.1.1,1/1/1,Read,Low,None,N,N,N,Y,N,,1,No,1, blank 1 \r\n",
+                        0),
+              0u);
+
+    for (const char separator : {',', ';'}) {
+        KNXAccess target(5, clipboard);
+        fill_knx(target.table(), 3);  // replaced whole
+        const std::string text = separator == ',' ? csv : export_table_csv(source.table(), english, ';');
+        const TableImport import = import_table_csv(target.table(), text, english);
+        ASSERT_TRUE(import.ok()) << import.error->text(english);
+        EXPECT_EQ(import.imported, kKnxRows);
+        apply_import(target.table(), import);
+        for (int r = 1; r <= kKnxRows; ++r)
+            ASSERT_EQ(row_of(target.table(), r), row_of(source.table(), r)) << "row " << r;
+        EXPECT_EQ(target.text(), source.text());
+    }
+    // Line breaks and blanks inside values come back from the document as well.
+    KNXAccess reread(5, clipboard);
+    reread.load_text(source.text(), "KNX_SetAccess.xml");
+    for (int r = 1; r <= kKnxRows; ++r)
+        ASSERT_EQ(row_of(reread.table(), r), row_of(source.table(), r)) << "row " << r;
+}
+
+TEST(TableInterchange, ImportEmptiesTheRowsAfterTheFileAndAcceptsAnyCaseOfTheHeader)
+{
+    const LangStrings english;
+    Table t(small_spec());
+    t.set_row_values(1, std::vector<std::string>{"N", "old1", "Low", "Y", "x"});
+    t.set_row_values(4, std::vector<std::string>{"N", "old4", "Low", "Y", "x"});
+    const TableImport import =
+        import_table_csv(t, "enable ; SOURCE ADD;Priority;Extended;Mnemonic\nY;k1;normal;y;\n n ;k2;;;note\n", english);
+    ASSERT_TRUE(import.ok()) << import.error->text(english);
+    apply_import(t, import);
+    // List words in the list's case, check cells Y or N, blanks and empties kept elsewhere.
+    EXPECT_EQ(row_of(t, 1), (std::vector<std::string>{"Y", "k1", "Normal", "Y", ""}));
+    EXPECT_EQ(row_of(t, 2), (std::vector<std::string>{"N", "k2", "", "", "note"}));
+    EXPECT_EQ(row_of(t, 3), (std::vector<std::string>{"Y", "", "", "", ""}));
+    EXPECT_EQ(row_of(t, 4), (std::vector<std::string>{"Y", "", "", "", ""}));
+}
+
+TEST(TableInterchange, HeaderInTheUsersLanguageIsTaken)
+{
+    LangStrings german;
+    german.set(192, "Quelladresse");
+    Table t(small_spec());
+    const TableImport import = import_table_csv(t, "Enable,Quelladresse,Priority,Extended,Mnemonic\nY,k,Low,N,\n", german);
+    ASSERT_TRUE(import.ok());
+    EXPECT_EQ(export_table_csv(t, german).substr(3, 19), "Enable,Quelladresse");
+}
+
+TEST(TableInterchange, FileThatCannotBeTakenNamesItsLineAndChangesNothing)
+{
+    const LangStrings english;
+    const std::string header = "Enable,Source Add,Priority,Extended,Mnemonic\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {header + "Y,k1,Low,N,\nY,k2,Low,N\n", "Line 3: the line holds 4 values; the table has 5 columns"},
+        {header + "Y,k1,Low,N,,\n", "Line 2: the line holds 6 values; the table has 5 columns"},
+        {header + "Y,k1,Low,N,\nY,k2,Lowest,N,\n",
+         "Line 3: the value \"Lowest\" in column Priority is not one of: System, Urgent, Normal, Low"},
+        {header + "Y,k1,Low,maybe,\n", "Line 2: the value \"maybe\" in column Extended is not one of: Y, N"},
+        {header + "Y,\"k\n1\",Low,N,\n1,2,3\n", "Line 4: the line holds 3 values; the table has 5 columns"},
+        {"Enable,Key,Priority,Extended,Mnemonic\n",
+         "Line 1: the header does not name the table's columns, which are: Enable, Source Add, Priority, Extended, "
+         "Mnemonic"},
+        {"Y,k1,Low,N,\n",
+         "Line 1: the header does not name the table's columns, which are: Enable, Source Add, Priority, Extended, "
+         "Mnemonic"},
+        {header + "Y,k,Low,N,\nY,k,Low,N,\nY,k,Low,N,\nY,k,Low,N,\nY,k,Low,N,\nY,k,Low,N,\n",
+         "Line 7: the table has only 5 rows"},
+        {"", "The file holds no header row."},
+        {header + "Y,K\xF6ln,Low,N,\n", "Line 2: the text is not UTF-8 (save the file as CSV in UTF-8)"},
+    };
+    for (const auto& [text, message] : cases) {
+        Table t(small_spec());
+        t.set_row_values(1, std::vector<std::string>{"N", "keep", "Low", "Y", "x"});
+        const TableImport import = import_table_csv(t, text, english);
+        ASSERT_FALSE(import.ok()) << text;
+        EXPECT_EQ(import.error->text(english), message);
+        apply_import(t, import);
+        EXPECT_EQ(row_of(t, 1), (std::vector<std::string>{"N", "keep", "Low", "Y", "x"}));
+    }
+}
+
+TEST(TableInterchange, ExportOfATwoPageSectionTakesThePageAsked)
+{
+    const LangStrings english;
+    RowClipboard clipboard;
+    Set_SDO_Server_Access editor(6, clipboard);
+    ASSERT_EQ(editor.table_count(), 2);
+    const std::string first = export_table_csv(editor.table(0), english);
+    const std::string second = export_table_csv(editor.table(1), english);
+    // Only the header: no row in use.
+    EXPECT_EQ(read_delimited(first).records.size(), 1u);
+    EXPECT_EQ(read_delimited(second).records.size(), 1u);
+}
+
+TEST(TableInterchange, CopiedRangeIsTabSeparatedAndPastesBack)
+{
+    Table t(small_spec());
+    t.set_row_values(1, std::vector<std::string>{"Y", "a\tb", "Low", "N", "two\nlines"});
+    t.set_row_values(2, std::vector<std::string>{"N", "c", "", "Y", ""});
+    const std::string text = copy_range(t, 1, 2, {2, 3, 5});
+    EXPECT_EQ(text, "\"a\tb\"\tLow\t\"two\nlines\"\nc\t\t\n");
+
+    // The n-th pasted value goes to the n-th column of those the user sees from the current one.
+    const RangePaste paste = plan_paste(t, 4, {1, 2, 3, 5}, 1, text);
+    ASSERT_FALSE(paste.error);
+    EXPECT_EQ(paste.rows, 2);
+    EXPECT_EQ(paste.columns, 3);
+    EXPECT_TRUE(paste.rows_in_use.empty());
+    Table copy(small_spec());
+    for (const CellText& cell : paste.cells)
+        copy.set_cell(cell.row, cell.col, cell.text);
+    EXPECT_EQ(row_of(copy, 4), (std::vector<std::string>{"Y", "a\tb", "Low", "", "two\nlines"}));
+    EXPECT_EQ(row_of(copy, 5), (std::vector<std::string>{"Y", "c", "", "", ""}));
+}
+
+TEST(TableInterchange, PasteNamesRowsInUseAndRefusesWhatCellsCannotHold)
+{
+    const LangStrings english;
+    Table t(small_spec());
+    t.set_row_values(2, std::vector<std::string>{"Y", "used", "", "", ""});
+    t.set_row_values(3, std::vector<std::string>{"N", "", "", "Y", ""});  // check cells only: not in use
+
+    const std::vector<int> all = {1, 2, 3, 4, 5};
+    const RangePaste over = plan_paste(t, 1, all, 1, "k1\tLOW\nk2\turgent\nk3\t\n");
+    ASSERT_FALSE(over.error);
+    EXPECT_EQ(over.rows_in_use, std::vector<int>{2});
+    EXPECT_EQ(over.cells[1].text, "Low");
+    EXPECT_EQ(over.cells[3].text, "Urgent");
+
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"k1\tLow\nk2\tLowest\n", "Row 2: the value \"Lowest\" in column Priority is not one of: System, Urgent, Normal, Low"},
+        {"k\tLow\tok\n", "Row 1: the value \"ok\" in column Extended is not one of: Y, N"},
+        {"a\tb\tY\tn\tx\n", "The clipboard holds 1 rows and 5 columns, more than the table has from the current cell."},
+        {"1\n2\n3\n4\n5\n6\n", "The clipboard holds 6 rows and 1 columns, more than the table has from the current cell."},
+    };
+    for (const auto& [text, message] : refused) {
+        const RangePaste paste = plan_paste(t, 1, all, 1, text);
+        ASSERT_TRUE(paste.error) << text;
+        EXPECT_EQ(paste.error->text(english), message);
+        EXPECT_TRUE(paste.cells.empty());
+    }
+    // Nothing on the clipboard: nothing to do.
+    const RangePaste nothing = plan_paste(t, 1, all, 1, "");
+    EXPECT_FALSE(nothing.error);
+    EXPECT_TRUE(nothing.cells.empty());
+}
+
+}  // namespace
+}  // namespace tessera
