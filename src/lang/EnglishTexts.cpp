@@ -1411,6 +1411,7 @@ constexpr EnglishText kEnglishTexts[] = {
     {1474, ", bank "},
     {1475, "Open a bank file (bank.bin, or bank1.bin and bank2.bin) to see what it configures."},
     {1476, "Choose a second bank file to see which fields differ from the first."},
+    {1477, " field differs."},
     // 1480-1487: the program's own messages, which no other block holds: the
     // update dialog's wait and outcome, and replacing a document that could
     // not be read.

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -52,6 +53,7 @@ constexpr int kNote = 1473;
 constexpr int kBank = 1474;
 constexpr int kOpenHint = 1475;
 constexpr int kCompareHint = 1476;
+constexpr int kFieldDiffers = 1477;
 
 int problem_entry(inspect::Problem::Kind kind)
 {
@@ -119,7 +121,8 @@ TFInspectBank::TFInspectBank(AppState& state, QWidget* parent)
     L_DiffCount_->setWordWrap(true);
     LB_Problems_->setObjectName(QStringLiteral("LB_Problems"));
     LB_Problems_->setWordWrap(true);
-    LB_Problems_->setMaximumHeight(LB_Problems_->fontMetrics().height() * 6);
+    // A few lines: most files have no problem or one.
+    LB_Problems_->setFixedHeight(LB_Problems_->fontMetrics().height() * 4);
     Tabs_->setObjectName(QStringLiteral("Tabs"));
     header_->L_SW_Code()->setText(qtext(model_code(state.model)));
     for (QPushButton* b : {Btn_Open_, Btn_Compare_, Btn_Close_})
@@ -167,8 +170,6 @@ TFInspectBank::TFInspectBank(AppState& state, QWidget* parent)
     layout->addWidget(header_);
     layout->addLayout(body, 1);
 
-    const int line = fontMetrics().height();
-    resize(line * 48, line * 40);
     Set_Lang();
 }
 
@@ -194,6 +195,12 @@ void TFInspectBank::Set_Lang()
 
 void TFInspectBank::FormShow()
 {
+    // Roomy for the tree, but within the screen at any scaling.
+    const int line = fontMetrics().height();
+    QSize size(line * 56, line * 44);
+    if (const QScreen* shown_on = screen())
+        size = size.boundedTo(shown_on->availableGeometry().size() * 9 / 10);
+    resize(size);
     if (bank_ || !bank_error_.empty() || !state_.project.is_open())
         return;
     const std::filesystem::path bin = state_.project.bin_dir();
@@ -321,6 +328,7 @@ void TFInspectBank::show_inspection()
         T_Contents_->topLevelItem(0)->setExpanded(true);
     T_Contents_->setUpdatesEnabled(true);
     T_Contents_->resizeColumnToContents(0);
+    T_Contents_->resizeColumnToContents(1);
 
     add_problems(in, name);
     if (other_)
@@ -338,7 +346,8 @@ void TFInspectBank::show_diff()
     }
     const std::vector<inspect::Change> changes = inspect::diff_inspections(*bank_, *other_);
     L_DiffCount_->setText(changes.empty() ? qtext(state_.text(kNoDifference))
-                                          : QString::number(changes.size()) + qtext(state_.text(kFieldsDiffer)));
+                                          : QString::number(changes.size()) +
+                                                qtext(state_.text(changes.size() == 1 ? kFieldDiffers : kFieldsDiffer)));
     QTreeWidgetItem* top = nullptr;
     QTreeWidgetItem* record = nullptr;
     for (const inspect::Change& c : changes) {
@@ -358,6 +367,7 @@ void TFInspectBank::show_diff()
         new QTreeWidgetItem(parent, {qtext(c.field), qtext(c.old_value), qtext(c.new_value)});
     }
     T_Diff_->resizeColumnToContents(0);
+    T_Diff_->resizeColumnToContents(1);
 }
 
 }  // namespace tessera::ui

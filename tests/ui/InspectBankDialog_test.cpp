@@ -106,7 +106,7 @@ TEST_F(InspectBankTest, ProblemsAndDifferencesAreShownReadOnly)
     TFInspectBank dialog(*state);
     dialog.open_bank(bank);
     dialog.compare_with(scratch / "edited.bin");
-    EXPECT_EQ(dialog.L_DiffCount()->text(), QStringLiteral("1 fields differ."));
+    EXPECT_EQ(dialog.L_DiffCount()->text(), QStringLiteral("1 field differs."));
     QTreeWidgetItem* can = top_item(dialog.T_Diff(), QStringLiteral("CAN frame table"));
     ASSERT_NE(can, nullptr);
     ASSERT_EQ(can->childCount(), 1);
