@@ -5,7 +5,8 @@
 // - a table editor either refuses it with a ParseError or reads rows that it
 //   writes back, and reading that text again gives the same text;
 // - the compile of a model using the document either stops with a ParseError
-//   or finishes.
+//   or finishes;
+// - every ParseError names a document of the project.
 //
 // The input: a line naming the section's document (another text chooses
 // one by its bytes), one byte choosing the model among those the section
@@ -106,6 +107,13 @@ void round_trip(const EditorSpec& spec, ModelType model, std::string_view text)
         std::abort();
 }
 
+// A refusal names the document it refuses, so the user knows which file to mend.
+void expect_project_file(const ParseError& error, const Project& project)
+{
+    if (error.file().parent_path() != project.ProjectDir || error.file().filename().empty())
+        std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -144,7 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     try {
         (void)check.run(model, project);
-    } catch (const ParseError&) {
+    } catch (const ParseError& e) {
+        expect_project_file(e, project);
     }
     if (check.strict)
         (void)check.strict(model, project);
@@ -156,7 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (compiler::image_available(model)) {
         try {
             builder.compile(model, project);
-        } catch (const ParseError&) {
+        } catch (const ParseError& e) {
+            expect_project_file(e, project);
         }
     }
     return 0;
