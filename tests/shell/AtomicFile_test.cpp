@@ -217,7 +217,7 @@ TEST_F(AtomicFileTest, LeftoversOfDeadWritersGoAndEverythingElseStays)
                                         ".tessera-abcdef", "notes.tessera-abcdef"};
     for (const std::string& name : kept)
         write(dir / name, "keep");
-    // Something that is not a regular file is never opened (a pipe would block).
+    // Something that is not a regular file is left alone.
     ASSERT_EQ(::mkfifo((dir / ".bank.bin.tessera-PIPE00").c_str(), 0600), 0);
 
     write_file_atomic(dir / "bank.bin", std::string_view("image"));
