@@ -13,6 +13,8 @@
 # examples/canopen-demo.
 # The CAN model (5) adds its KNX and CAN frame tables over examples/can-demo,
 # on a 1600x1000 screen: the size on which they must still fit at 200 %.
+# The bank file window ("Inspect bank file") is shot over the compiled example
+# projects of models 5 (also comparing two bank files), 6 and 10 (both banks).
 #
 # The program grabs its own window (hidden option --screenshot FILE [WINDOW]):
 # that needs nothing beyond Xvfb, draws exactly the window without desktop or
@@ -90,6 +92,8 @@ PY
         shoot mbus-last
         shoot scan
         shoot scan-results
+        shoot inspect
+        shoot inspect-bank2
         rm -f "$dir/Tessera.xml"
     fi
     if [ "$model" = 5 ]; then
@@ -101,6 +105,8 @@ PY
         shoot knx 1600x1000
         shoot can-rx 1600x1000
         shoot can-tx 1600x1000
+        shoot inspect 1600x1000
+        shoot inspect-diff 1600x1000
         rm -f "$dir/Tessera.xml" "$dir/TesseraWindows.ini"
     fi
     if [ "$model" = 6 ]; then
@@ -108,7 +114,7 @@ PY
         printf '<Conf_Settings><lastproj><projectname>Demo plant</projectname></lastproj></Conf_Settings>' \
             >"$dir/Tessera.xml"
         for window in TFSet_SDO_Server_Access TFSet_SDO_Server_Access/2 TFSet_SDO_Client_Access \
-            TFSet_SDO_Client_Access/2 TFSet_PDO_Access TFSet_PDO_Access/2; do
+            TFSet_SDO_Client_Access/2 TFSet_PDO_Access TFSet_PDO_Access/2 inspect; do
             shoot "$window"
         done
         rm -f "$dir/Tessera.xml"
