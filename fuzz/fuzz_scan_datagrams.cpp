@@ -1,13 +1,17 @@
 // The scan engine takes datagrams from whoever sends them to its port. Whatever
 // arrives, and in whatever order with time-outs between, a scan ends, and a
 // primary scan keeps at most one meter per address, in address order (the
-// answers of other addresses are never taken for the one being read).
+// answers of other addresses are never taken for the one being read). A
+// wireless reception, stopped once the datagrams are used up, ends too.
 //
 // The input: one byte of scan options (bit 0 secondary search, bit 1
-// application reset, bit 2 SND_NKE, bits 3-5 telegrams per meter), then
+// application reset, bit 2 SND_NKE, bits 3-5 telegrams per meter, bit 6 a
+// wireless reception instead, bit 7 with a key loaded into the first meter
+// heard), then
 // datagrams, each a flags byte (bit 0 from another port, bit 1 a time-out
 // passes first, bit 2 too long to take, bit 3 adds 256 to the length), a
 // length byte and that many bytes.
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -47,10 +51,11 @@ class FuzzTransport final : public UdpTransport {
 public:
     explicit FuzzTransport(FuzzClock& clock) : clock_(clock) {}
 
-    void load(std::deque<Datagram> datagrams)
+    void load(std::deque<Datagram> datagrams, TMBusScanDecode* stop_when_used_up)
     {
         std::lock_guard lock(mutex_);
         queue_ = std::move(datagrams);
+        stop_ = stop_when_used_up;
     }
     std::string open(std::uint16_t, bool) override { return {}; }
     void close() override {}
@@ -62,6 +67,8 @@ public:
         if (queue_.empty() || queue_.front().timeout_first) {
             if (!queue_.empty())
                 queue_.front().timeout_first = false;
+            else if (stop_ != nullptr)
+                stop_->Stop_Scan();
             clock_.advance(timeout_ms);
             return {UdpReceive::Status::Timeout, 0, {}};
         }
@@ -80,6 +87,7 @@ private:
     FuzzClock& clock_;
     std::mutex mutex_;
     std::deque<Datagram> queue_;
+    TMBusScanDecode* stop_ = nullptr;
 };
 
 class EndListener final : public ScanListener {
@@ -141,12 +149,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         at += length;
         datagrams.push_back(std::move(d));
     }
-    transport.load(std::move(datagrams));
+    const bool wireless = (data[0] & 0x40) != 0;
+    transport.load(std::move(datagrams), wireless ? &engine : nullptr);
 
     std::vector<TSlave_MBus> slaves;
+    WirelessSlaves heard;
     listener.reset();
-    if (engine.Start_Scan(settings, slaves, listener) != TMBusScanDecode::StartResult::Started)
+    if (wireless) {
+        WirelessSettings w;
+        w.IP_Address = "127.0.0.1";
+        w.Port_Wireless = 10000;
+        static constexpr int kModes[] = {1, 5, 15, 17};
+        w.wMBusMode = kModes[data[0] & 3];
+        w.wMBusRadioChannel = (data[0] >> 2) & 7;
+        if (engine.Start_Scan_Wireless(w, heard, listener) != TMBusScanDecode::StartResult::Started)
+            std::abort();
+        if (data[0] & 0x80)
+            (void)engine.Insert_Wireless_Key(0, std::array<std::uint8_t, 16>{1, 2, 3});
+    } else if (engine.Start_Scan(settings, slaves, listener) != TMBusScanDecode::StartResult::Started) {
         std::abort();
+    }
     if (!listener.wait_ended())
         std::abort();  // the scan did not end
     if (settings.ScanType == saPrimaryAddress)
