@@ -17,7 +17,10 @@
 #include "shell/VersionCheck.h"
 #include "ui/AboutDialog.h"
 #include "ui/AppState.h"
+#include "editors/Csv.h"
 #include "ui/CANFrameDialogs.h"
+#include "ui/KNXAccessDialog.h"
+#include "ui/KnxGroupImportDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/MeterBusDialog.h"
 #include "ui/NewProjectDialog.h"
@@ -48,7 +51,8 @@ bool has_display()
 // Development aid for layout checks (scripts/screenshot.sh): after start-up,
 // grab one window into a PNG and quit without touching the settings.
 //   --screenshot FILE [main|options|about|new|open|mbus|mbus-var|mbus-last|setaccess|setaccess-write|
-//                      dnet|offset|j1939rx|j1939tx|dmx|profinet|scan|scan-results|comm|knx|can-rx|can-tx]
+//                      dnet|offset|j1939rx|j1939tx|dmx|profinet|scan|scan-results|comm|knx|can-rx|can-tx|
+//                      knx-import]
 // (mbus: the M-Bus network editor of the remembered project with its first
 // node selected; mbus-var: the first variable of that node; mbus-last: the
 // last node; setaccess: the Modbus master's table dialog, read page or write
@@ -59,7 +63,9 @@ bool has_display()
 // dialog by its class name (TFSet_PDO_Access, ...), with "/2" for its second
 // page; scan: the Scan & Decode window on its settings; scan-results: with two
 // scanned meters; can-rx, can-tx: the CAN frame tables over the remembered
-// project, printing where they open
+// project, printing where they open; knx-import: the preview of a group-address
+// import of the program folder's "group-addresses.csv" into the KNX table of
+// the remembered project
 int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString& file, const QString& which)
 {
     window.show();
@@ -131,6 +137,17 @@ int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString&
             return 1;
         table->FormShow();
         target = table;
+    } else if (which == QStringLiteral("knx-import")) {
+        auto* knx = window.findChild<tessera::ui::TFKNXAccess*>();
+        if (knx == nullptr)
+            return 1;
+        knx->FormShow();
+        const tessera::FileText read =
+            tessera::read_csv_file((window.state().paths.ProgramDir / "group-addresses.csv").string());
+        if (read.error)
+            return 1;
+        target = new tessera::ui::TFKnxGroupImport(window.state(), tessera::plan_group_import(knx->core(), read.text),
+                                                   &window);
     } else if (which == QStringLiteral("dmx")) {
         auto* dialog = window.findChild<tessera::ui::TableDialog*>(QStringLiteral("TFDMXDefVal"));
         if (dialog == nullptr)
