@@ -1,7 +1,8 @@
 // Decoding speed of M-Bus telegrams: a corpus of long frames whose records are
 // drawn from the coding tables (primary VIFs, FD and FB tables, combinable and
 // extension VIFEs, DIFEs, BCD, reals, variable length, time points, plain-text
-// units). A hex dump of the same records areas runs as the reference.
+// units), and the answers of many kinds of meters. A hex dump of the same
+// records areas runs as the reference of each.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "mbus/LongFrame.h"
 #include "mbus/HexText.h"
 #include "mbus/RecordDecoder.h"
+#include "mbus/MeterCorpus.h"
 
 namespace {
 
@@ -176,5 +178,109 @@ void BM_MbusReferenceHexDump(benchmark::State& state)
     set_rates(state);
 }
 BENCHMARK(BM_MbusReferenceHexDump);
+
+// --- Answers of many kinds of meters --------------------------------------------
+
+struct MeterCorpus {
+    std::vector<std::vector<std::uint8_t>> frames;
+    std::size_t records = 0;
+    bool sound = true; // every frame accepted and decoded to its end
+};
+
+const MeterCorpus& meter_corpus()
+{
+    static const MeterCorpus c = [] {
+        MeterCorpus out;
+        const DecodeContext context{"01/01/2026", "00:00:00", "."};
+        for (const auto& meter : tessera::test::kCorpusMeters) {
+            std::vector<std::uint8_t> frame = tessera::test::corpus_frame(meter);
+            std::vector<TVariable_MBus> records;
+            std::size_t stop = 0xFFFF;
+            if (check_long_frame(frame) != FrameFault::None)
+                out.sound = false;
+            decode_records(long_frame_records(frame), records, context, &stop);
+            if (stop != 0xFFFF)
+                out.sound = false;
+            out.records += records.size();
+            out.frames.push_back(std::move(frame));
+        }
+        return out;
+    }();
+    return c;
+}
+
+void set_meter_rates(benchmark::State& state)
+{
+    const MeterCorpus& c = meter_corpus();
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["records/s"] =
+        benchmark::Counter(iterations * static_cast<double>(c.records), benchmark::Counter::kIsRate);
+    state.counters["telegrams/s"] =
+        benchmark::Counter(iterations * static_cast<double>(c.frames.size()), benchmark::Counter::kIsRate);
+}
+
+// The meters' answers one after another into one list, as a caller that
+// decodes telegram after telegram does.
+void BM_MbusDecodeMeterCorpus(benchmark::State& state)
+{
+    const MeterCorpus& c = meter_corpus();
+    if (!c.sound)
+        state.SkipWithError("a corpus frame is rejected or cut short");
+    const DecodeStamp stamp = decode_stamp(0);
+    const DecodeContext context{stamp.date, stamp.time, "."};
+    std::vector<TVariable_MBus> records;
+    records.reserve(64);
+    for (auto _ : state) {
+        for (const auto& frame : c.frames) {
+            records.clear();
+            decode_records(long_frame_records(frame), records, context);
+            benchmark::DoNotOptimize(records.data());
+        }
+    }
+    set_meter_rates(state);
+}
+BENCHMARK(BM_MbusDecodeMeterCorpus);
+
+// The same with one record list whose records keep their storage from
+// telegram to telegram.
+void BM_MbusDecodeMeterCorpusReusingRecords(benchmark::State& state)
+{
+    const MeterCorpus& c = meter_corpus();
+    if (!c.sound)
+        state.SkipWithError("a corpus frame is rejected or cut short");
+    const DecodeStamp stamp = decode_stamp(0);
+    const DecodeContext context{stamp.date, stamp.time, "."};
+    RecordList records;
+    for (auto _ : state) {
+        for (const auto& frame : c.frames) {
+            records.clear();
+            decode_records(long_frame_records(frame), records, context);
+            benchmark::DoNotOptimize(records.begin());
+        }
+    }
+    set_meter_rates(state);
+}
+BENCHMARK(BM_MbusDecodeMeterCorpusReusingRecords);
+
+// Reference: the hex text of the meters' records areas.
+void BM_MbusReferenceHexDumpMeterCorpus(benchmark::State& state)
+{
+    const MeterCorpus& c = meter_corpus();
+    constexpr char digits[] = "0123456789ABCDEF";
+    for (auto _ : state) {
+        for (const auto& frame : c.frames) {
+            const auto area = long_frame_records(frame);
+            std::string text;
+            text.reserve(area.size() * 2);
+            for (const std::uint8_t b : area) {
+                text.push_back(digits[b >> 4]);
+                text.push_back(digits[b & 0x0F]);
+            }
+            benchmark::DoNotOptimize(text.data());
+        }
+    }
+    set_meter_rates(state);
+}
+BENCHMARK(BM_MbusReferenceHexDumpMeterCorpus);
 
 } // namespace

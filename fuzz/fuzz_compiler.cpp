@@ -89,8 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
             builder.compile(model, project);
             check_image(builder, model);
-        } catch (const ParseError&) {
-            // A document that cannot be read stops the compile: that is the expected outcome.
+        } catch (const ParseError& e) {
+            // A document that cannot be read stops the compile: that is the
+            // expected outcome, and the refusal names the document.
+            if (e.file().parent_path() != project.ProjectDir || e.file().filename().empty())
+                std::abort();
         }
     }
     return 0;

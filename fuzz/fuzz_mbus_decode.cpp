@@ -29,5 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (r.nbyte < 0 || static_cast<std::size_t>(r.nbyte) > size || r.totdati.size() != 2u * r.nbyte)
             __builtin_trap();
     }
+
+    // A list kept from input to input, its records reused: the same records.
+    static RecordList reused;
+    reused.clear();
+    decode_records(input, reused, comma);
+    if (reused.size() != records.size())
+        __builtin_trap();
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (!(reused[i] == records[i]))
+            __builtin_trap();
     return 0;
 }

@@ -89,8 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         builder.compile(10, project);
         check_banks(builder);
-    } catch (const ParseError&) {
-        // A damaged document stops the compile.
+    } catch (const ParseError& e) {
+        // A damaged document stops the compile, naming the document.
+        if (e.file() != project.file(SectionFile::MBus) && e.file() != project.file(SectionFile::ParGen))
+            std::abort();
     }
     return 0;
 }

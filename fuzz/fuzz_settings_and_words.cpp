@@ -1,6 +1,8 @@
-// The settings document and the words and addresses typed in cells come from
-// users: whatever their bytes, reading them must not crash, and the address
-// check must agree with the group-form test.
+// The settings document, the words and addresses typed in cells and the
+// version service's answer come from outside: whatever their bytes, reading
+// them must not crash, the settings read are written back unchanged, a
+// version is -1 or four digits, and the address check must agree with the
+// group-form test.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,12 +11,20 @@
 #include "shell/KnxAddress.h"
 #include "shell/Settings.h"
 #include "shell/ValueWords.h"
+#include "shell/VersionCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const tessera::Settings settings = tessera::parse_settings(bytes);
-    (void)tessera::settings_text(settings);
+    // What is written is read back the same, so a save never changes a setting.
+    if (!(tessera::parse_settings(tessera::settings_text(settings)) == settings))
+        std::abort();
+
+    // The version service's answer comes from the network.
+    if (tessera::Conv_Version(bytes) < -1 || tessera::Conv_Version(bytes) > 9999)
+        std::abort();
+    (void)tessera::is_newer_version(bytes, "1.300");
 
     (void)tessera::apci_word_value(bytes);
     const int priority = tessera::priority_word_value(bytes);

@@ -6,12 +6,9 @@
 #include <filesystem>
 #include <span>
 
-namespace tessera::compiler {
+#include "compiler/DmxLayout.h"
 
-// The DMX default values of the DMX models: one byte per channel, channel 1
-// first, copied behind the general block with no count, header or checksum.
-inline constexpr std::size_t kDmxChannels = 512;
-inline constexpr std::size_t kDmxValuesSize = kDmxChannels;
+namespace tessera::compiler {
 
 struct DmxValues {
     std::array<std::uint8_t, kDmxChannels> values{};

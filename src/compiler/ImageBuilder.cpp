@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "compiler/ByteOrder.h"
+#include "compiler/ImageLayout.h"
 #include "shell/AtomicFile.h"
 #include "shell/Errors.h"
 
@@ -40,29 +41,7 @@ ImageKind image_kind(ModelType model)
 
 std::size_t image_length_of(ModelType model)
 {
-    switch (base_model(model)) {
-    case 1:
-    case 3:
-        return kModbusTableSize + kKnxTablesSize + kGeneralBlockSize;
-    case 5:
-        return kCanTableSize + kKnxTablesSize + kGeneralBlockSize;
-    case 6:
-        return kCanOpenTablesSize + kKnxTablesSize + kGeneralBlockSize;
-    case 10:
-        return kMBusBank1HeadSize + kKnxTablesSize;
-    case 11:
-        return kKnxTablesSize + kGeneralBlockSize + kDmxValuesSize;
-    case 14:
-        return kGeneralBlockSize;
-    case 2:
-    case 4:
-    case 12:
-    case 13:
-    case 15:
-        return kKnxTablesSize + kGeneralBlockSize;
-    default:
-        return 0;
-    }
+    return image_parts_length(model);
 }
 
 bool image_available(ModelType model) { return is_known_model(model); }

@@ -15,8 +15,9 @@ enum : std::uint8_t {
 };
 
 // One decoded data record of an M-Bus telegram. Texts are UTF-8. Fields that
-// the decoder leaves alone keep their initial values; the scan window and the
-// scan save fill some of them later.
+// the decoder does not decode get their initial values; the scan window and
+// the scan save fill some of them later. The decoder writes every field (it
+// reuses records, see RecordList): a field added here is written there too.
 struct TVariable_MBus {
     std::uint32_t dato_A = 0;        // data bytes 0..3, little-endian
     std::uint32_t dato_B = 0;        // data bytes 4..7, little-endian
@@ -54,6 +55,8 @@ struct TVariable_MBus {
     std::string DataFieldStr;
     bool Enable = true;   // the scan window's check mark
     void* Node = nullptr; // the scan window's tree item; opaque here
+
+    bool operator==(const TVariable_MBus&) const = default;
 };
 
 } // namespace tessera::mbus

@@ -42,6 +42,40 @@ struct DecodeContext {
 DecodeResult decode_records(std::span<const std::uint8_t> area, std::vector<TVariable_MBus>& records,
                             const DecodeContext& context, std::size_t* stopped_at = nullptr);
 
+// A list of decoded records that keeps its storage: clear() forgets the
+// records but keeps them, strings and all, for the next decode to overwrite.
+// A caller that decodes telegram after telegram (and reads each telegram's
+// records before the next) keeps one list and clears it per telegram; after
+// the first telegrams decoding then allocates nothing.
+class RecordList {
+public:
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const TVariable_MBus& operator[](std::size_t index) const { return records_[index]; }
+    TVariable_MBus& operator[](std::size_t index) { return records_[index]; }
+    const TVariable_MBus* begin() const { return records_.data(); }
+    const TVariable_MBus* end() const { return records_.data() + size_; }
+    std::span<const TVariable_MBus> records() const { return {records_.data(), size_}; }
+
+    // No records; their storage stays for reuse.
+    void clear() { size_ = 0; }
+
+private:
+    friend DecodeResult decode_records(std::span<const std::uint8_t> area, RecordList& records,
+                                       const DecodeContext& context, std::size_t* stopped_at);
+    // A record more at the end for the decoder, which writes every field of
+    // it: a reused record still holds the values of its last use.
+    TVariable_MBus& append();
+
+    std::vector<TVariable_MBus> records_; // records_[size_..] are kept for reuse
+    std::size_t size_ = 0;
+};
+
+// decode_records() into a RecordList: the same records, appended after those
+// the list holds.
+DecodeResult decode_records(std::span<const std::uint8_t> area, RecordList& records, const DecodeContext& context,
+                            std::size_t* stopped_at = nullptr);
+
 // Three letters of a 16-bit manufacturer code ("?" for a group outside A..Z).
 std::string manufacturer_letters(std::uint16_t code);
 

@@ -1,9 +1,15 @@
 #include "platform/ProgramDir.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <system_error>
 
 namespace tessera {
@@ -55,6 +61,43 @@ ProgramLocation locate_program(const fs::path& exe_dir)
     return location;
 }
 
+namespace {
+
+// Copies `source` to `target`, which does not exist, as a whole or not at
+// all: the copy is written unnamed and linked under its name once complete,
+// so a copy cut short never stays behind (an existing file is never seeded
+// again). Where the file system has no unnamed files, a plain copy.
+bool seed_file(const fs::path& source, const fs::path& target)
+{
+    std::ifstream in(source, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad())
+        return false;
+    const int fd = ::open(target.parent_path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        std::error_code ec;
+        return fs::copy_file(source, target, fs::copy_options::skip_existing, ec) && !ec;
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    char proc_path[64];
+    std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
+    // linkat never replaces: a file that appeared meanwhile is kept.
+    const bool linked = done == bytes.size() && ::fsync(fd) == 0 &&
+                        ::linkat(AT_FDCWD, proc_path, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    ::close(fd);
+    return linked;
+}
+
+}  // namespace
+
 int seed_language_files(const fs::path& shipped_dir, const fs::path& language_dir)
 {
     if (shipped_dir.empty())
@@ -72,7 +115,7 @@ int seed_language_files(const fs::path& shipped_dir, const fs::path& language_di
         const fs::path target = language_dir / entry.path().filename();
         if (fs::exists(fs::symlink_status(target, entry_ec)))
             continue;
-        if (fs::copy_file(entry.path(), target, fs::copy_options::skip_existing, entry_ec) && !entry_ec)
+        if (seed_file(entry.path(), target))
             ++copied;
     }
     return copied;

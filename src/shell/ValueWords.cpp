@@ -63,24 +63,37 @@ int priority_word_value(std::string_view text)
     return 1;
 }
 
+namespace {
+
+constexpr std::array<std::pair<std::string_view, std::uint16_t>, 10> kFormatWords{{
+    {"NONE", 0x0000},
+    {"SWAP16", 0x1000},
+    {"SWAP32", 0x2000},
+    {"SWAP ALL", 0x3000},
+    {"INT TO FLOAT", 0x4000},
+    {"FLOAT TO INT", 0x5000},
+    {"FLOAT16 TO FLOAT32", 0x6000},
+    {"FLOAT16 TO INT", 0x7000},
+    {"FLOAT16 TO INT * 10", 0x8000},
+    {"FLOAT16 TO INT * 100", 0x9000},
+}};
+
+}  // namespace
+
 std::uint16_t format_word_value(std::string_view text)
 {
-    static constexpr std::array<std::pair<std::string_view, std::uint16_t>, 10> kWords{{
-        {"NONE", 0x0000},
-        {"SWAP16", 0x1000},
-        {"SWAP32", 0x2000},
-        {"SWAP ALL", 0x3000},
-        {"INT TO FLOAT", 0x4000},
-        {"FLOAT TO INT", 0x5000},
-        {"FLOAT16 TO FLOAT32", 0x6000},
-        {"FLOAT16 TO INT", 0x7000},
-        {"FLOAT16 TO INT * 10", 0x8000},
-        {"FLOAT16 TO INT * 100", 0x9000},
-    }};
-    for (const auto& [word, value] : kWords)
+    for (const auto& [word, value] : kFormatWords)
         if (equal_upper(text, word))
             return value;
     return 0x0000;
+}
+
+std::string_view format_word_name(std::uint16_t code)
+{
+    for (const auto& [word, value] : kFormatWords)
+        if (value == code)
+            return word;
+    return {};
 }
 
 }  // namespace tessera

@@ -17,6 +17,8 @@ std::uint16_t apci_word_value(std::string_view text);
 int priority_word_value(std::string_view text);
 // The conversion flags of the row's option word ("SWAP16" 0x1000 ...); anything else 0.
 std::uint16_t format_word_value(std::string_view text);
+// The word of a format code (0x0000 to 0x9000, upper case); empty for any other code.
+std::string_view format_word_name(std::uint16_t code);
 
 // Optional sign then decimal digits only (no blanks, no hexadecimal prefix),
 // within the 32-bit signed range.

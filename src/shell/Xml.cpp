@@ -1,8 +1,10 @@
 #include "shell/Xml.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "shell/AtomicFile.h"
@@ -38,13 +40,29 @@ LoadedDocument malformed(std::string error)
     return loaded;
 }
 
-LoadedDocument finish_parse(LoadedDocument loaded, const pugi::xml_parse_result& result)
+// Where a parse stopped, for people: the line and column (counted in bytes)
+// when the document's bytes are the parser's own (UTF-8), else the offset.
+std::string error_place(const pugi::xml_parse_result& result, std::string_view original)
+{
+    const auto offset = static_cast<std::size_t>(result.offset);
+    if (result.encoding != pugi::encoding_utf8 || offset > original.size())
+        return " at offset " + std::to_string(offset);
+    const std::string_view before = original.substr(0, offset);
+    const std::size_t line = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
+    const std::size_t line_start = before.rfind('\n');
+    const std::size_t column = offset - (line_start == std::string_view::npos ? 0 : line_start + 1) + 1;
+    return " at line " + std::to_string(line) + ", column " + std::to_string(column) + " (offset " +
+           std::to_string(offset) + ")";
+}
+
+LoadedDocument finish_parse(LoadedDocument loaded, const pugi::xml_parse_result& result,
+                            std::string_view original)
 {
     if (!result || !loaded.doc.first_child()) {
         loaded.status = LoadedDocument::Status::Malformed;
         loaded.error = result ? "the document has no root element" : result.description();
         if (!result)
-            loaded.error += " at offset " + std::to_string(result.offset);
+            loaded.error += error_place(result, original);
         loaded.doc.reset();
         return loaded;
     }
@@ -59,7 +77,7 @@ LoadedDocument parse_document(std::string_view text, unsigned options)
     LoadedDocument loaded;
     const pugi::xml_parse_result result =
         loaded.doc.load_buffer(text.data(), text.size(), options, pugi::encoding_auto);
-    return finish_parse(std::move(loaded), result);
+    return finish_parse(std::move(loaded), result, text);
 }
 
 LoadedDocument load_document(const std::filesystem::path& path, unsigned options)
@@ -95,7 +113,13 @@ LoadedDocument load_document(const std::filesystem::path& path, unsigned options
     LoadedDocument loaded;
     const pugi::xml_parse_result result = loaded.doc.load_buffer_inplace_own(
         buffer, static_cast<std::size_t>(size), options, pugi::encoding_auto);
-    return finish_parse(std::move(loaded), result);
+    if (result)
+        return finish_parse(std::move(loaded), result, {});
+    // The buffer was parsed in place: the place of the error is counted in a
+    // second reading of the file (this path is rare).
+    std::ifstream again(path, std::ios::binary);
+    const std::string original{std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>()};
+    return finish_parse(std::move(loaded), result, original);
 }
 
 }  // namespace tessera

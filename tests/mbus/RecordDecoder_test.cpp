@@ -1,5 +1,8 @@
 #include "mbus/HexText.h"
+#include "mbus/LongFrame.h"
 #include "mbus/RecordDecoder.h"
+
+#include "mbus/MeterCorpus.h"
 
 #include <gtest/gtest.h>
 
@@ -438,6 +441,101 @@ TEST(RecordLoop, AppendsToTheGivenList)
     decode_records(area, records, kContext);
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[2].ValueStr, "5");
+}
+
+// --- Decoding into a record list that keeps its storage ------------------------------
+
+// What the scan window and the scan save write into records after decoding:
+// a reused record must not carry any of it into the next telegram.
+void scribble(TVariable_MBus& r)
+{
+    r.scale = 7;
+    r.errata = true;
+    r.sterror = "a long error text that lives on the heap";
+    r.descdim = "m3";
+    r.numvife = 3;
+    r.numdato = 9;
+    r.Description = "a user's description of this record, longer than fifteen";
+    r.icon = "meter";
+    r.Enable = false;
+    r.Node = &r;
+    r.casovif = kVifManufacturer;
+    r.vifvalue = 0x55;
+    r.VIF_ASCII = "left over unit text";
+}
+
+struct Telegram {
+    std::string name;
+    std::vector<std::uint8_t> area;
+};
+
+// The corpus' records areas, and records whose VIF leaves fields at their
+// initial values (manufacturer VIF, 7B, plain-text unit), and one cut short.
+std::vector<Telegram> telegrams()
+{
+    std::vector<Telegram> out;
+    for (const auto& meter : test::kCorpusMeters) {
+        const std::vector<std::uint8_t> frame = test::corpus_frame(meter);
+        EXPECT_EQ(check_long_frame(frame), FrameFault::None) << meter.kind;
+        const auto area = long_frame_records(frame);
+        out.push_back({std::string(meter.kind), {area.begin(), area.end()}});
+    }
+    out.push_back({"leaves fields alone", hex("01 7F 2A 01 7B 2A 02 FC 02 6B 6D 3B 10 00 01 6F 09")});
+    out.push_back({"cut short", hex("04 13 40 E2 01 00 0C 13 01")});
+    out.push_back({"nothing decodable", hex("2F 2F")});
+    return out;
+}
+
+TEST(RecordList, GivesTheRecordsOfAFreshListTelegramAfterTelegram)
+{
+    const std::vector<Telegram> all = telegrams();
+    // Forwards, then backwards: each list slot is reused by records of other
+    // kinds and texts of other lengths, larger and smaller telegrams alternate.
+    std::vector<const Telegram*> order;
+    for (const Telegram& t : all)
+        order.push_back(&t);
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        order.push_back(&*it);
+
+    const DecodeContext comma{"14/12/2026", "13:21:13", ","};
+    RecordList list;
+    std::size_t decoded = 0;
+    for (const Telegram* t : order) {
+        SCOPED_TRACE(t->name);
+        for (std::size_t i = 0; i < list.size(); ++i)
+            scribble(list[i]);
+        list.clear();
+        std::size_t stop_into = 12345;
+        const DecodeResult into = decode_records(t->area, list, comma, &stop_into);
+
+        std::vector<TVariable_MBus> fresh;
+        std::size_t stop_fresh = 12345;
+        const DecodeResult plain = decode_records(t->area, fresh, comma, &stop_fresh);
+
+        EXPECT_EQ(into, plain);
+        EXPECT_EQ(stop_into, stop_fresh);
+        ASSERT_EQ(list.size(), fresh.size());
+        for (std::size_t i = 0; i < fresh.size(); ++i)
+            EXPECT_TRUE(list[i] == fresh[i]) << "record " << i << ": " << fresh[i].Desc_Type_Data;
+        decoded += fresh.size();
+    }
+    EXPECT_GT(decoded, 300u);
+}
+
+TEST(RecordList, AppendsUntilCleared)
+{
+    RecordList list;
+    decode_records(hex("01 03 05 01 03 06"), list, kContext);
+    decode_records(hex("01 03 07"), list, kContext);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[2].ValueStr, "7");
+
+    list.clear();
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(list.begin(), list.end());
+    decode_records(hex("01 03 08"), list, kContext);
+    ASSERT_EQ(list.records().size(), 1u);
+    EXPECT_EQ(list.records()[0].ValueStr, "8");
 }
 
 // --- Helpers ---------------------------------------------------------------------------

@@ -47,6 +47,39 @@ TEST(Xml, LoadTellsMissingFromMalformed)
     fs::remove_all(dir);
 }
 
+// A document that cannot be read says on which line the reading stopped, so
+// a hand-edited file can be mended; the line is the one holding the fault.
+TEST(Xml, MalformedDocumentNamesTheLine)
+{
+    const fs::path dir = fresh_dir("line");
+    const struct {
+        const char* name;
+        std::string text;
+        const char* place;
+    } cases[] = {
+        {"third line", "<Root>\n  <A/>\n  <B x=1/>\n</Root>", "at line 3, column "},
+        {"windows line ends", "<Root>\r\n<A/>\r\n<A/>\r\n<B x=1/>\r\n</Root>", "at line 4, column "},
+        {"first line", "<Root x=1/>", "at line 1, column "},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(dir / "doc.xml", std::ios::binary) << c.text;
+        const auto loaded = tessera::load_document(dir / "doc.xml");
+        EXPECT_EQ(loaded.status, tessera::LoadedDocument::Status::Malformed) << c.name;
+        EXPECT_NE(loaded.error.find(c.place), std::string::npos) << c.name << ": " << loaded.error;
+        const auto parsed = tessera::parse_document(c.text);
+        EXPECT_EQ(parsed.error, loaded.error) << c.name;
+    }
+    // UTF-16 is read through a conversion: only the offset is certain there.
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string_view("<R x=1/>"))
+        utf16 += {c, '\0'};
+    const auto wide = tessera::parse_document(utf16);
+    EXPECT_EQ(wide.status, tessera::LoadedDocument::Status::Malformed);
+    EXPECT_NE(wide.error.find(" at offset "), std::string::npos) << wide.error;
+    EXPECT_EQ(wide.error.find(" at line "), std::string::npos) << wide.error;
+    fs::remove_all(dir);
+}
+
 TEST(AtomicFile, ReplacesWholeAndLeavesNoTemporary)
 {
     const fs::path dir = fresh_dir("atomic");
