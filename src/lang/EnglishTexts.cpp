@@ -1373,6 +1373,8 @@ constexpr EnglishText kEnglishTexts[] = {
     {1427, "Free description of the row, up to any length; not checked"},
     {1428, " (0 to "},
     {1429, ")"},
+    // 1430-1439: replacing documents that could not be read
+    {1430, "The document could not be read. Replace it with the values shown?"},
     // 1440-1459: the update dialog's run control
     {1440, "The update program is still running. Wait until it ends, or stop it."},
     {1441, "Stop"},

@@ -32,6 +32,7 @@ constexpr int kCollapseHint = 121;
 constexpr int kExpandHint = 122;
 constexpr int kLeaveQuestion = 167;
 constexpr int kUnreadableDefaultsEntry = 1487;
+constexpr int kReplaceUnreadableEntry = 1430;
 
 QString group_name(CommGroup id)
 {
@@ -396,9 +397,11 @@ void TFParGen::FormShow()
 
     // The defaults shown replace a document that could not be read; say so
     // once, before OK overwrites it.
-    if (read.unreadable())
-        state_.boxes.warning(this, std::string(ParseError(path, read.error).what()) + "\n\n" +
-                                       state_.text(kUnreadableDefaultsEntry));
+    unreadable_.clear();
+    if (read.unreadable()) {
+        unreadable_ = ParseError(path, read.error).what();
+        state_.boxes.warning(this, unreadable_ + "\n\n" + state_.text(kUnreadableDefaultsEntry));
+    }
 }
 
 void TFParGen::Set_Lang()
@@ -438,12 +441,16 @@ void TFParGen::Btn_OKClick()
         state_.boxes.error(this, failure->text(state_.lang));
         return;
     }
+    if (!unreadable_.empty() &&
+        !state_.boxes.ask(this, MsgIcon::Warning, unreadable_ + "\n\n" + state_.text(kReplaceUnreadableEntry)))
+        return;
     try {
         write_pargen(current, state_.project.file(SectionFile::ParGen));
     } catch (const IoError& error) {
         state_.boxes.error(this, error.what());
         return;
     }
+    unreadable_.clear();
     accept();
 }
 

@@ -89,6 +89,9 @@ private:
     QPushButton* Btn_Cancel_;
     bool is_change_ = false;
     bool loading_ = false;
+    // Why the document shown could not be read; empty when it was read. OK
+    // replaces such a document only once the user agrees.
+    std::string unreadable_;
 };
 
 }  // namespace tessera::ui

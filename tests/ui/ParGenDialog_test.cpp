@@ -327,18 +327,31 @@ TEST_F(ParGenDialogTest, FixedPortIgnoresTheDocument)
     EXPECT_EQ(child<QLineEdit>("E_B_IN_EtherNetIP")->text(), QStringLiteral("12"));
 }
 
-TEST_F(ParGenDialogTest, UnreadableDocumentIsReportedOnceThenOverwritten)
+TEST_F(ParGenDialogTest, UnreadableDocumentIsReportedAndReplacedOnlyWhenTheUserAgrees)
 {
-    write_document("<Par_Gen><KNX_ID_DEV>1.1.9</Par_Gen>");
+    const std::string damaged = "<Par_Gen>\n<KNX_ID_DEV>1.1.9</Par_Gen>";
+    write_document(damaged);
     make(5);
     dialog_->FormShow();
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_EQ(boxes_.shown[0].icon, MsgIcon::Warning);
     EXPECT_NE(boxes_.shown[0].text.find("ParGen.xml"), std::string::npos);
+    EXPECT_NE(boxes_.shown[0].text.find("line 2"), std::string::npos) << boxes_.shown[0].text;
     EXPECT_EQ(child<QLineEdit>("E_ID_DEV_KNX")->text(), QStringLiteral("1.1.200"));
 
+    // No: the damaged document stays as it is and the dialog stays open.
+    boxes_.script(MsgAnswer::No);
     QTest::mouseClick(child<QPushButton>("Btn_OK"), Qt::LeftButton);
-    EXPECT_EQ(boxes_.shown.size(), 1u);
+    ASSERT_EQ(boxes_.shown.size(), 2u);
+    EXPECT_EQ(boxes_.shown[1].buttons, MsgButtons::YesNo);
+    EXPECT_NE(boxes_.shown[1].text.find("ParGen.xml"), std::string::npos);
+    EXPECT_NE(boxes_.shown[1].text.find(state_->text(1430)), std::string::npos);
+    EXPECT_NE(dialog_->result(), QDialog::Accepted);
+    EXPECT_EQ(read_document(), damaged);
+
+    boxes_.script(MsgAnswer::Yes);
+    QTest::mouseClick(child<QPushButton>("Btn_OK"), Qt::LeftButton);
+    EXPECT_EQ(boxes_.shown.size(), 3u);
     EXPECT_EQ(dialog_->result(), QDialog::Accepted);
     EXPECT_EQ(read_document().rfind("<Par_Gen><KNX_TYPE>0</KNX_TYPE><KNX_ID_DEV>1.1.200</KNX_ID_DEV>", 0), 0u);
 }
