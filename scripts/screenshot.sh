@@ -14,6 +14,8 @@
 # The CAN model (5) adds its KNX and CAN frame tables over examples/can-demo,
 # on a 1600x1000 screen: the size on which they must still fit at 200 %, and
 # the preview of a KNX group-address import.
+# The bank file window ("Inspect bank file") is shot over the compiled example
+# projects of models 5 (also comparing two bank files), 6 and 10 (both banks).
 #
 # The program grabs its own window (hidden option --screenshot FILE [WINDOW]):
 # that needs nothing beyond Xvfb, draws exactly the window without desktop or
@@ -91,6 +93,8 @@ PY
         shoot mbus-last
         shoot scan
         shoot scan-results
+        shoot inspect
+        shoot inspect-bank2
         rm -f "$dir/Tessera.xml"
     fi
     if [ "$model" = 5 ]; then
@@ -105,6 +109,8 @@ PY
         # The preview of a group-address import from the KNX engineering tool.
         cp "$root/tests/data/knx_export/group-addresses-three-levels.csv" "$dir/group-addresses.csv"
         shoot knx-import 1600x1000
+        shoot inspect 1600x1000
+        shoot inspect-diff 1600x1000
         rm -f "$dir/Tessera.xml" "$dir/TesseraWindows.ini" "$dir/group-addresses.csv"
     fi
     if [ "$model" = 6 ]; then
@@ -112,7 +118,7 @@ PY
         printf '<Conf_Settings><lastproj><projectname>Demo plant</projectname></lastproj></Conf_Settings>' \
             >"$dir/Tessera.xml"
         for window in TFSet_SDO_Server_Access TFSet_SDO_Server_Access/2 TFSet_SDO_Client_Access \
-            TFSet_SDO_Client_Access/2 TFSet_PDO_Access TFSet_PDO_Access/2; do
+            TFSet_SDO_Client_Access/2 TFSet_PDO_Access TFSet_PDO_Access/2 inspect; do
             shoot "$window"
         done
         rm -f "$dir/Tessera.xml"

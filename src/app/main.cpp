@@ -9,9 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 
+#include "compiler/ImageBuilder.h"
+#include "compiler/ImageLayout.h"
 #include "platform/HttpGet.h"
 #include "platform/ProgramDir.h"
 #include "shell/VersionCheck.h"
@@ -21,6 +25,7 @@
 #include "ui/CANFrameDialogs.h"
 #include "ui/KNXAccessDialog.h"
 #include "ui/KnxGroupImportDialog.h"
+#include "ui/InspectBankDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/MeterBusDialog.h"
 #include "ui/NewProjectDialog.h"
@@ -52,7 +57,7 @@ bool has_display()
 // grab one window into a PNG and quit without touching the settings.
 //   --screenshot FILE [main|options|about|new|open|mbus|mbus-var|mbus-last|setaccess|setaccess-write|
 //                      dnet|offset|j1939rx|j1939tx|dmx|profinet|scan|scan-results|comm|knx|can-rx|can-tx|
-//                      knx-import]
+//                      knx-import|inspect|inspect-diff|inspect-bank2]
 // (mbus: the M-Bus network editor of the remembered project with its first
 // node selected; mbus-var: the first variable of that node; mbus-last: the
 // last node; setaccess: the Modbus master's table dialog, read page or write
@@ -65,7 +70,9 @@ bool has_display()
 // scanned meters; can-rx, can-tx: the CAN frame tables over the remembered
 // project, printing where they open; knx-import: the preview of a group-address
 // import of the program folder's "group-addresses.csv" into the KNX table of
-// the remembered project
+// the remembered project; inspect: the bank file window over the
+// remembered project, compiled first (inspect-diff: compared with an edited
+// copy; inspect-bank2: the M-Bus models' second bank)
 int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString& file, const QString& which)
 {
     window.show();
@@ -154,6 +161,32 @@ int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString&
             return 1;
         dialog->FormShow();
         target = dialog;
+    } else if (which.startsWith(QStringLiteral("inspect"))) {
+        // The remembered project compiled, then its bank file read back;
+        // inspect-diff compares it with a copy whose first KNX record points
+        // to another group address, inspect-bank2 shows bank 2.
+        auto& inspect = window.inspect_dialog();
+        const tessera::Project& project = window.state().project;
+        if (!project.is_open() || !tessera::compiler::compile_project(window.model(), project).ok())
+            return 1;
+        inspect.FormShow();
+        if (which == QStringLiteral("inspect-bank2")) {
+            inspect.open_bank(project.bin_dir() / "bank2.bin");
+        } else if (which == QStringLiteral("inspect-diff")) {
+            const auto bank = project.bin_dir() / "bank.bin";
+            const auto edited = project.bin_dir() / "bank-edited.bin";
+            std::filesystem::copy_file(bank, edited, std::filesystem::copy_options::overwrite_existing);
+            std::fstream file(edited, std::ios::binary | std::ios::in | std::ios::out);
+            std::size_t knx_write = 0;
+            for (const auto& part : tessera::compiler::image_parts(window.model()))
+                if (part.kind == tessera::compiler::ImagePartKind::KnxTables)
+                    knx_write = part.offset + tessera::compiler::kKnxTableSize;
+            file.seekp(static_cast<std::streamoff>(knx_write + tessera::compiler::knx::kDestination));
+            file.put('\x07');
+            file.close();
+            inspect.compare_with(edited);
+        }
+        target = &inspect;
     } else if (which == QStringLiteral("profinet")) {
         auto* dialog = window.findChild<tessera::ui::TFProfinetFileName*>();
         if (dialog == nullptr)

@@ -37,54 +37,58 @@ std::size_t part_offset(ModelType model, ImagePartKind kind)
     return 0;
 }
 
-// The base models whose image the bytes fit: by length first, then by the
-// fields that only some of them fill.
-std::vector<ModelType> families_of(const Bytes& b)
+// The base models whose image the bytes fit. `layout`: by the length and the
+// table addresses the general block always carries; `likely`: narrowed
+// further by fields only some of them fill (which a model may leave at its
+// initial value, so they only choose where the asked model does not fit).
+struct Families {
+    std::vector<ModelType> layout;
+    std::vector<ModelType> likely;
+};
+
+Families families_of(const Bytes& b)
 {
     std::vector<ModelType> fits;
     for (const ModelType m : kImageFamilies)
         if (image_parts_length(m) == b.size())
             fits.push_back(m);
-    const auto narrow = [&](std::vector<ModelType> to) {
-        if (!to.empty())
-            fits = std::move(to);
-    };
     if (fits.size() <= 1)
-        return fits;
+        return {fits, fits};
     const std::size_t g = part_offset(fits.front(), ImagePartKind::GeneralBlock);
+    std::vector<ModelType> likely;
     if (b.size() == image_parts_length(5)) {
-        if (b.u32(g + gb::kCanTableAddr) == addr::kCanTable)
-            narrow({5});
-        else if (b.u32(g + gb::kModbusTableAddr) == addr::kModbusTable) {
-            narrow({1, 3});
+        if (b.u32(g + gb::kCanTableAddr) == addr::kCanTable) {
+            fits = {5};
+        } else if (b.u32(g + gb::kModbusTableAddr) == addr::kModbusTable) {
+            fits = {1, 3};
             // Every TCP request carries its slave's port; a serial one never does.
             const std::uint32_t count = std::min<std::uint32_t>(b.u32(g + gb::kModbusCount), kModbusRecords);
-            for (std::size_t i = 0; i < count; ++i)
-                if (b.u16(i * kModbusRecordSize + modbus::kPort) != 0) {
-                    narrow({3});
-                    break;
-                }
-            if (count > 0 && fits.size() > 1)
-                narrow({1});
+            for (std::size_t i = 0; i < count && likely.empty(); ++i)
+                if (b.u16(i * kModbusRecordSize + modbus::kPort) != 0)
+                    likely = {3};
+            if (count > 0 && likely.empty())
+                likely = {1};
         }
     } else if (b.size() == image_parts_length(2)) {
         if (b.u32(g + gb::kDmxValuesAddr) == addr::kDmxValues) {
-            narrow({12, 13, 15});
+            fits = {12, 13, 15};
             if (b.u16(g + gb::kTcpPort) == 44818)
-                narrow({13});
+                likely = {13};
             else if (b.u32(g + gb::kInputBytes) != 0 || b.u32(g + gb::kOutputBytes) != 0)
-                narrow({12});
+                likely = {12};
             else
-                narrow({12, 15});
+                likely = {12, 15};
         } else {
-            narrow({2, 4});
+            fits = {2, 4};
             if (b.u32(g + gb::kSerialBitRate) != 0)
-                narrow({2});
+                likely = {2};
             else if (b.u16(g + gb::kTcpPort) != 10001)
-                narrow({4});
+                likely = {4};
         }
     }
-    return fits;
+    if (likely.empty())
+        likely = fits;
+    return {fits, likely};
 }
 
 bool looks_like_bank2(const Bytes& b)
@@ -205,13 +209,15 @@ Inspection inspect_image(std::span<const std::uint8_t> bytes, ModelType model)
     const Bytes b(bytes);
     out.length = bytes.size();
 
-    const std::vector<ModelType> fits = families_of(b);
+    const Families families = families_of(b);
+    const std::vector<ModelType>& fits = families.likely;
     const ModelType requested_base = base_model(model);
     if (!fits.empty()) {
         out.model_from_image = true;
-        if (std::find(fits.begin(), fits.end(), requested_base) != fits.end() && is_known_model(model)) {
+        const auto& layout = families.layout;
+        if (std::find(layout.begin(), layout.end(), requested_base) != layout.end() && is_known_model(model)) {
             out.model = model;
-            out.model_from_image = fits.size() == 1;
+            out.model_from_image = layout.size() == 1;
         } else {
             out.model = fits.front();
             std::string text = fits.size() == 1

@@ -120,6 +120,11 @@ void remove_dead_leftovers(const fs::path& folder)
     while (const dirent* entry = ::readdir(dir)) {
         if (!is_temp_name(entry->d_name))
             continue;
+        // Only regular files are ever opened: opening a device or a pipe can
+        // have effects of its own.
+        struct stat before {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &before, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(before.st_mode))
+            continue;
         const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;

@@ -16,6 +16,7 @@
 #include "shell/VersionCheck.h"
 #include "ui/AboutDialog.h"
 #include "ui/Header.h"
+#include "ui/InspectBankDialog.h"
 #include "ui/Icons.h"
 #include "ui/Logo.h"
 #include "ui/NewProjectDialog.h"
@@ -73,6 +74,7 @@ constexpr int kEntryCanRecInfo = 864;
 constexpr int kEntryCanSendInfo = 866;
 constexpr int kEntryScanDecode = 972;
 constexpr int kEntryMBusExists = 973;
+constexpr int kEntryInspectBank = 1444;
 
 QToolButton* top_bar_button(QWidget* parent, const char* name, IconKind icon)
 {
@@ -104,6 +106,7 @@ TFTesseraFirmWare::TFTesseraFirmWare(AppState& state, QWidget* parent) : QMainWi
     add_language_listener([this] { open_conf_->Set_Lang(); });
     add_language_listener([this] { options_->Set_Lang(); });
     plug_section_dialogs(*this);
+    inspect_ = &create_dialog<TFInspectBank>();
 
     Timer_Update_.setObjectName(QStringLiteral("Timer_Update"));
     Timer_Update_.setInterval(kFirstUpdateCheckMs);
@@ -222,6 +225,17 @@ void TFTesseraFirmWare::build_layout()
     connect(LL_Update_, &QLabel::linkActivated, this,
             [this](const QString& link) { open_web_address(state_, link.toStdString()); });
 
+    // Reading a bank file back: a link in the bottom line, outside the steps.
+    LL_Inspect_ = new QLabel(central);
+    LL_Inspect_->setObjectName(QStringLiteral("LL_Inspect"));
+    LL_Inspect_->setTextFormat(Qt::RichText);
+    LL_Inspect_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(LL_Inspect_, &QLabel::linkActivated, this, [this] { Inspect_BankClick(); });
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(LL_Update_);
+    bottom->addStretch(1);
+    bottom->addWidget(LL_Inspect_);
+
     auto* body = new QVBoxLayout;
     body->setContentsMargins(20, 14, 20, 16);
     body->setSpacing(10);
@@ -230,7 +244,7 @@ void TFTesseraFirmWare::build_layout()
     body->addSpacing(6);
     body->addLayout(grid);
     body->addStretch(1);
-    body->addWidget(LL_Update_);
+    body->addLayout(bottom);
 
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -283,10 +297,14 @@ void TFTesseraFirmWare::Set_Lang()
     Btn_Opz_->setToolTip(text(kEntryOptions));
     Btn_Close_->setToolTip(text(kEntryClose));
     Btn_ScanDecode_->setText(caption(kEntryScanDecode));
+    LL_Inspect_->setText(QStringLiteral("<a href=\"inspect\">") + text(kEntryInspectBank).toHtmlEscaped() +
+                         QStringLiteral("</a>"));
     if (!LL_Update_->isHidden())
         show_update_link(true);  // the link text follows the language
     show_project_labels();
 }
+
+void TFTesseraFirmWare::Inspect_BankClick() { show_modal(state_, *inspect_); }
 
 void TFTesseraFirmWare::show_project_labels()
 {

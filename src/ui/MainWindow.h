@@ -22,6 +22,7 @@ class TFNew_Project;
 class TFOpenConf;
 class TFAbout;
 class TFSoftOptions;
+class TFInspectBank;
 
 // The program's home screen: the model's identity, the active configuration
 // and the numbered work steps whose buttons open the section dialogs. It owns
@@ -62,6 +63,8 @@ public:
     void Btn_InfoClick();
     void Btn_OpzClick();
     void Btn_ScanDecodeClick();
+    // The "Inspect bank file" link: the read-only bank file window.
+    void Inspect_BankClick();
     void Create_New_Project();
     void Open_Project();
 
@@ -97,6 +100,8 @@ public:
     QLabel* L_Name_Conf() const { return L_Name_Conf_; }
     QLabel* L_Name_Conf_L2() const { return L_Name_Conf_L2_; }
     QLabel* LL_Update() const { return LL_Update_; }
+    QLabel* LL_Inspect() const { return LL_Inspect_; }
+    TFInspectBank& inspect_dialog() const { return *inspect_; }
     QToolButton* Btn_ScanDecode() const { return Btn_ScanDecode_; }
     QTimer& Timer_Update() { return Timer_Update_; }
     TFNew_Project& new_project_dialog() const { return *new_project_; }
@@ -130,6 +135,7 @@ private:
     QLabel* L_Name_Conf_ = nullptr;
     QLabel* L_Name_Conf_L2_ = nullptr;
     QLabel* LL_Update_ = nullptr;
+    QLabel* LL_Inspect_ = nullptr;
     QToolButton* Btn_Info_ = nullptr;
     QToolButton* Btn_Opz_ = nullptr;
     QToolButton* Btn_Close_ = nullptr;
@@ -147,6 +153,7 @@ private:
     TFOpenConf* open_conf_ = nullptr;
     TFAbout* about_ = nullptr;
     TFSoftOptions* options_ = nullptr;
+    TFInspectBank* inspect_ = nullptr;
 
     QTimer Timer_Update_;
     VersionCheckRunner version_check_;

@@ -338,6 +338,19 @@ TEST(InspectRoundTrip, ModelIsReadFromTheImageWhereItCarriesIt)
     // A partner edition asked for keeps its number where the layout fits it.
     compiler::compile_project(1001, p.project());
     EXPECT_EQ(inspect_image(file_bytes(p.dir() / "bin" / "bank.bin"), 1001).model, 1001);
+
+    // Models 2 and 4 share one layout: the model asked for is taken; asked for
+    // another family, the fields model 4 fills (its TCP port) choose it.
+    test::ScratchProject tcp_slave;
+    tcp_slave.write(SectionFile::ParGen, "<Par_Gen><Modbus_TCP_Slave_Port>1502</Modbus_TCP_Slave_Port></Par_Gen>");
+    compiler::compile_project(4, tcp_slave.project());
+    const std::vector<std::uint8_t> bank = file_bytes(tcp_slave.dir() / "bin" / "bank.bin");
+    const Inspection as_2 = inspect_image(bank, 2);
+    EXPECT_EQ(as_2.model, 2);
+    EXPECT_FALSE(as_2.model_from_image);
+    const Inspection as_5 = inspect_image(bank, 5);
+    EXPECT_EQ(as_5.model, 4);
+    EXPECT_TRUE(as_5.has(Problem::Kind::ModelGuessed)) << problem_texts(as_5);
 }
 
 TEST(InspectRoundTrip, MBusBanksShowHeaderMetersNodesAndVariables)

@@ -217,8 +217,11 @@ TEST_F(AtomicFileTest, LeftoversOfDeadWritersGoAndEverythingElseStays)
                                         ".tessera-abcdef", "notes.tessera-abcdef"};
     for (const std::string& name : kept)
         write(dir / name, "keep");
+    // Something that is not a regular file is left alone.
+    ASSERT_EQ(::mkfifo((dir / ".bank.bin.tessera-PIPE00").c_str(), 0600), 0);
 
     write_file_atomic(dir / "bank.bin", std::string_view("image"));
+    EXPECT_TRUE(fs::is_fifo(dir / ".bank.bin.tessera-PIPE00"));
     EXPECT_FALSE(fs::exists(dir / ".bank.bin.tessera-a1B2c3"));
     EXPECT_FALSE(fs::exists(dir / ".ParGen.xml.tessera-zzzzzz"));
     EXPECT_TRUE(fs::exists(dir / ".bank1.bin.tessera-LIVE00"));
