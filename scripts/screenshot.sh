@@ -4,7 +4,8 @@
 # under a virtual X display. The M-Bus models add their network editor (node
 # page of a wired and of a wireless meter, variable page) over the example
 # project examples/mbus-demo, and the Scan & Decode window on its settings
-# and with two scanned meters. The Modbus masters (1, 1001, 3, 1003) add their
+# and with two scanned meters, on its wireless settings, with two meters heard,
+# and its key dialog. The Modbus masters (1, 1001, 3, 1003) add their
 # table dialog (read and write page) over a small project; models 7 and 9
 # their section windows over a small sample project. The DMX models (11, 1011)
 # add their default-values table over a project of 24 channels, the PROFINET
@@ -93,6 +94,9 @@ PY
         shoot mbus-last
         shoot scan
         shoot scan-results
+        shoot scan-wireless
+        shoot scan-wireless-results
+        shoot wireless-key
         shoot inspect
         shoot inspect-bank2
         rm -f "$dir/Tessera.xml"

@@ -21,6 +21,27 @@
 // "speed"). "no_slave_report" makes the converter answer a selection that no
 // meter takes with NO_SLAVE; "analyzer": false makes it ignore the command
 // that switches analyzer mode on.
+//
+// Configuration mode relays to a wireless M-Bus radio module instead:
+//
+//   { "configuration": true, "radio_module": "TELIT", "disable_answer": true,
+//     "refuse": [ "ATS422=3\r" ],
+//     "wireless": { "period_ms": 200, "repeat": false, "telegrams": [
+//        { "body": "44 2D2C 78563412 01 07 7A 01 00 0000 2F2F 0C13 ...", "rssi": 80,
+//          "key": "000102...0F", "decrypted": "44 2D2C ... 2F2F 0C13 ..." },
+//        { "raw": "0A 0102" } ] } }
+//
+// "configuration": false ignores the command that switches it on;
+// "radio_module" is the answer to the module query; "disable_answer": false
+// leaves the switch-off command unanswered. The module answers "+++" and
+// every AT command after it with "OK\r" ("ERROR\r" for those in "refuse");
+// after "ATO\r" it relays one telegram every "period_ms" (divided by
+// "speed"), in list order, the list once or, with "repeat", over and over.
+// A telegram "body" (C field to the end of the data) is sent as L, body and
+// two bytes whose last is "rssi"; "raw" is sent as it stands. Once a key has
+// been loaded for a meter (ATS461..468 its link-layer identity, ATS470..485
+// the key, ATS460=5 to take it) that equals its "key", the module relays the
+// meter's "decrypted" body instead.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -64,13 +85,36 @@ struct Meter {
     std::uint8_t access = 0;
 };
 
+struct RadioTelegram {
+    Bytes datagram;
+    Bytes identity; // link-layer manufacturer, address, version, device type
+    Bytes key;      // empty: no key opens it
+    Bytes decrypted;
+};
+
 struct Config {
     int baud = 2400;
     double speed = 1;
     bool no_slave_report = true;
     bool analyzer = true;
     std::vector<Meter> meters;
+    bool configuration = true;
+    std::string radio_module = "TELIT";
+    bool disable_answer = true;
+    std::vector<std::string> refuse;
+    double period_ms = 200;
+    bool repeat = false;
+    std::vector<RadioTelegram> telegrams;
 };
+
+Bytes radio_datagram(const Bytes& body, int rssi)
+{
+    Bytes d{static_cast<std::uint8_t>(body.size())};
+    d.insert(d.end(), body.begin(), body.end());
+    d.push_back(0);
+    d.push_back(static_cast<std::uint8_t>(rssi));
+    return d;
+}
 
 std::optional<Bytes> parse_hex(const std::string& text)
 {
@@ -147,10 +191,108 @@ Config load_config(const std::string& path)
             meter.telegrams.emplace_back();
         config.meters.push_back(std::move(meter));
     }
-    if (config.baud <= 0 || config.speed <= 0)
-        throw std::runtime_error("baud and speed must be positive");
+    config.configuration = j.value("configuration", true);
+    config.radio_module = j.value("radio_module", std::string("TELIT"));
+    config.disable_answer = j.value("disable_answer", true);
+    config.refuse = j.value("refuse", std::vector<std::string>{});
+    const nlohmann::json radio = j.value("wireless", nlohmann::json::object());
+    config.period_ms = radio.value("period_ms", 200.0);
+    config.repeat = radio.value("repeat", false);
+    auto hex_field = [](const nlohmann::json& t, const char* name) {
+        const std::string text = t.value(name, std::string());
+        const std::optional<Bytes> bytes = parse_hex(text);
+        if (!bytes)
+            throw std::runtime_error(std::string(name) + " is not hexadecimal: " + text);
+        return *bytes;
+    };
+    for (const nlohmann::json& t : radio.value("telegrams", nlohmann::json::array())) {
+        RadioTelegram telegram;
+        const int rssi = t.value("rssi", 0);
+        if (t.contains("raw")) {
+            telegram.datagram = hex_field(t, "raw");
+        } else {
+            const Bytes body = hex_field(t, "body");
+            if (body.size() < 9 || body.size() > 255)
+                throw std::runtime_error("a telegram body holds 9 to 255 bytes");
+            telegram.datagram = radio_datagram(body, rssi);
+            telegram.identity.assign(body.begin() + 1, body.begin() + 9);
+            telegram.key = hex_field(t, "key");
+            const Bytes decrypted = hex_field(t, "decrypted");
+            if (!decrypted.empty())
+                telegram.decrypted = radio_datagram(decrypted, rssi);
+        }
+        config.telegrams.push_back(std::move(telegram));
+    }
+    if (config.baud <= 0 || config.speed <= 0 || config.period_ms <= 0)
+        throw std::runtime_error("baud, speed and period_ms must be positive");
     return config;
 }
+
+// The radio module behind the converter's configuration mode.
+struct RadioModule {
+    bool command_mode = false;
+    bool receiving = false;
+    std::vector<int> registers = std::vector<int>(512, 0);
+    std::vector<Bytes> loaded; // identity (8 bytes) followed by the key (16 bytes)
+    std::size_t next = 0;
+
+    // The answer to one command, empty for none.
+    std::string command(const Config& config, const std::string& text)
+    {
+        if (text == "+++") {
+            command_mode = true;
+            receiving = false;
+            return "OK\r";
+        }
+        if (!command_mode || text.size() < 3 || text.rfind("AT", 0) != 0 || text.back() != '\r')
+            return {};
+        if (std::find(config.refuse.begin(), config.refuse.end(), text) != config.refuse.end())
+            return "ERROR\r";
+        if (text == "ATO\r") {
+            command_mode = false;
+            receiving = true;
+        } else if (text.rfind("ATS", 0) == 0) {
+            const std::size_t equals = text.find('=');
+            if (equals == std::string::npos)
+                return "ERROR\r";
+            int reg = -1, value = -1;
+            try {
+                reg = std::stoi(text.substr(3, equals - 3));
+                value = std::stoi(text.substr(equals + 1));
+            } catch (const std::exception&) {
+                return "ERROR\r";
+            }
+            if (reg < 0 || reg >= static_cast<int>(registers.size()) || value < 0 || value > 255)
+                return "ERROR\r";
+            registers[static_cast<std::size_t>(reg)] = value;
+            if (reg == 460 && value == 5) {
+                Bytes entry;
+                for (int r = 461; r <= 468; ++r)
+                    entry.push_back(static_cast<std::uint8_t>(registers[static_cast<std::size_t>(r)]));
+                for (int r = 470; r <= 485; ++r)
+                    entry.push_back(static_cast<std::uint8_t>(registers[static_cast<std::size_t>(r)]));
+                loaded.push_back(entry);
+            }
+        }
+        return "OK\r";
+    }
+
+    // The next telegram to relay, none when the list is through.
+    std::optional<Bytes> next_telegram(const Config& config)
+    {
+        if (config.telegrams.empty() || (!config.repeat && next >= config.telegrams.size()))
+            return std::nullopt;
+        const RadioTelegram& t = config.telegrams[next % config.telegrams.size()];
+        ++next;
+        if (!t.decrypted.empty() && !t.key.empty()) {
+            Bytes wanted = t.identity;
+            wanted.insert(wanted.end(), t.key.begin(), t.key.end());
+            if (std::find(loaded.begin(), loaded.end(), wanted) != loaded.end())
+                return t.decrypted;
+        }
+        return t.datagram;
+    }
+};
 
 std::uint8_t sum8(const Bytes& b, std::size_t from, std::size_t to)
 {
@@ -380,6 +522,11 @@ int main(int argc, char** argv)
         log.open(log_path, std::ios::app);
 
     bool analyzer = false;
+    bool configuration = false;
+    RadioModule radio;
+    sockaddr_in radio_peer{};
+    std::optional<Clock::time_point> next_radio;
+    const double radio_period_ms = config.period_ms / config.speed;
     Clock::time_point bus_free = Clock::now();
     std::vector<Pending> pending;
     const double ms_per_char = 11.0 * 1000.0 / config.baud / config.speed;
@@ -396,6 +543,11 @@ int main(int argc, char** argv)
             const int w = ms < 0 ? 0 : static_cast<int>(ms) + 1;
             wait = wait < 0 ? w : std::min(wait, w);
         }
+        if (next_radio) {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*next_radio - now).count();
+            const int w = ms < 0 ? 0 : static_cast<int>(ms) + 1;
+            wait = wait < 0 ? w : std::min(wait, w);
+        }
         pollfd pfd{fd, POLLIN, 0};
         ::poll(&pfd, 1, wait);
 
@@ -407,6 +559,17 @@ int main(int argc, char** argv)
             const Pending& p = pending.front();
             ::sendto(fd, p.bytes.data(), p.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&p.to), sizeof p.to);
             pending.erase(pending.begin());
+        }
+        // The radio module relays what it hears while it receives.
+        if (next_radio && *next_radio <= t) {
+            if (configuration && radio.receiving) {
+                if (const std::optional<Bytes> d = radio.next_telegram(config))
+                    ::sendto(fd, d->data(), d->size(), 0, reinterpret_cast<const sockaddr*>(&radio_peer),
+                             sizeof radio_peer);
+                next_radio = after(t, radio_period_ms);
+            } else {
+                next_radio.reset();
+            }
         }
         if (!(pfd.revents & POLLIN))
             continue;
@@ -434,6 +597,38 @@ int main(int argc, char** argv)
         if (text == "Velmora_Disable_Analyzer_Mode") {
             analyzer = false;
             reply_now("\n\rAnalyzer_Mode Disabled!\n\r");
+            continue;
+        }
+        if (text == "Velmora_Enable_Configuration_Mode") {
+            if (config.configuration) {
+                configuration = true;
+                analyzer = false;
+                reply_now("\n\rConfiguration_Mode Enabled!\n\r");
+            }
+            continue;
+        }
+        if (text == "Velmora_Disable_Configuration_Mode") {
+            if (config.disable_answer) {
+                configuration = false;
+                radio.receiving = false;
+                radio.command_mode = false;
+                next_radio.reset();
+                reply_now("\n\rConfiguration_Mode Disabled!\n\r");
+            }
+            continue;
+        }
+        if (configuration) {
+            if (text == "Velmora_Type_Radio_Module") {
+                reply_now("\n\r" + config.radio_module + "\n\r");
+                continue;
+            }
+            const std::string answer = radio.command(config, text);
+            if (!answer.empty())
+                reply_now(answer);
+            if (radio.receiving && !next_radio) {
+                radio_peer = from;
+                next_radio = after(arrived, radio_period_ms);
+            }
             continue;
         }
         if (!analyzer)

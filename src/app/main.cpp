@@ -1,5 +1,6 @@
 // The desktop program for the built-in model type.
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QScreen>
 #include <QLineEdit>
@@ -32,6 +33,7 @@
 #include "mbus/RecordDecoder.h"
 #include "ui/OpenConfDialog.h"
 #include "ui/ProfinetFileNameDialog.h"
+#include "ui/InsertKeyWirelessDialog.h"
 #include "ui/ScanDecodeDialog.h"
 #include "ui/SoftOptionsDialog.h"
 #include "ui/TableDialog.h"
@@ -56,7 +58,8 @@ bool has_display()
 // Development aid for layout checks (scripts/screenshot.sh): after start-up,
 // grab one window into a PNG and quit without touching the settings.
 //   --screenshot FILE [main|options|about|new|open|mbus|mbus-var|mbus-last|setaccess|setaccess-write|
-//                      dnet|offset|j1939rx|j1939tx|dmx|profinet|scan|scan-results|comm|knx|can-rx|can-tx|
+//                      dnet|offset|j1939rx|j1939tx|dmx|profinet|scan|scan-results|scan-wireless|
+//                      scan-wireless-results|wireless-key|comm|knx|can-rx|can-tx|
 //                      knx-import|inspect|inspect-diff|inspect-bank2]
 // (mbus: the M-Bus network editor of the remembered project with its first
 // node selected; mbus-var: the first variable of that node; mbus-last: the
@@ -67,7 +70,9 @@ bool has_display()
 // profinet: the GSDML file-name dialog with a user part typed in), or any table
 // dialog by its class name (TFSet_PDO_Access, ...), with "/2" for its second
 // page; scan: the Scan & Decode window on its settings; scan-results: with two
-// scanned meters; can-rx, can-tx: the CAN frame tables over the remembered
+// scanned meters; scan-wireless: its wireless settings; scan-wireless-results:
+// two meters heard, one encrypted, the other's tree shown; wireless-key: the
+// key dialog; can-rx, can-tx: the CAN frame tables over the remembered
 // project, printing where they open; knx-import: the preview of a group-address
 // import of the program folder's "group-addresses.csv" into the KNX table of
 // the remembered project; inspect: the bank file window over the
@@ -110,6 +115,43 @@ int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString&
             scan->findChild<QTreeWidget*>()->topLevelItem(0)->child(0)->setExpanded(true);
         }
         target = scan;
+    } else if (which.startsWith(QStringLiteral("scan-wireless")) || which == QStringLiteral("wireless-key")) {
+        auto* scan = window.findChild<tessera::ui::TFScanDecode*>();
+        scan->FormShow();
+        scan->findChild<QComboBox*>(QStringLiteral("CB_ScanMethod"))->setCurrentIndex(1);
+        target = scan;
+        if (which == QStringLiteral("scan-wireless-results")) {
+            // Two meters as a reception would list them.
+            const std::uint8_t records[] = {0x0C, 0x13, 0x78, 0x56, 0x34, 0x12, 0x04, 0x6D, 0x2D, 0x08, 0x0F, 0x36};
+            const tessera::mbus::DecodeStamp stamp = tessera::mbus::decode_stamp(0);
+            auto& list = window.state().scan_lists.wireless;
+            {
+                auto guard = list.lock();
+                for (const std::uint32_t address : {0x44332211u, 0x55332211u}) {
+                    tessera::mbus::TSlave_wMBus slave;
+                    slave.Message_Type = 0x44;
+                    slave.LLA_Manufacturer = slave.ALA_Manufacturer = 0x0443;
+                    slave.LLA_Manu_str = slave.ALA_Manu_str = "ABC";
+                    slave.LLA_Address = slave.ALA_Address = address;
+                    slave.LLA_Version = slave.ALA_Version = 1;
+                    slave.LLA_DeviceType = slave.ALA_DeviceType = 7;
+                    slave.RSSI = -82;
+                    slave.DateTime = stamp.date + ' ' + stamp.time;
+                    slave.Cripted = address == 0x55332211u;
+                    if (!slave.Cripted)
+                        tessera::mbus::decode_records(records, slave.List_Var, {stamp.date, stamp.time, "."});
+                    list.list().push_back(std::move(slave));
+                }
+            }
+            scan->show_wireless_results();
+            scan->show_wireless_tree(0);
+        } else if (which == QStringLiteral("wireless-key")) {
+            auto& keys = scan->key_dialog();
+            keys.FormShow();
+            keys.findChild<QLineEdit*>(QStringLiteral("E_Key"))->setText(QStringLiteral("000102030405060708090A0B"));
+            keys.show();
+            target = &keys;
+        }
     } else if (which == QStringLiteral("open")) {
         window.open_dialog().FormShow();
         target = &window.open_dialog();

@@ -9,22 +9,49 @@
 
 namespace tessera::compiler {
 
-// The attributes of one row element, looked up once each. Names are listed in
-// the order the editors write them: pugixml then finds each one right after
-// the previous one, so a row costs one pass over its attributes instead of a
-// scan per attribute (the tables have hundreds of rows of ~16 attributes).
+// The attributes of one row element, looked up once each, as views into the
+// parsed document. Names are listed in the order the editors write them.
+// The row's attributes are walked once into a small table; each name is then
+// searched from just after the previous match onwards (wrapping round to the
+// first attribute), which finds it at once in rows the editors wrote. The
+// tables have hundreds of rows of ~16 attributes.
 template <std::size_t N>
 class RowAttributes {
 public:
     RowAttributes(pugi::xml_node node, const std::array<const char*, N>& names)
     {
-        pugi::xml_attribute hint = node.first_attribute();
+        // Rows with more attributes than this (no editor writes them) take
+        // the document's own lookup, which finds the same attributes.
+        constexpr std::size_t kMaxAttributes = 48;
+        const char* attribute_names[kMaxAttributes];
+        const char* attribute_values[kMaxAttributes];
+        std::size_t count = 0;
+        for (pugi::xml_attribute a = node.first_attribute();; a = a.next_attribute()) {
+            // Parsed attributes have names: an empty one is the end of the list.
+            const char* name = a.name();
+            if (name[0] == '\0' && !a)
+                break;
+            if (count == kMaxAttributes) {
+                look_up_in_document(node, names);
+                return;
+            }
+            attribute_names[count] = name;
+            attribute_values[count] = a.value();
+            ++count;
+        }
+
+        std::size_t hint = 0; // the attribute after the last match
         for (std::size_t i = 0; i < N; ++i) {
-            if (names[i][0] == '\0')  // a slot this kind of row does not have
+            if (names[i][0] == '\0') // a slot this kind of row does not have
                 continue;
-            const pugi::xml_attribute attribute = node.attribute(names[i], hint);
-            if (attribute)
-                values_[i] = std::string_view(attribute.value());
+            for (std::size_t k = 0; k < count; ++k) {
+                const std::size_t at = hint + k < count ? hint + k : hint + k - count;
+                if (same_name(attribute_names[at], names[i])) {
+                    values_[i] = text_of(attribute_values[at]);
+                    hint = at + 1;
+                    break;
+                }
+            }
         }
     }
 
@@ -32,6 +59,36 @@ public:
     const std::optional<std::string_view>& operator[](std::size_t index) const { return values_[index]; }
 
 private:
+    static bool same_name(const char* a, const char* b)
+    {
+        while (*a != '\0' && *a == *b) {
+            ++a;
+            ++b;
+        }
+        return *a == *b;
+    }
+
+    // Values are short: counted here rather than by a library call.
+    static std::string_view text_of(const char* value)
+    {
+        std::size_t size = 0;
+        while (value[size] != '\0')
+            ++size;
+        return {value, size};
+    }
+
+    void look_up_in_document(pugi::xml_node node, const std::array<const char*, N>& names)
+    {
+        pugi::xml_attribute hint = node.first_attribute();
+        for (std::size_t i = 0; i < N; ++i) {
+            if (names[i][0] == '\0')
+                continue;
+            const pugi::xml_attribute attribute = node.attribute(names[i], hint);
+            if (attribute)
+                values_[i] = text_of(attribute.value());
+        }
+    }
+
     std::array<std::optional<std::string_view>, N> values_{};
 };
 

@@ -1248,6 +1248,8 @@ constexpr EnglishText kEnglishTexts[] = {
     {1239, "The IP address is not valid: "},
     {1240, "The scan cannot open its network port: "},
     {1241, "Update COM Ports List"},
+    {1242, "The converter's radio module is not supported for wireless reception"},
+    {1243, "The key was not loaded: the radio module is not receiving"},
     // 1300: start-register dialog of the scan window (no path opens it)
     {1300, "Start Register"},
     {1301, "Select the Start Register"},

@@ -20,6 +20,18 @@ constexpr int kStepEnding = 200;
 constexpr int kStepClose = 203;
 constexpr int kStepDone = -1;
 
+// Step numbers of the wireless step machine.
+constexpr int kStepDetect = 0;
+constexpr int kStepSetup = 100;   // 100 + 2 i sends set-up command i, 101 + 2 i awaits its answer
+constexpr int kStepReceive = 134;
+constexpr int kStepKey = 200;     // 200 prepares, 201 sends, 202 awaits
+constexpr int kStepRadioCrafts = 300;
+constexpr int kStepWirelessEnd = 500;
+constexpr int kStepWirelessClose = 503;
+
+// Longest wait of the receiving step; a stop, abort or key request wakes it.
+constexpr std::uint32_t kReceiveSliceMs = 1000;
+
 // Datagrams dropped before a send: whatever is still queued belongs to an
 // earlier request. Bounded so that a flood cannot hold the engine here.
 constexpr int kMaxStaleDatagrams = 64;
@@ -83,7 +95,69 @@ std::string TMBusScanDecode::start_error() const
     return start_error_;
 }
 
-void TMBusScanDecode::Stop_Scan() { FStopScan.store(true, std::memory_order_release); }
+TMBusScanDecode::StartResult TMBusScanDecode::Start_Scan_Wireless(const WirelessSettings& settings,
+                                                                  WirelessSlaves& slaves, ScanListener& listener)
+{
+    std::lock_guard lock(mutex_);
+    start_error_.clear();
+    if (FInScan.load(std::memory_order_acquire) || job_)
+        return StartResult::Busy;
+    if (settings.Select_Hardware != shEthernet || settings.Port_Wireless == 0 || settings.wMBusMode < 0 ||
+        settings.wMBusRadioChannel < 0)
+        return StartResult::BadSettings;
+    const std::optional<std::uint32_t> address = parse_ipv4(settings.IP_Address);
+    if (!address)
+        return StartResult::BadAddress;
+    start_error_ = transport_.open(settings.local_port.value_or(settings.Port_Wireless), is_loopback(*address));
+    if (!start_error_.empty())
+        return StartResult::TransportFailed;
+    bound_port_.store(transport_.local_port(), std::memory_order_release);
+
+    wireless_settings_ = settings;
+    wireless_ = &slaves;
+    listener_ = &listener;
+    converter_ = {*address, settings.Port_Wireless};
+    MBusType = mtWireless;
+    wireless_receive_.store(false, std::memory_order_release);
+    receiving_ = false;
+    key_request_ = false;
+    Step_Scan = kStepDetect;
+    FStopScan.store(false, std::memory_order_release);
+    FAbortScan.store(false, std::memory_order_release);
+    FInScan.store(true, std::memory_order_release);
+    job_ = true;
+    wake_.notify_all();
+    return StartResult::Started;
+}
+
+bool TMBusScanDecode::Insert_Wireless_Key(std::size_t index, const std::array<std::uint8_t, 16>& key)
+{
+    std::lock_guard lock(mutex_);
+    Wireless_Key = key;
+    Wireless_Key_Index = index;
+    if (!receiving_ || wireless_ == nullptr)
+        return false;
+    {
+        auto guard = wireless_->lock();
+        if (index >= wireless_->list().size())
+            return false;
+        TSlave_wMBus& slave = wireless_->list()[index];
+        slave.Enable_Key = true;
+        slave.Key = key;
+    }
+    // One key at a time: the next is taken once the module receives again.
+    receiving_ = false;
+    key_request_ = true;
+    transport_.wake();
+    return true;
+}
+
+void TMBusScanDecode::Stop_Scan()
+{
+    FStopScan.store(true, std::memory_order_release);
+    // Reception waits for telegrams, not for an answer: wake it.
+    transport_.wake();
+}
 
 void TMBusScanDecode::Abort_Scan()
 {
@@ -101,8 +175,10 @@ void TMBusScanDecode::thread_main()
                 return;
             job_ = false;
         }
-        // A second mode (wireless reception) gets its own step machine here.
-        run_wired();
+        if (MBusType == mtWireless)
+            run_wireless();
+        else
+            run_wired();
         ScanListener* listener = listener_;
         FInScan.store(false, std::memory_order_release);
         listener->Scan_Ended();
@@ -136,8 +212,10 @@ void TMBusScanDecode::send_text(std::string_view text, std::uint32_t timeout_ms)
 
 TMBusScanDecode::Wait TMBusScanDecode::await_answer(bool abortable)
 {
+    const bool wireless = MBusType == mtWireless;
     for (;;) {
-        if (abortable && FAbortScan.load(std::memory_order_acquire))
+        if (abortable && (FAbortScan.load(std::memory_order_acquire) ||
+                          (wireless && FStopScan.load(std::memory_order_acquire))))
             return Wait::Aborted;
         const std::uint64_t now = clock_.now_ms();
         if (now < Start_Send) // the tick counter wrapped
@@ -152,6 +230,10 @@ TMBusScanDecode::Wait TMBusScanDecode::await_answer(bool abortable)
         if (r.status != UdpReceive::Status::Datagram || !(r.from == converter_))
             continue;
         Ans_Len = r.size;
+        // A telegram the module relayed just before it took the command is
+        // no answer; no answer of the converter or the module has that shape.
+        if (wireless && r.size > 0 && r.size == std::size_t{Ans_Array[0]} + 3)
+            continue;
         const bool user_data = check_long_frame(answer()) == FrameFault::None;
         if (user_data_only_ && !user_data)
             continue;
@@ -437,6 +519,221 @@ void TMBusScanDecode::step_wired()
             break;
         }
         Step_Scan = kStepEnding; // not a step of this machine
+        break;
+    }
+}
+
+} // namespace tessera::mbus
+
+namespace tessera::mbus {
+
+void TMBusScanDecode::run_wireless()
+{
+    while (Step_Scan != kStepDone)
+        step_wireless();
+    std::lock_guard lock(mutex_);
+    receiving_ = false;
+    key_request_ = false;
+    Wireless_Key.fill(0);
+}
+
+void TMBusScanDecode::take_telegram(std::size_t size)
+{
+    const DecodeStamp stamp = decode_stamp(std::time(nullptr));
+    const WirelessContext context{RadioModule, stamp.date, stamp.time, wireless_settings_.decimal_separator};
+    std::optional<std::size_t> index;
+    {
+        auto guard = wireless_->lock();
+        index = take_wireless_telegram(answer().first(size), wireless_->list(), context);
+    }
+    if (index)
+        listener_->UpdateListWirelessSlave(*index);
+}
+
+void TMBusScanDecode::step_wireless()
+{
+    if (Step_Scan < kStepWirelessEnd &&
+        (FStopScan.load(std::memory_order_acquire) || FAbortScan.load(std::memory_order_acquire)))
+        Step_Scan = kStepWirelessEnd;
+
+    // Awaits "OK\r" for the command just sent: true to go on; false when it
+    // did not come (result 2 unless a stop or abort request ended the wait).
+    auto module_ok = [this] {
+        const Wait w = await_answer(true);
+        if (w == Wait::Answer && equals_text(answer(), kModuleOk))
+            return true;
+        if (w != Wait::Aborted)
+            FResult.store(2, std::memory_order_release);
+        return false;
+    };
+    auto start_receiving = [this] {
+        wireless_receive_.store(true, std::memory_order_release);
+        std::lock_guard lock(mutex_);
+        receiving_ = true;
+        Step_Scan = kStepReceive;
+    };
+
+    switch (Step_Scan) {
+    // The converter's configuration mode and its radio module.
+    case kStepDetect:
+        wireless_receive_.store(false, std::memory_order_release);
+        FResult.store(1, std::memory_order_release);
+        expected_address_ = -1;
+        send_text(kEnableConfiguration, kTextTimeoutMs);
+        Step_Scan = 1;
+        break;
+    case 1: {
+        const Wait w = await_answer(true);
+        if (w == Wait::Answer && equals_text(answer(), kConfigurationEnabled)) {
+            Step_Scan = 2;
+        } else {
+            if (w != Wait::Aborted)
+                FResult.store(2, std::memory_order_release);
+            Step_Scan = kStepWirelessEnd;
+        }
+        break;
+    }
+    case 2:
+        send_text(kRadioModuleQuery, kTextTimeoutMs);
+        Step_Scan = 3;
+        break;
+    case 3: {
+        const Wait w = await_answer(true);
+        if (w == Wait::Answer && equals_text(answer(), kRadioTelit)) {
+            RadioModule = rmTelit;
+            commands_ = setup_commands(wireless_settings_.wMBusMode, wireless_settings_.wMBusRadioChannel);
+            Index_Key_Send = 0;
+            Step_Scan = kStepSetup;
+        } else if (w == Wait::Answer && equals_text(answer(), kRadioCrafts)) {
+            RadioModule = rmRadioCrafts;
+            Step_Scan = kStepRadioCrafts;
+        } else {
+            if (w != Wait::Aborted)
+                FResult.store(2, std::memory_order_release);
+            Step_Scan = kStepWirelessEnd;
+        }
+        break;
+    }
+
+    // This module is recognised but not set up: nothing could be received,
+    // so the reception ends at once and says why.
+    case kStepRadioCrafts:
+        FResult.store(3, std::memory_order_release);
+        Step_Scan = kStepWirelessEnd;
+        break;
+
+    // Reception: telegrams are taken as they arrive.
+    case kStepReceive: {
+        {
+            std::lock_guard lock(mutex_);
+            if (key_request_) {
+                key_request_ = false;
+                Step_Scan = kStepKey;
+                break;
+            }
+        }
+        const UdpReceive r = transport_.receive(Ans_Array, kReceiveSliceMs);
+        if (r.status == UdpReceive::Status::Datagram && r.from == converter_)
+            take_telegram(r.size);
+        else if (r.status == UdpReceive::Status::Error)
+            Step_Scan = kStepWirelessEnd; // the endpoint failed: nothing more can arrive
+        break;
+    }
+
+    // Key loading.
+    case kStepKey: {
+        wireless_receive_.store(false, std::memory_order_release);
+        std::array<std::uint8_t, 16> key{};
+        std::size_t index = 0;
+        {
+            std::lock_guard lock(mutex_);
+            key = Wireless_Key;
+            index = Wireless_Key_Index;
+        }
+        {
+            auto guard = wireless_->lock();
+            commands_ = index < wireless_->list().size() ? key_commands(wireless_->list()[index], key)
+                                                          : std::vector<std::string>{};
+        }
+        key.fill(0);
+        Index_Key_Send = 0;
+        if (commands_.empty())
+            start_receiving();
+        else
+            Step_Scan = kStepKey + 1;
+        break;
+    }
+    case kStepKey + 1:
+        send_text(commands_[Index_Key_Send], kTextTimeoutMs);
+        Step_Scan = kStepKey + 2;
+        break;
+    case kStepKey + 2:
+        if (!module_ok()) {
+            Step_Scan = kStepWirelessEnd;
+        } else if (++Index_Key_Send < commands_.size()) {
+            Step_Scan = kStepKey + 1;
+        } else {
+            // The sent texts held the key; keep it no longer than needed.
+            for (std::string& c : commands_)
+                std::fill(c.begin(), c.end(), '\0');
+            commands_.clear();
+            start_receiving();
+        }
+        break;
+
+    // Configuration mode off, up to three attempts.
+    case kStepWirelessEnd:
+        Count_Disable_Analyzer = 0;
+        FStopScan.store(false, std::memory_order_release);
+        FAbortScan.store(false, std::memory_order_release);
+        wireless_receive_.store(false, std::memory_order_release);
+        {
+            std::lock_guard lock(mutex_);
+            receiving_ = false;
+        }
+        for (std::string& c : commands_)
+            std::fill(c.begin(), c.end(), '\0');
+        commands_.clear();
+        Step_Scan = kStepWirelessEnd + 1;
+        break;
+    case kStepWirelessEnd + 1:
+        if (Count_Disable_Analyzer >= 3) {
+            Step_Scan = kStepWirelessClose;
+        } else {
+            ++Count_Disable_Analyzer;
+            send_text(kDisableConfiguration, kTextTimeoutMs);
+            Step_Scan = kStepWirelessEnd + 2;
+        }
+        break;
+    case kStepWirelessEnd + 2: {
+        const Wait w = await_answer(false);
+        Step_Scan = w == Wait::Answer && equals_text(answer(), kConfigurationDisabled) ? kStepWirelessClose
+                                                                                          : kStepWirelessEnd + 1;
+        break;
+    }
+    case kStepWirelessClose:
+        transport_.close();
+        Step_Scan = kStepDone;
+        break;
+
+    default:
+        if (Step_Scan >= kStepSetup && Step_Scan < kStepReceive) {
+            // commands_ holds only the commands of this mode; the step follows
+            // the position in it.
+            if ((Step_Scan - kStepSetup) % 2 == 0) {
+                send_text(commands_[Index_Key_Send], kTextTimeoutMs);
+                Step_Scan = kStepSetup + 2 * static_cast<int>(Index_Key_Send) + 1;
+            } else if (!module_ok()) {
+                Step_Scan = kStepWirelessEnd;
+            } else if (++Index_Key_Send < commands_.size()) {
+                Step_Scan = kStepSetup + 2 * static_cast<int>(Index_Key_Send);
+            } else {
+                commands_.clear();
+                start_receiving();
+            }
+            break;
+        }
+        Step_Scan = kStepWirelessEnd; // not a step of this machine
         break;
     }
 }

@@ -5,12 +5,14 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "mbus/Slave.h"
+#include "mbus/WirelessTelegram.h"
 #include "platform/Clock.h"
 #include "platform/Udp.h"
 
@@ -37,6 +39,9 @@ public:
     virtual void Proc_Slave_List(int kind, std::uint32_t value, int found, int scan) = 0;
     // The scan is over (InScan already reads false); the last call for a scan.
     virtual void Scan_Ended() {}
+    // Wireless reception: a telegram of the slave at `index` was taken into
+    // the list. Made on the receiving thread with the list's lock released.
+    virtual void UpdateListWirelessSlave(std::size_t index) { (void)index; }
 };
 
 // What one wired scan does.
@@ -51,6 +56,17 @@ struct ScanSettings {
     bool App_Reset = false;
     bool SND_NKE = false;
     int Cut_After = 0; // telegrams read per meter at most; 0 and 1 read one
+    std::string decimal_separator = ".";
+};
+
+// What one wireless reception does.
+struct WirelessSettings {
+    TSelectHard Select_Hardware = shEthernet;
+    std::string IP_Address; // the converter, dotted IPv4
+    std::uint16_t Port_Wireless = kDefaultWirelessPort; // the converter's port
+    std::optional<std::uint16_t> local_port;            // none: Port_Wireless; 0: any free port
+    int wMBusMode = 1;                                  // mode code sent to the module
+    int wMBusRadioChannel = 0;                          // channel index 0..8
     std::string decimal_separator = ".";
 };
 
@@ -72,11 +88,24 @@ public:
     // Why the last Start_Scan did not start (the transport's reason).
     std::string start_error() const;
 
+    // Starts wireless reception: the converter's configuration mode, the radio
+    // module's set-up, then every telegram heard goes into `slaves` (cleared
+    // by the caller) until a stop or abort request. Both must outlive it.
+    StartResult Start_Scan_Wireless(const WirelessSettings& settings, WirelessSlaves& slaves, ScanListener& listener);
+    // Loads the key of the slave at `index` into the radio module. Taken only
+    // while the module is receiving and no other key is being loaded; the
+    // slave then keeps the key (Enable_Key). False: nothing changed.
+    bool Insert_Wireless_Key(std::size_t index, const std::array<std::uint8_t, 16>& key);
+    // The module has been set up and datagrams are telegrams.
+    bool Wireless_Receive_Message() const { return wireless_receive_.load(std::memory_order_acquire); }
+
     void Stop_Scan();  // honoured at the next address or digit
     void Abort_Scan(); // honoured at once: the scan goes to its ending steps
 
     bool InScan() const { return FInScan.load(std::memory_order_acquire); }
-    // -1 before any scan, 1 normal, 2 the converter did not enter analyzer mode.
+    // -1 before any scan, 1 normal, 2 the converter did not enter analyzer or
+    // configuration mode (or the radio module refused its set-up), 3 the
+    // converter's radio module is one this program cannot receive with.
     int Result() const { return FResult.load(std::memory_order_acquire); }
     // The local port of the running (or last) scan.
     std::uint16_t local_port() const { return bound_port_.load(std::memory_order_acquire); }
@@ -88,6 +117,9 @@ private:
     void thread_main();
     void run_wired();
     void step_wired();
+    void run_wireless();
+    void step_wireless();
+    void take_telegram(std::size_t size);
     // Drops what is queued, then sends and notes the time of sending.
     void send(std::span<const std::uint8_t> bytes, std::uint32_t timeout_ms);
     void send_text(std::string_view text, std::uint32_t timeout_ms);
@@ -142,6 +174,19 @@ private:
     int Sec_Add_Next_Step = 0;
     int Phase_Scan_Sec_Add = 0;
     int Count_Disable_Analyzer = 0;
+
+    // Wireless reception.
+    std::atomic<bool> wireless_receive_{false}; // Wireless_Receive_Message
+    WirelessSettings wireless_settings_;
+    WirelessSlaves* wireless_ = nullptr;
+    TRadioModule RadioModule = rmTelit;
+    std::vector<std::string> commands_; // the command sequence being sent
+    std::size_t Index_Key_Send = 0;     // next of commands_
+    // Guarded by mutex_: the module receives and takes a key; a key waits.
+    bool receiving_ = false;
+    bool key_request_ = false;
+    std::array<std::uint8_t, 16> Wireless_Key{};
+    std::size_t Wireless_Key_Index = 0;
 };
 
 } // namespace tessera::mbus

@@ -35,6 +35,33 @@ void add(pugi::xml_node node, const char* name, const std::string& value)
 
 void add(pugi::xml_node node, const char* name, std::int64_t value) { add(node, name, std::to_string(value)); }
 
+void add_variables(pugi::xml_node node, const std::vector<TVariable_MBus>& records, std::int64_t& register_number)
+{
+    std::int64_t position = 1;
+    for (const TVariable_MBus& r : records) {
+        const RecordRegisters reg = record_registers(r);
+        pugi::xml_node var = node.append_child(std::string(kMBusVariableElement).c_str());
+        add(var, "Enable", r.Enable ? "1" : "0");
+        add(var, "Position", position++);
+        add(var, "Desc", r.Desc_Type_Data + " (U" + std::to_string(r.device) + 'S' +
+                             std::to_string(r.storage_number) + 'T' + std::to_string(r.tarif) + ')');
+        add(var, "Type", r.type_data < 0 ? kTypeNone : static_cast<std::uint16_t>(r.type_data));
+        add(var, "VIF_ASCII", r.type_data == kTypeVifAscii ? r.VIF_ASCII : std::string());
+        add(var, "Fun_Field", function_field_index(r.function_fild));
+        add(var, "Length", r.dimension == kDataFieldVariable ? r.nbyte : 0);
+        add(var, "ModReg", register_number);
+        add(var, "Dim", reg.dim);
+        add(var, "Unit", r.device);
+        add(var, "StoNumber", static_cast<std::int64_t>(r.storage_number));
+        add(var, "Tariff", r.tarif);
+        add(var, "VIFE", r.Type_Data_Vife);
+        add(var, "ModScale", "0");
+        add(var, "BCDtoINT", "0");
+        add(var, "SWAP", "0");
+        register_number += reg.step;
+    }
+}
+
 } // namespace
 
 RecordRegisters record_registers(const TVariable_MBus& record)
@@ -78,13 +105,12 @@ bool slave_ticked(const TSlave_MBus& slave)
            std::all_of(slave.List_Var.begin(), slave.List_Var.end(), [](const TVariable_MBus& r) { return r.Enable; });
 }
 
-SaveResult save_wired_scan(const std::vector<TSlave_MBus>& slaves, const TSaveConfXML& p)
-{
-    SaveResult result;
-    if (slaves.empty())
-        return result;
+namespace {
 
-    pugi::xml_document doc;
+// The document the nodes go into: a new one, or for appending the existing
+// one with its comments. Empty root: the failure is in `result`.
+pugi::xml_node open_target(pugi::xml_document& doc, const TSaveConfXML& p, SaveResult& result)
+{
     pugi::xml_node root;
     if (p.Append) {
         // Comments are kept: the document stays as it was, only longer.
@@ -92,7 +118,7 @@ SaveResult save_wired_scan(const std::vector<TSlave_MBus>& slaves, const TSaveCo
         if (loaded.status == LoadedDocument::Status::Malformed || (loaded.ok() && !loaded.root())) {
             result.outcome = SaveOutcome::Failed;
             result.error = p.File_Name.string() + ": " + (loaded.error.empty() ? "no root element" : loaded.error);
-            return result;
+            return {};
         }
         if (loaded.ok()) {
             doc.reset(loaded.doc);
@@ -104,7 +130,34 @@ SaveResult save_wired_scan(const std::vector<TSlave_MBus>& slaves, const TSaveCo
     }
     if (!root)
         root = doc.append_child(std::string(kMBusRoot).c_str());
+    return root;
+}
 
+SaveResult write_target(const pugi::xml_document& doc, const TSaveConfXML& p)
+{
+    SaveResult result;
+    try {
+        save_document(doc, p.File_Name);
+    } catch (const std::exception& e) {
+        result.outcome = SaveOutcome::Failed;
+        result.error = e.what();
+        return result;
+    }
+    result.outcome = SaveOutcome::Written;
+    return result;
+}
+
+} // namespace
+
+SaveResult save_wired_scan(const std::vector<TSlave_MBus>& slaves, const TSaveConfXML& p)
+{
+    SaveResult result;
+    if (slaves.empty())
+        return result;
+    pugi::xml_document doc;
+    pugi::xml_node root = open_target(doc, p, result);
+    if (!root)
+        return result;
     std::int64_t register_number = p.Mod_Start;
     for (const TSlave_MBus& slave : slaves) {
         pugi::xml_node node = root.append_child(std::string(kMBusNodeElement).c_str());
@@ -116,40 +169,43 @@ SaveResult save_wired_scan(const std::vector<TSlave_MBus>& slaves, const TSaveCo
         add(node, "Send_SND_NKE", p.SND_NKE ? "1" : "0");
         add(node, "Reset_App", p.Reset_App ? "1" : "0");
         add(node, "Cut_After", p.Cut_After);
-        std::int64_t position = 1;
-        for (const TVariable_MBus& r : slave.List_Var) {
-            const RecordRegisters reg = record_registers(r);
-            pugi::xml_node var = node.append_child(std::string(kMBusVariableElement).c_str());
-            add(var, "Enable", r.Enable ? "1" : "0");
-            add(var, "Position", position++);
-            add(var, "Desc", r.Desc_Type_Data + " (U" + std::to_string(r.device) + 'S' +
-                                 std::to_string(r.storage_number) + 'T' + std::to_string(r.tarif) + ')');
-            add(var, "Type", r.type_data < 0 ? kTypeNone : static_cast<std::uint16_t>(r.type_data));
-            add(var, "VIF_ASCII", r.type_data == kTypeVifAscii ? r.VIF_ASCII : std::string());
-            add(var, "Fun_Field", function_field_index(r.function_fild));
-            add(var, "Length", r.dimension == kDataFieldVariable ? r.nbyte : 0);
-            add(var, "ModReg", register_number);
-            add(var, "Dim", reg.dim);
-            add(var, "Unit", r.device);
-            add(var, "StoNumber", static_cast<std::int64_t>(r.storage_number));
-            add(var, "Tariff", r.tarif);
-            add(var, "VIFE", r.Type_Data_Vife);
-            add(var, "ModScale", "0");
-            add(var, "BCDtoINT", "0");
-            add(var, "SWAP", "0");
-            register_number += reg.step;
-        }
+        add_variables(node, slave.List_Var, register_number);
     }
+    return write_target(doc, p);
+}
 
-    try {
-        save_document(doc, p.File_Name);
-    } catch (const std::exception& e) {
-        result.outcome = SaveOutcome::Failed;
-        result.error = e.what();
+SaveResult save_wireless_scan(const std::vector<TSlave_wMBus>& slaves, const TSaveConfXML& p)
+{
+    SaveResult result;
+    if (slaves.empty())
         return result;
+    pugi::xml_document doc;
+    pugi::xml_node root = open_target(doc, p, result);
+    if (!root)
+        return result;
+    std::int64_t register_number = p.Mod_Start;
+    for (const TSlave_wMBus& slave : slaves) {
+        pugi::xml_node node = root.append_child(std::string(kMBusNodeElement).c_str());
+        add(node, "Node_Enable", slave.Enable ? "1" : "0");
+        add(node, "ID_Primary", "1");
+        add(node, "ID_Secondary", "1");
+        add(node, "Node_ID_Type", "0");
+        add(node, "Descrizione", slave.ALA_Manu_str);
+        add(node, "Send_SND_NKE", "0");
+        add(node, "Reset_App", "0");
+        add(node, "Cut_After", "3");
+        add(node, "MBus_Type", "0");
+        add(node, "wMBus_ManID", slave.ALA_Manufacturer);
+        add(node, "wMBus_Add", static_cast<std::int32_t>(slave.ALA_Address));
+        add(node, "wMBus_Ver", slave.ALA_Version);
+        add(node, "wMBus_DevType", slave.ALA_DeviceType);
+        add(node, "wMBus_En_Key", slave.Enable_Key ? "1" : "0");
+        // The converter decrypts with these; a node saved without a key gets zeros.
+        for (std::size_t i = 0; i < slave.Key.size(); ++i)
+            add(node, ("wMBus_Key_" + std::to_string(i + 1)).c_str(), slave.Enable_Key ? slave.Key[i] : 0);
+        add_variables(node, slave.List_Var, register_number);
     }
-    result.outcome = SaveOutcome::Written;
-    return result;
+    return write_target(doc, p);
 }
 
 } // namespace tessera::mbus

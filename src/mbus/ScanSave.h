@@ -1,6 +1,6 @@
 #pragma once
 
-// Saving a wired scan as the project's M-Bus network document: one "Nodo"
+// Saving a wired scan or a wireless reception as the project's M-Bus network document: one "Nodo"
 // per scanned meter with one "Variabile" per decoded record, replacing the
 // document or appended to it.
 
@@ -47,5 +47,8 @@ struct SaveResult {
 // Writes the document. Nothing is written for an empty slave list, nor when
 // the document to append to cannot be read.
 SaveResult save_wired_scan(const std::vector<TSlave_MBus>& slaves, const TSaveConfXML& parameters);
+// The same for meters heard by wireless reception: wireless nodes identified
+// by their application-layer address, with the key entered for them.
+SaveResult save_wireless_scan(const std::vector<TSlave_wMBus>& slaves, const TSaveConfXML& parameters);
 
 } // namespace tessera::mbus

@@ -70,4 +70,49 @@ std::array<std::string, 12> record_details(const TVariable_MBus& r)
     };
 }
 
+namespace {
+
+std::string hex_digits(std::uint32_t value, int digits)
+{
+    constexpr char hex[] = "0123456789ABCDEF";
+    std::string s(static_cast<std::size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, value >>= 4)
+        s[static_cast<std::size_t>(i)] = hex[value & 0x0F];
+    return s;
+}
+
+std::string manufacturer_cell(const std::string& letters, std::uint16_t code)
+{
+    return letters + '(' + hex_digits(code, 4) + ')';
+}
+
+std::string byte_cell(std::uint8_t value) { return std::to_string(value) + " (" + hex_digits(value, 2) + ')'; }
+
+} // namespace
+
+std::string hex8(std::uint32_t value) { return hex_digits(value, 8); }
+
+std::array<std::string, 12> wireless_grid_cells(const TSlave_wMBus& s, std::size_t index)
+{
+    return {std::to_string(index + 1),
+            s.DateTime,
+            "0x" + hex_digits(s.Message_Type, 2),
+            manufacturer_cell(s.LLA_Manu_str, s.LLA_Manufacturer),
+            hex8(s.LLA_Address),
+            byte_cell(s.LLA_Version),
+            byte_cell(s.LLA_DeviceType),
+            manufacturer_cell(s.ALA_Manu_str, s.ALA_Manufacturer),
+            hex8(s.ALA_Address),
+            byte_cell(s.ALA_Version),
+            byte_cell(s.ALA_DeviceType),
+            std::to_string(s.RSSI)};
+}
+
+std::string wireless_slave_line(const TSlave_wMBus& s)
+{
+    return "Manufacturer = " + s.ALA_Manu_str + " - Address = " + hex8(s.ALA_Address) +
+           " - Version = " + std::to_string(s.ALA_Version) + " - Device Type = " + std::to_string(s.ALA_DeviceType) +
+           " - " + (s.Cripted ? "CRIPTED!!" : "");
+}
+
 } // namespace tessera::mbus

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,7 @@ struct TSlave_wMBus {
     std::uint8_t ALA_Version = 0;
     std::uint8_t ALA_DeviceType = 0;
     std::int8_t RSSI = 0;
-    std::string DateTime;
+    std::string DateTime; // reception of the telegram the records came from
     bool Cripted = false;
     bool Enable = true;
     bool Enable_Key = false;
@@ -49,12 +50,36 @@ struct TSlave_wMBus {
     void* Node = nullptr;
 };
 
+// The meters heard. One lock guards the list and every slave's records; the
+// receiving engine, key loading and the window take it for each access.
+class WirelessSlaves {
+public:
+    std::unique_lock<std::mutex> lock() const { return std::unique_lock(mutex_); }
+    // Only with the lock held.
+    std::vector<TSlave_wMBus>& list() { return slaves_; }
+    const std::vector<TSlave_wMBus>& list() const { return slaves_; }
+    void clear()
+    {
+        auto guard = lock();
+        slaves_.clear();
+    }
+    std::vector<TSlave_wMBus> snapshot() const
+    {
+        auto guard = lock();
+        return slaves_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<TSlave_wMBus> slaves_;
+};
+
 // The two lists of scanned meters the program keeps from start-up on. The
 // wired list is written only by a running scan and read by others only once
 // the scan has ended.
 struct ScanLists {
     std::vector<TSlave_MBus> wired;
-    std::vector<TSlave_wMBus> wireless;
+    WirelessSlaves wireless;
 };
 
 // Name of a medium code of the fixed header.

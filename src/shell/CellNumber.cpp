@@ -8,6 +8,9 @@ namespace tessera {
 
 std::optional<std::int64_t> cell_integer(std::string_view text, CellWidth width)
 {
+    if (std::int64_t value = 0; short_decimal(text, value))
+        return value;
+
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ')
         ++i;

@@ -13,7 +13,10 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QCursor>
+#include <QScreen>
 #include <QStyledItemDelegate>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -27,7 +30,10 @@
 #include "mbus/ScanSave.h"
 #include "mbus/ScanTexts.h"
 #include "platform/SerialPorts.h"
+#include "mbus/WirelessTelegram.h"
 #include "ui/Header.h"
+#include "ui/InsertKeyWirelessDialog.h"
+#include "ui/WirelessGridModel.h"
 #include "ui/Text.h"
 
 namespace tessera::ui {
@@ -66,7 +72,13 @@ constexpr int kEntrySaved = 1230;
 constexpr int kEntryMethod = 1231;
 constexpr int kEntryWired = 1232;
 constexpr int kEntryWireless = 1233;
+constexpr int kEntryMode = 1234;
+constexpr int kEntryChannel = 1235;
+constexpr int kEntryPort = 1236;
 constexpr int kEntryAddToFile = 1237;
+constexpr int kEntryBadPort = 1238;
+constexpr int kEntryModuleNotSupported = 1242;
+constexpr int kEntryKeyNotLoaded = 1243;
 constexpr int kEntryBadAddress = 1239;
 constexpr int kEntryNoPort = 1240;
 constexpr int kEntryComRefresh = 1241;
@@ -155,6 +167,16 @@ TFScanDecode::TFScanDecode(AppState& state, QWidget* parent, std::unique_ptr<Udp
       L_Cut_After_(new QLabel(this)),
       E_Opt_Cut_After_(new QLineEdit(QStringLiteral("3"), this)),
       wired_box_(new QWidget(this)),
+      L_Port_(new QLabel(this)),
+      E_Port_(new QLineEdit(QString::number(mbus::kDefaultWirelessPort), this)),
+      port_row_(new QWidget(this)),
+      L_Comm_W_(heading(this)),
+      L_Mode_(new QLabel(this)),
+      CB_wMBus_Mode_(new QComboBox(this)),
+      L_Channel_(new QLabel(this)),
+      CB_wMBus_Radio_Channel_(new QComboBox(this)),
+      wireless_box_(new QWidget(this)),
+      settings_box_(new QWidget(this)),
       method_row_(new QWidget(this)),
       scan_by_row_(new QWidget(this)),
       Btn_StartScan_(new QPushButton(this)),
@@ -169,6 +191,11 @@ TFScanDecode::TFScanDecode(AppState& state, QWidget* parent, std::unique_ptr<Udp
       L_NumSlavesValue_(heading(this)),
       TR_Results_(new QTreeWidget(this)),
       results_box_(new QWidget(this)),
+      grid_model_(new WirelessGridModel(this)),
+      ASG_Wireless_(new QTableView(this)),
+      VST_Wireless_(new QTreeWidget(this)),
+      wireless_results_(new QWidget(this)),
+      key_dialog_(new TFInsertKeyWireless(state, this)),
       T_InScan_(new QTimer(this))
 {
     setObjectName(QStringLiteral("TFScanDecode"));
@@ -185,7 +212,9 @@ TFScanDecode::TFScanDecode(AppState& state, QWidget* parent, std::unique_ptr<Udp
         {Btn_SaveConf_, "Btn_SaveConf"},       {L_InProgress_, "L_InProgress"},
         {L_ListDevice_, "L_ListDevice"},       {LB_Devices_, "LB_Devices"},
         {L_NumSlaves_, "L_NumSlaves"},         {L_NumSlavesValue_, "L_NumSlavesValue"},
-        {TR_Results_, "TR_Results"},
+        {TR_Results_, "TR_Results"},           {E_Port_, "E_Port"},
+        {CB_wMBus_Mode_, "CB_wMBus_Mode"},     {CB_wMBus_Radio_Channel_, "CB_wMBus_Radio_Channel"},
+        {ASG_Wireless_, "ASG_Wireless"},       {VST_Wireless_, "VST_Wireless"},
     };
     for (const auto& [widget, name] : names)
         widget->setObjectName(QString::fromLatin1(name));
@@ -254,20 +283,45 @@ TFScanDecode::TFScanDecode(AppState& state, QWidget* parent, std::unique_ptr<Udp
     wired->addLayout(cut, 6, 1);
     wired->setColumnStretch(1, 1);
 
+    // Wireless: the converter's port, the radio mode and channel.
+    auto* port = new QHBoxLayout(port_row_);
+    port->setContentsMargins(0, 0, 0, 0);
+    L_Port_->setMinimumWidth(L_IP_->minimumWidth());
+    port->addWidget(L_Port_);
+    E_Port_->setMaxLength(6);
+    E_Port_->setFixedWidth(E_Port_->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12);
+    port->addWidget(E_Port_);
+    port->addStretch(1);
+    for (const std::string_view mode : mbus::kWirelessModeNames)
+        CB_wMBus_Mode_->addItem(qtext(mode));
+    for (const std::string_view channel : mbus::kRadioChannelNames)
+        CB_wMBus_Radio_Channel_->addItem(qtext(channel));
+    auto* radio = new QGridLayout(wireless_box_);
+    radio->setContentsMargins(0, 8, 0, 0);
+    L_Mode_->setMinimumWidth(L_IP_->minimumWidth());
+    radio->addWidget(L_Comm_W_, 0, 0, 1, 2);
+    radio->addWidget(L_Mode_, 1, 0);
+    radio->addWidget(CB_wMBus_Mode_, 1, 1);
+    radio->addWidget(L_Channel_, 2, 0);
+    radio->addWidget(CB_wMBus_Radio_Channel_, 2, 1);
+    radio->setColumnStretch(1, 1);
+
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {Btn_StartScan_, Btn_StopScan_, Btn_AbortScan_, Btn_NewScan_, Btn_SaveConf_})
         buttons->addWidget(b);
     buttons->addStretch(1);
 
-    auto* settings = new QVBoxLayout;
+    auto* settings = new QVBoxLayout(settings_box_);
+    settings->setContentsMargins(0, 0, 0, 0);
     settings->addWidget(method_row_);
     settings->addWidget(scan_by_row_);
     settings->addWidget(hardware_row);
     settings->addWidget(ip_row_);
+    settings->addWidget(port_row_);
     settings->addWidget(com_row_);
     settings->addWidget(wired_box_);
+    settings->addWidget(wireless_box_);
     settings->addStretch(1);
-    settings->addLayout(buttons);
 
     // Results column: the device list while scanning, the result tree after.
     LB_Devices_->setItemDelegate(new DeviceLineDelegate(LB_Devices_));
@@ -295,16 +349,40 @@ TFScanDecode::TFScanDecode(AppState& state, QWidget* parent, std::unique_ptr<Udp
     results->addWidget(TR_Results_, 1);
     results_box_->setMinimumSize(560, 420);
 
+    // Wireless results: the grid of meters heard over the tree of the chosen one.
+    ASG_Wireless_->setModel(grid_model_);
+    ASG_Wireless_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ASG_Wireless_->setSelectionMode(QAbstractItemView::SingleSelection);
+    ASG_Wireless_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ASG_Wireless_->verticalHeader()->hide();
+    // Columns as wide as their texts, at every scale.
+    ASG_Wireless_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    ASG_Wireless_->setMinimumHeight(ASG_Wireless_->fontMetrics().height() * 8);
+    VST_Wireless_->setHeaderHidden(true);
+    VST_Wireless_->setColumnCount(1);
+    VST_Wireless_->setUniformRowHeights(true);
+    VST_Wireless_->setTextElideMode(Qt::ElideNone);
+    VST_Wireless_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    VST_Wireless_->header()->setStretchLastSection(false);
+    auto* wireless_results = new QVBoxLayout(wireless_results_);
+    wireless_results->setContentsMargins(0, 0, 0, 0);
+    wireless_results->addWidget(ASG_Wireless_, 1);
+    wireless_results->addWidget(VST_Wireless_, 1);
+    wireless_results_->setMinimumSize(1000, 480);
+
     auto* body = new QHBoxLayout;
-    body->setContentsMargins(16, 12, 16, 12);
+    body->setContentsMargins(16, 12, 16, 0);
     body->setSpacing(16);
-    body->addLayout(settings);
+    body->addWidget(settings_box_);
     body->addWidget(results_box_, 1);
+    body->addWidget(wireless_results_, 1);
+    buttons->setContentsMargins(16, 8, 16, 12);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(header_);
     layout->addLayout(body, 1);
+    layout->addLayout(buttons);
 
     for (QPushButton* b : {Btn_StartScan_, Btn_StopScan_, Btn_AbortScan_, Btn_NewScan_, Btn_SaveConf_})
         connect(b, &QPushButton::clicked, this, [this, b] { BtnClick(b); });
@@ -319,6 +397,11 @@ TFScanDecode::TFScanDecode(AppState& state, QWidget* parent, std::unique_ptr<Udp
     connect(bridge_, &ScanReportBridge::report, this, &TFScanDecode::add_report, Qt::QueuedConnection);
     connect(bridge_, &ScanReportBridge::ended, this, &TFScanDecode::poll_scan, Qt::QueuedConnection);
     connect(TR_Results_, &QTreeWidget::itemChanged, this, [this] { store_ticks(); });
+    connect(bridge_, &ScanReportBridge::wirelessSlave, this, &TFScanDecode::update_wireless, Qt::QueuedConnection);
+    connect(ASG_Wireless_, &QTableView::clicked, this, [this](const QModelIndex& i) { show_wireless_tree(i.row()); });
+    connect(ASG_Wireless_, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { insert_key(i.row()); });
+    connect(VST_Wireless_, &QTreeWidget::itemChanged, this,
+            [this](QTreeWidgetItem* item) { store_wireless_tick(item); });
     T_InScan_->setInterval(kPollMs);
     connect(T_InScan_, &QTimer::timeout, this, &TFScanDecode::poll_scan);
 
@@ -351,6 +434,11 @@ void TFScanDecode::Set_Lang()
     CB_Opt_App_Reset_->setText(qcaption(state_.text(kEntryAppReset)));
     CB_Opt_SND_NKE_->setText(qcaption(state_.text(kEntrySndNke)));
     L_Cut_After_->setText(t(kEntryCutAfter));
+    L_Port_->setText(t(kEntryPort));
+    L_Comm_W_->setText(t(kEntryCommParams));
+    L_Mode_->setText(t(kEntryMode));
+    L_Channel_->setText(t(kEntryChannel));
+    key_dialog_->Set_Lang();
     L_InProgress_->setText(t(kEntryInProgress));
     L_ListDevice_->setText(t(kEntryListDevice));
     L_NumSlaves_->setText(t(kEntryNumSlaves));
@@ -364,9 +452,6 @@ void TFScanDecode::Set_Lang()
     const QSignalBlocker b1(CB_ScanMethod_), b2(CB_ScanBy_), b3(CB_HardwareType_);
     CB_ScanMethod_->clear();
     CB_ScanMethod_->addItems({t(kEntryWired), t(kEntryWireless)});
-    // Wireless reception runs on the same window and engine; it is not offered yet.
-    if (auto* model = qobject_cast<QStandardItemModel*>(CB_ScanMethod_->model()))
-        model->item(1)->setEnabled(false);
     CB_ScanMethod_->setCurrentIndex(0);
     CB_ScanBy_->clear();
     CB_ScanBy_->addItems({t(kEntryPrimary), t(kEntrySecondary)});
@@ -397,9 +482,13 @@ void TFScanDecode::layout_settings()
     scan_by_row_->setVisible(wired);
     const bool ethernet = CB_HardwareType_->currentIndex() != 1;
     ip_row_->setVisible(ethernet);
+    port_row_->setVisible(ethernet && !wired);
     com_row_->setVisible(!ethernet);
     wired_box_->setVisible(wired);
+    wireless_box_->setVisible(!wired);
 }
+
+bool TFScanDecode::wireless_method() const { return CB_ScanMethod_->currentIndex() == 1; }
 
 void TFScanDecode::set_state(int state)
 {
@@ -411,16 +500,20 @@ void TFScanDecode::set_state(int state)
         CB_HardwareType_->setEnabled(false);
     }
     layout_settings();
-    const bool running = state == 2;
+    const bool running = state == 2 || state == 4;
+    const bool wireless = state == 4 || state == 5;
     for (QWidget* w : {static_cast<QWidget*>(method_row_), static_cast<QWidget*>(scan_by_row_), ip_row_,
-                       static_cast<QWidget*>(wired_box_)})
+                       static_cast<QWidget*>(wired_box_), port_row_, wireless_box_})
         w->setEnabled(!running);
+    // The wireless grid needs the width: the settings give way to it.
+    settings_box_->setVisible(!wireless);
     Btn_StartScan_->setVisible(state == 1);
     Btn_StopScan_->setVisible(running);
     Btn_AbortScan_->setVisible(running);
-    Btn_NewScan_->setVisible(state == 3);
-    Btn_SaveConf_->setVisible(state == 3);
-    results_box_->setVisible(state != 1);
+    Btn_NewScan_->setVisible(state == 3 || state == 5);
+    Btn_SaveConf_->setVisible(state == 3 || state == 5);
+    results_box_->setVisible(state == 2 || state == 3);
+    wireless_results_->setVisible(wireless);
     L_ListDevice_->setVisible(running);
     L_InProgress_->setVisible(running);
     LB_Devices_->setVisible(running);
@@ -451,12 +544,22 @@ void TFScanDecode::clear_results()
         TR_Results_->clear();
     }
     state_.scan_lists.wired.clear();
+    {
+        const QSignalBlocker block(VST_Wireless_);
+        VST_Wireless_->clear();
+    }
+    grid_model_->clear();
+    state_.scan_lists.wireless.clear();
 }
 
 void TFScanDecode::Start_Scan()
 {
     if (TR_ScanDecode_->InScan()) {
         state_.boxes.error(this, state_.text(kEntryBusy));
+        return;
+    }
+    if (wireless_method()) {
+        Start_Wireless();
         return;
     }
     clear_results();
@@ -492,8 +595,158 @@ void TFScanDecode::Start_Scan()
         return;
     }
     scanning_ = true;
+    wireless_ = false;
     set_state(2);
     T_InScan_->start();
+}
+
+void TFScanDecode::Start_Wireless()
+{
+    // The port is checked before anything is released or sent.
+    const int port = number_or(E_Port_->text(), -1);
+    if (port < 0 || port > 65535) {
+        state_.boxes.error(this, state_.text(kEntryBadPort));
+        return;
+    }
+    clear_results();
+
+    mbus::WirelessSettings s;
+    s.Select_Hardware = mbus::shEthernet;
+    std::string address;
+    for (std::size_t i = 0; i < E_IP_.size(); ++i)
+        address += (i ? "." : "") + E_IP_[i]->text().trimmed().toStdString();
+    s.IP_Address = address;
+    s.Port_Wireless = static_cast<std::uint16_t>(port);
+    // The program's own port is the scan's local port setting.
+    s.local_port = state_.settings.MBusLocalPort;
+    const int mode = std::max(0, CB_wMBus_Mode_->currentIndex());
+    s.wMBusMode = mbus::kWirelessModeCodes[static_cast<std::size_t>(mode)];
+    s.wMBusRadioChannel = std::max(0, CB_wMBus_Radio_Channel_->currentIndex());
+    s.decimal_separator = QLocale().decimalPoint().toStdString();
+
+    switch (TR_ScanDecode_->Start_Scan_Wireless(s, state_.scan_lists.wireless, *bridge_)) {
+    case mbus::TMBusScanDecode::StartResult::Started:
+        break;
+    case mbus::TMBusScanDecode::StartResult::Busy:
+        state_.boxes.error(this, state_.text(kEntryBusy));
+        return;
+    case mbus::TMBusScanDecode::StartResult::TransportFailed:
+        state_.boxes.error(this, state_.text(kEntryNoPort) + TR_ScanDecode_->start_error());
+        return;
+    case mbus::TMBusScanDecode::StartResult::BadSettings: // port 0: no converter listens there
+        state_.boxes.error(this, state_.text(kEntryBadPort));
+        return;
+    default:
+        state_.boxes.error(this, state_.text(kEntryBadAddress) + address);
+        return;
+    }
+    scanning_ = true;
+    wireless_ = true;
+    set_state(4);
+    T_InScan_->start();
+}
+
+void TFScanDecode::update_wireless(quint64 index)
+{
+    mbus::TSlave_wMBus slave;
+    {
+        auto guard = state_.scan_lists.wireless.lock();
+        const auto& list = state_.scan_lists.wireless.list();
+        if (index >= list.size())
+            return; // cleared since
+        slave = list[static_cast<std::size_t>(index)];
+    }
+    grid_model_->set_slave(static_cast<std::size_t>(index), slave);
+}
+
+void TFScanDecode::show_wireless_results()
+{
+    grid_model_->clear();
+    const std::vector<mbus::TSlave_wMBus> slaves = state_.scan_lists.wireless.snapshot();
+    for (std::size_t i = 0; i < slaves.size(); ++i)
+        grid_model_->set_slave(i, slaves[i]);
+    wireless_ = true;
+    set_state(5);
+}
+
+void TFScanDecode::show_wireless_tree(int row)
+{
+    mbus::TSlave_wMBus slave;
+    {
+        auto guard = state_.scan_lists.wireless.lock();
+        const auto& list = state_.scan_lists.wireless.list();
+        if (row < 0 || row >= static_cast<int>(list.size()))
+            return; // the empty row
+        slave = list[static_cast<std::size_t>(row)];
+    }
+    const QSignalBlocker block(VST_Wireless_);
+    VST_Wireless_->clear();
+    const QStyle* style = this->style();
+    auto* top = new QTreeWidgetItem(VST_Wireless_, {qtext(mbus::wireless_slave_line(slave))});
+    top->setIcon(0, style->standardIcon(QStyle::SP_DriveNetIcon));
+    top->setData(0, Qt::UserRole, row);
+    top->setFlags(top->flags() | Qt::ItemIsUserCheckable);
+    top->setCheckState(0, slave.Enable ? Qt::Checked : Qt::Unchecked);
+    for (std::size_t j = 0; j < slave.List_Var.size(); ++j) {
+        const mbus::TVariable_MBus& record = slave.List_Var[j];
+        auto* item = new QTreeWidgetItem(top, {qtext(mbus::record_line(record))});
+        item->setIcon(0, style->standardIcon(QStyle::SP_FileIcon));
+        item->setData(0, Qt::UserRole, static_cast<int>(j));
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, record.Enable ? Qt::Checked : Qt::Unchecked);
+        for (const std::string& detail : mbus::record_details(record)) {
+            auto* line = new QTreeWidgetItem(item, {qtext(detail)});
+            line->setIcon(0, style->standardIcon(QStyle::SP_FileDialogInfoView));
+            line->setFlags(line->flags() & ~Qt::ItemIsUserCheckable);
+        }
+    }
+    top->setExpanded(true);
+}
+
+// A tick in the wireless tree into the list (the mixed state changes nothing).
+void TFScanDecode::store_wireless_tick(QTreeWidgetItem* item)
+{
+    if (item == nullptr || !(item->flags() & Qt::ItemIsUserCheckable))
+        return;
+    const Qt::CheckState tick = item->checkState(0);
+    if (tick == Qt::PartiallyChecked)
+        return;
+    QTreeWidgetItem* top = item->parent() ? item->parent() : item;
+    const int slave_index = top->data(0, Qt::UserRole).toInt();
+    auto guard = state_.scan_lists.wireless.lock();
+    auto& list = state_.scan_lists.wireless.list();
+    if (slave_index < 0 || slave_index >= static_cast<int>(list.size()))
+        return;
+    mbus::TSlave_wMBus& slave = list[static_cast<std::size_t>(slave_index)];
+    if (item == top) {
+        slave.Enable = tick == Qt::Checked;
+        return;
+    }
+    const int record = item->data(0, Qt::UserRole).toInt();
+    // The records may have been replaced by a newer telegram since.
+    if (record >= 0 && record < static_cast<int>(slave.List_Var.size()))
+        slave.List_Var[static_cast<std::size_t>(record)].Enable = tick == Qt::Checked;
+}
+
+void TFScanDecode::insert_key(int row)
+{
+    if (!grid_model_->encrypted(row))
+        return;
+    // At the mouse pointer, moved left and up as far as needed to stay inside the window.
+    key_dialog_->FormShow();
+    key_dialog_->adjustSize();
+    QPoint at = QCursor::pos();
+    const QRect window = frameGeometry();
+    const QSize size = key_dialog_->frameGeometry().size();
+    at.setX(std::max(window.left(), std::min(at.x(), window.right() - size.width())));
+    at.setY(std::max(window.top(), std::min(at.y(), window.bottom() - size.height())));
+    key_dialog_->move(at);
+    if (key_dialog_->exec() != QDialog::Accepted)
+        return;
+    const std::array<std::uint8_t, 16> key = key_dialog_->key();
+    key_dialog_->forget();
+    if (!TR_ScanDecode_->Insert_Wireless_Key(static_cast<std::size_t>(row), key))
+        state_.boxes.warning(this, state_.text(kEntryKeyNotLoaded));
 }
 
 void TFScanDecode::add_report(int kind, quint32 value, int found, int scan)
@@ -522,6 +775,11 @@ void TFScanDecode::finish_scan()
     if (TR_ScanDecode_->Result() == 2) {
         state_.boxes.error(this, state_.text(kEntryNoAnalyzer));
         set_state(1);
+    } else if (TR_ScanDecode_->Result() == 3) {
+        state_.boxes.error(this, state_.text(kEntryModuleNotSupported));
+        set_state(1);
+    } else if (wireless_) {
+        set_state(5);
     } else {
         build_tree();
         set_state(3);
@@ -582,7 +840,9 @@ void TFScanDecode::New_Scan()
 
 void TFScanDecode::Save_Conf()
 {
-    if (state_.scan_lists.wired.empty() || FileName_MBus.empty())
+    const std::vector<mbus::TSlave_wMBus> heard =
+        wireless_ ? state_.scan_lists.wireless.snapshot() : std::vector<mbus::TSlave_wMBus>{};
+    if ((wireless_ ? heard.empty() : state_.scan_lists.wired.empty()) || FileName_MBus.empty())
         return;
     store_ticks();
     mbus::TSaveConfXML p;
@@ -603,7 +863,16 @@ void TFScanDecode::Save_Conf()
     p.Reset_App = CB_Opt_App_Reset_->isChecked();
     p.Cut_After = number_or(E_Opt_Cut_After_->text(), kDefaultCutAfter);
     p.File_Name = FileName_MBus;
-    const mbus::SaveResult result = mbus::save_wired_scan(state_.scan_lists.wired, p);
+    if (wireless_) {
+        p.Index_Baud = 0;
+        p.Index_Par = 0;
+        p.Node_ID_Type = 0;
+        p.SND_NKE = false;
+        p.Reset_App = false;
+        p.Cut_After = kDefaultCutAfter;
+    }
+    const mbus::SaveResult result =
+        wireless_ ? mbus::save_wireless_scan(heard, p) : mbus::save_wired_scan(state_.scan_lists.wired, p);
     if (result.outcome == mbus::SaveOutcome::Written)
         state_.boxes.show(this, MsgIcon::Information, MsgButtons::Ok, state_.text(kEntrySaved));
     else if (result.outcome == mbus::SaveOutcome::Failed)

@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QTableView;
 class QTimer;
 class QToolButton;
 class QTreeWidget;
@@ -26,6 +27,8 @@ class QWidget;
 namespace tessera::ui {
 
 class HeaderBand;
+class TFInsertKeyWireless;
+class WirelessGridModel;
 
 // Carries the scan engine's reports from its thread to the window's, in
 // order, as queued signals.
@@ -40,16 +43,20 @@ public:
         emit report(kind, value, found, scan);
     }
     void Scan_Ended() override { emit ended(); }
+    // Made on the receiving thread.
+    void UpdateListWirelessSlave(std::size_t index) override { emit wirelessSlave(static_cast<quint64>(index)); }
 
 signals:
     void report(int kind, quint32 value, int found, int scan);
     void ended();
+    void wirelessSlave(quint64 index);
 };
 
-// The Scan & Decode window: scans the wired M-Bus behind a converter, shows
-// the meters found with their decoded records, and saves the ticked ones as
-// the project's M-Bus network. The scan runs on the engine's thread; the
-// window stays responsive and can stop or abort it.
+// The Scan & Decode window: scans the wired M-Bus behind a converter, or
+// listens to wireless meters through its radio module, shows the meters
+// found with their decoded records, and saves the ticked ones as the
+// project's M-Bus network. The scan runs on the engine's thread; the window
+// stays responsive and can stop or abort it.
 class TFScanDecode final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TFScanDecode)
@@ -75,7 +82,15 @@ public:
         build_tree();
         set_state(3);
     }
+    // The wireless list as after a reception (window checks, screenshots).
+    void show_wireless_results();
     int scan_state() const { return state_number_; }
+    // Shows the tree of the slave on grid row `row` (a click on the row).
+    void show_wireless_tree(int row);
+    // Asks for the key of the encrypted slave on grid row `row` (a double
+    // click on the row) and hands it to the engine.
+    void insert_key(int row);
+    TFInsertKeyWireless& key_dialog() { return *key_dialog_; }
     const mbus::TMBusScanDecode& engine() const { return *TR_ScanDecode_; }
 
 signals:
@@ -97,6 +112,10 @@ private:
     void build_tree();
     void clear_results();
     void store_ticks();
+    void Start_Wireless();
+    void update_wireless(quint64 index);
+    void store_wireless_tick(QTreeWidgetItem* item);
+    bool wireless_method() const;
 
     AppState& state_;
     SteadyClock clock_;
@@ -105,6 +124,7 @@ private:
     std::unique_ptr<mbus::TMBusScanDecode> TR_ScanDecode_;
     int state_number_ = 1;
     bool scanning_ = false;
+    bool wireless_ = false; // the running (or last) scan is a wireless reception
 
     HeaderBand* header_;
     QLabel* L_ScanMethod_;
@@ -131,6 +151,16 @@ private:
     QLabel* L_Cut_After_;
     QLineEdit* E_Opt_Cut_After_;
     QWidget* wired_box_;
+    QLabel* L_Port_;
+    QLineEdit* E_Port_;
+    QWidget* port_row_;
+    QLabel* L_Comm_W_;
+    QLabel* L_Mode_;
+    QComboBox* CB_wMBus_Mode_;
+    QLabel* L_Channel_;
+    QComboBox* CB_wMBus_Radio_Channel_;
+    QWidget* wireless_box_;
+    QWidget* settings_box_;
     QWidget* method_row_;
     QWidget* scan_by_row_;
 
@@ -147,6 +177,11 @@ private:
     QLabel* L_NumSlavesValue_;
     QTreeWidget* TR_Results_;
     QWidget* results_box_;
+    WirelessGridModel* grid_model_;
+    QTableView* ASG_Wireless_;
+    QTreeWidget* VST_Wireless_;
+    QWidget* wireless_results_;
+    TFInsertKeyWireless* key_dialog_;
     QTimer* T_InScan_;
 };
 

@@ -47,6 +47,23 @@ public:
         ended_ = true;
         cv_.notify_all();
     }
+    void UpdateListWirelessSlave(std::size_t index) override
+    {
+        std::lock_guard lock(mutex_);
+        telegrams_.push_back(index);
+        cv_.notify_all();
+    }
+    // Waits until `count` wireless telegrams were taken.
+    bool wait_telegrams(std::size_t count, std::chrono::seconds limit = std::chrono::seconds(60))
+    {
+        std::unique_lock lock(mutex_);
+        return cv_.wait_for(lock, limit, [&] { return telegrams_.size() >= count; });
+    }
+    std::vector<std::size_t> telegrams() const
+    {
+        std::lock_guard lock(mutex_);
+        return telegrams_;
+    }
     bool wait_ended(std::chrono::seconds limit = std::chrono::seconds(120))
     {
         std::unique_lock lock(mutex_);
@@ -71,6 +88,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     std::vector<Report> reports_;
+    std::vector<std::size_t> telegrams_;
     bool ended_ = false;
 };
 

@@ -179,3 +179,66 @@ TEST(ScanSave, DimensionAndRegisterStepByDataField)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScanSave, WirelessNodesCarryTheirIdentityAndKey)
+{
+    ScratchDir dir;
+    const auto file = dir / "M_Bus.xml";
+    TSlave_wMBus keyed;
+    keyed.ALA_Manu_str = "XYZ";
+    keyed.ALA_Manufacturer = 0x633A;
+    keyed.ALA_Address = 0x87654321; // above 2^31: written as a signed number
+    keyed.ALA_Version = 5;
+    keyed.ALA_DeviceType = 7;
+    keyed.LLA_Manufacturer = 0x0443; // the link layer is not saved
+    keyed.Enable_Key = true;
+    for (std::size_t i = 0; i < 16; ++i)
+        keyed.Key[i] = static_cast<std::uint8_t>(i * 16 + 1);
+    keyed.List_Var = {record(4, "Energy", 0)};
+    TSlave_wMBus plain;
+    plain.ALA_Manu_str = "ABC";
+    plain.ALA_Manufacturer = 0x0443;
+    plain.ALA_Address = 0x12345678;
+    plain.Enable = false;
+    plain.Key[0] = 9; // a key never confirmed is not saved
+    plain.List_Var = {record(2, "Volume", 3)};
+
+    ASSERT_EQ(save_wireless_scan({keyed, plain}, parameters(file, false)).outcome, SaveOutcome::Written);
+    std::string keys_keyed, keys_plain;
+    for (int i = 0; i < 16; ++i) {
+        keys_keyed += " wMBus_Key_" + std::to_string(i + 1) + "=\"" + std::to_string(i * 16 + 1) + '"';
+        keys_plain += " wMBus_Key_" + std::to_string(i + 1) + "=\"0\"";
+    }
+    const std::string common = R"x( ID_Primary="1" ID_Secondary="1" Node_ID_Type="0")x";
+    const std::string options = R"x( Send_SND_NKE="0" Reset_App="0" Cut_After="3" MBus_Type="0")x";
+    EXPECT_EQ(read_text(file),
+              R"x(<M-Bus_Network><Nodo Node_Enable="1")x" + common + R"x( Descrizione="XYZ")x" + options +
+                  R"x( wMBus_ManID="25402" wMBus_Add="-2023406815" wMBus_Ver="5" wMBus_DevType="7" wMBus_En_Key="1")x" +
+                  keys_keyed +
+                  R"x(><Variabile Enable="1" Position="1" Desc="Energy (U0S0T0)" Type="0" VIF_ASCII="" Fun_Field="0" )x"
+                  R"x(Length="0" ModReg="1" Dim="2" Unit="0" StoNumber="0" Tariff="0" VIFE="0" ModScale="0" )x"
+                  R"x(BCDtoINT="0" SWAP="0"/></Nodo><Nodo Node_Enable="0")x" +
+                  common + R"x( Descrizione="ABC")x" + options +
+                  R"x( wMBus_ManID="1091" wMBus_Add="305419896" wMBus_Ver="0" wMBus_DevType="0" wMBus_En_Key="0")x" +
+                  keys_plain +
+                  R"x(><Variabile Enable="1" Position="1" Desc="Volume (U0S0T0)" Type="3" VIF_ASCII="" Fun_Field="0" )x"
+                  R"x(Length="0" ModReg="3" Dim="1" Unit="0" StoNumber="0" Tariff="0" VIFE="0" ModScale="0" )x"
+                  R"x(BCDtoINT="0" SWAP="0"/></Nodo></M-Bus_Network>)x");
+
+    // The network editor reads them back as wireless nodes.
+    const MBusNetwork network = read_mbus_network(file);
+    ASSERT_EQ(network.size(), 2u);
+    EXPECT_FALSE(network[0].wired());
+    EXPECT_EQ(network[0].wMBus_Add, "-2023406815");
+    EXPECT_TRUE(network[0].wMBus_En_Key);
+    EXPECT_EQ(network[0].wMBus_Key[15], "241");
+
+    // Nothing heard: nothing written.
+    ScratchDir empty;
+    EXPECT_EQ(save_wireless_scan({}, parameters(empty / "M_Bus.xml", false)).outcome, SaveOutcome::NothingToSave);
+    EXPECT_FALSE(std::filesystem::exists(empty / "M_Bus.xml"));
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 
 using tessera::CellWidth;
 using tessera::cell_integer;
+using tessera::cell_integer_or;
 
 namespace {
 
@@ -23,6 +24,13 @@ TEST_P(CellNumberTest, Converts)
     EXPECT_EQ(cell_integer(c.text, c.width), c.expected) << '"' << c.text << '"';
 }
 
+// The form with a fallback takes a shortcut for short digit runs: same results.
+TEST_P(CellNumberTest, FallbackFormAgrees)
+{
+    const Case& c = GetParam();
+    EXPECT_EQ(cell_integer_or(c.text, -99, c.width), c.expected.value_or(-99)) << '"' << c.text << '"';
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, CellNumberTest,
     ::testing::Values(
@@ -34,6 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"2147483647", CellWidth::I32, 2147483647}, Case{"-2147483648", CellWidth::I32, -2147483648LL},
         Case{"4294967295", CellWidth::U32, 4294967295LL},
         Case{"$FFFFFFFFFF", CellWidth::I64, 0xFFFFFFFFFFLL},
+        Case{"007", CellWidth::I32, 7}, Case{"999999999", CellWidth::U32, 999999999},
+        Case{"0000000012", CellWidth::I32, 12}, Case{"9999999999", CellWidth::I64, 9999999999LL},
         // not numbers
         Case{"", CellWidth::I32, std::nullopt}, Case{" ", CellWidth::I32, std::nullopt},
         Case{"12 ", CellWidth::I32, std::nullopt}, Case{"1a", CellWidth::I32, std::nullopt},

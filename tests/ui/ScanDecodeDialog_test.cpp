@@ -13,6 +13,11 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTableView>
+#include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +28,7 @@
 #include "UiFixture.h"
 #include "editors/MeterBus.h"
 #include "ui/MainWindow.h"
+#include "ui/InsertKeyWirelessDialog.h"
 #include "ui/SectionDialogs.h"
 
 namespace tessera::ui {
@@ -120,7 +126,8 @@ TEST_F(ScanDecodeTest, OpensOnTheSettingsWithTheProjectsAddressAndEthernetOnly)
         EXPECT_EQ(ip, QStringLiteral("127.0.0.1"));
         auto* methods = qobject_cast<QStandardItemModel*>(child<QComboBox>("CB_ScanMethod")->model());
         EXPECT_EQ(methods->item(0)->text(), QStringLiteral("M-Bus Wired"));
-        EXPECT_FALSE(methods->item(1)->isEnabled());
+        EXPECT_EQ(methods->item(1)->text(), QStringLiteral("M-Bus Wireless"));
+        EXPECT_TRUE(methods->item(1)->isEnabled());
     }
 }
 
@@ -236,6 +243,165 @@ TEST_F(ScanDecodeTest, AScanStillEndingRefusesTheNextStartAndABadAddressStartsNo
     click("Btn_StartScan");
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "Another Scan Operation in Progress. Try again when finish");
+}
+
+// Meter A sends in the clear, meter C encrypted until the module has its key.
+const char* const kRadio = R"({"speed": 1, "wireless": {"period_ms": 40, "repeat": true, "telegrams": [
+    {"body": "44 4304 11223344 01 07 7A 01 00 0000 2F2F 0C13 78563412", "rssi": 80},
+    {"body": "44 4304 11223355 01 07 7A 03 00 1005 0413 AABBCCDDEEFF00112233445566778899", "rssi": 90,
+     "key": "000102030405060708090A0B0C0D0E0F",
+     "decrypted": "44 4304 11223355 01 07 7A 04 00 1005 2F2F 0B13 563412"}]}})";
+
+class WirelessScanTest : public ScanDecodeTest {
+protected:
+    void open_wireless(const test::MbusSim* sim)
+    {
+        open(10, 10000);
+        child<QComboBox>("CB_ScanMethod")->setCurrentIndex(1);
+        if (sim)
+            child<QLineEdit>("E_Port")->setText(QString::number(sim->port()));
+    }
+    // Lets queued reports arrive until `done` holds.
+    template <class F>
+    bool wait_for(F done, int ms = 20000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done()) {
+            if (timer.elapsed() > ms)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(2);
+        }
+        return true;
+    }
+    QString cell(int row, int column)
+    {
+        auto* grid = child<QTableView>("ASG_Wireless");
+        return grid->model()->index(row, column).data().toString();
+    }
+};
+
+TEST_F(WirelessScanTest, SettingsOfTheWirelessMethodAndThePortCheck)
+{
+    open_wireless(nullptr);
+    for (const char* shown : {"E_Port", "CB_wMBus_Mode", "CB_wMBus_Radio_Channel", "Btn_StartScan"})
+        EXPECT_TRUE(visible(shown)) << shown;
+    for (const char* hidden : {"CB_ScanBy", "CB_MBus_Baud", "E_Opt_Cut_After", "ASG_Wireless"})
+        EXPECT_FALSE(visible(hidden)) << hidden;
+    EXPECT_EQ(child<QLineEdit>("E_Port")->text(), QStringLiteral("502"));
+    auto* modes = child<QComboBox>("CB_wMBus_Mode");
+    ASSERT_EQ(modes->count(), 5);
+    EXPECT_EQ(modes->itemText(2), QStringLiteral("N1"));
+    auto* channels = child<QComboBox>("CB_wMBus_Radio_Channel");
+    ASSERT_EQ(channels->count(), 9);
+    EXPECT_EQ(channels->itemText(6), QStringLiteral("0 @ 19200 bps"));
+
+    for (const char* port : {"70000", "-1", "abc", ""}) {
+        SCOPED_TRACE(port);
+        boxes.clear();
+        child<QLineEdit>("E_Port")->setText(QString::fromLatin1(port));
+        click("Btn_StartScan");
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text, "Port must be between 0 and 65535");
+        EXPECT_EQ(dialog->scan_state(), 1);
+        EXPECT_FALSE(dialog->engine().InScan());
+    }
+}
+
+TEST_F(WirelessScanTest, ReceptionFillsTheGridTakesAKeyAndSavesWirelessNodes)
+{
+    test::MbusSim sim(kRadio);
+    open_wireless(&sim);
+    click("Btn_StartScan");
+    EXPECT_EQ(dialog->scan_state(), 4);
+    EXPECT_TRUE(visible("ASG_Wireless"));
+    EXPECT_TRUE(visible("Btn_StopScan"));
+    auto* grid = child<QTableView>("ASG_Wireless");
+    ASSERT_TRUE(wait_for([&] { return !cell(1, 0).isEmpty(); }));
+    EXPECT_TRUE(boxes.shown.empty());
+
+    EXPECT_EQ(cell(0, 0), QStringLiteral("1"));
+    EXPECT_EQ(cell(0, 2), QStringLiteral("0x44"));
+    EXPECT_EQ(cell(0, 3), QStringLiteral("ABC(0443)"));
+    EXPECT_EQ(cell(0, 4), QStringLiteral("44332211"));
+    EXPECT_EQ(cell(0, 5), QStringLiteral("1 (01)"));
+    EXPECT_EQ(cell(0, 11), QStringLiteral("-82"));
+    EXPECT_EQ(grid->model()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(0xA8, 0xFF, 0xA8));
+    EXPECT_EQ(grid->model()->index(1, 7).data(Qt::BackgroundRole).value<QColor>(), QColor(0xFF, 0xBB, 0xB9));
+    EXPECT_EQ(grid->model()->headerData(12, Qt::Horizontal).toString(), QStringLiteral("Cripted"));
+
+    // The tree of the encrypted meter.
+    dialog->show_wireless_tree(1);
+    auto* tree = child<QTreeWidget>("VST_Wireless");
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Manufacturer = ABC - Address = 55332211 - Version = 1 "
+                                                             "- Device Type = 7 - CRIPTED!!"));
+
+    // A key in lower case is refused and the dialog stays open; then the key is taken.
+    QTimer::singleShot(0, dialog.get(), [&] {
+        auto& keys = dialog->key_dialog();
+        auto* field = keys.findChild<QLineEdit*>(QStringLiteral("E_Key"));
+        field->setText(QStringLiteral("000102030405060708090a0b0c0d0e0f"));
+        keys.Btn_OKClick();
+        EXPECT_TRUE(keys.isVisible());
+        field->setText(QStringLiteral("000102030405060708090A0B0C0D0E"));
+        keys.Btn_OKClick();
+        EXPECT_TRUE(keys.isVisible());
+        field->setText(QStringLiteral("000102030405060708090A0B0C0D0E0F"));
+        keys.Btn_OKClick();
+    });
+    dialog->insert_key(1);
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[0].text, "Error!! Acceptable characters are from 0 to 9 and from A to F");
+    EXPECT_EQ(boxes.shown[1].text, "Error!! The Key must contain 16 bytes (32 characters in HEX)");
+    ASSERT_TRUE(wait_for([&] {
+        return grid->model()->index(1, 0).data(Qt::BackgroundRole).value<QColor>() == QColor(0xA8, 0xFF, 0xA8);
+    }));
+
+    // The clear meter's tree: untick its record.
+    dialog->show_wireless_tree(0);
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* top = tree->topLevelItem(0);
+    EXPECT_EQ(top->text(0), QStringLiteral("Manufacturer = ABC - Address = 44332211 - Version = 1 - Device Type = 7 - "));
+    ASSERT_EQ(top->childCount(), 1);
+    ASSERT_EQ(top->child(0)->childCount(), 12);
+    top->setCheckState(0, Qt::Unchecked);
+
+    boxes.clear();
+    click("Btn_StopScan");
+    ASSERT_TRUE(wait_finished());
+    EXPECT_EQ(dialog->scan_state(), 5);
+    EXPECT_TRUE(visible("Btn_SaveConf"));
+    EXPECT_TRUE(visible("ASG_Wireless"));
+    click("Btn_SaveConf");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Configuration saved!");
+    const MBusNetwork saved = read_mbus_network(state->project.file(SectionFile::MBus));
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_FALSE(saved[0].wired());
+    EXPECT_EQ(saved[0].wMBus_Add, std::to_string(0x44332211));
+    EXPECT_FALSE(saved[0].wMBus_En_Key);
+    EXPECT_TRUE(saved[1].wMBus_En_Key);
+    EXPECT_EQ(saved[1].wMBus_Key[15], "15");
+    const std::string text = read_text(state->project.file(SectionFile::MBus));
+    EXPECT_NE(text.find(R"(<Nodo Node_Enable="0" ID_Primary="1")"), std::string::npos);
+
+    click("Btn_NewScan");
+    EXPECT_EQ(dialog->scan_state(), 1);
+    EXPECT_TRUE(state->scan_lists.wireless.snapshot().empty());
+    EXPECT_TRUE(cell(0, 0).isEmpty());
+}
+
+TEST_F(WirelessScanTest, SecondRadioModuleIsReportedAsNotSupported)
+{
+    test::MbusSim sim(R"({"radio_module": "RADIOCRAFTS"})");
+    open_wireless(&sim);
+    click("Btn_StartScan");
+    ASSERT_TRUE(wait_finished());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "The converter's radio module is not supported for wireless reception");
+    EXPECT_EQ(dialog->scan_state(), 1);
 }
 
 TEST_F(ScanDecodeTest, MainWindowOpensTheScanWindowForTheMBusModels)

@@ -1,0 +1,343 @@
+#include <chrono>
+#include <charconv>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/Command.h"
+#include "cli/MbusOutput.h"
+#include "cli/SectionChecks.h"
+#include "lang/LangStrings.h"
+#include "mbus/MBusScanDecode.h"
+#include "mbus/ScanSave.h"
+#include "mbus/ScanTexts.h"
+#include "mbus/WirelessTelegram.h"
+#include "platform/Clock.h"
+#include "platform/Udp.h"
+#include "shell/ProjectStore.h"
+
+namespace tessera::cli {
+
+namespace {
+
+using namespace tessera::mbus;
+
+constexpr int kEntryNoAnalyzer = 1229;
+constexpr int kEntryModuleNotSupported = 1242;
+
+std::optional<long> number(std::string_view text, long low, long high)
+{
+    long value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+// The window's mode names; "S1", "T1" and "C1" name the same modes.
+std::optional<int> mode_code(std::string_view name)
+{
+    if (name == "S1" || name == "T1" || name == "C1")
+        name = name.substr(0, 1);
+    return wireless_mode_code(name);
+}
+
+// Collects which slaves telegrams arrived for, and wakes the command.
+class TelegramWaiter final : public ScanListener {
+public:
+    void Proc_Slave_List(int, std::uint32_t, int, int) override {}
+    void UpdateListWirelessSlave(std::size_t index) override
+    {
+        std::lock_guard lock(mutex_);
+        heard_.push_back(index);
+        cv_.notify_all();
+    }
+    void Scan_Ended() override
+    {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        cv_.notify_all();
+    }
+    // Waits until a telegram, the end or `until`; returns the slaves heard since.
+    std::vector<std::size_t> wait(std::chrono::steady_clock::time_point until)
+    {
+        std::unique_lock lock(mutex_);
+        cv_.wait_until(lock, until, [this] { return ended_ || !heard_.empty(); });
+        std::vector<std::size_t> out;
+        out.swap(heard_);
+        return out;
+    }
+    bool ended()
+    {
+        std::lock_guard lock(mutex_);
+        return ended_;
+    }
+    void wait_ended()
+    {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [this] { return ended_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<std::size_t> heard_;
+    bool ended_ = false;
+};
+
+void write_address_json(std::ostream& out, const std::string& letters, std::uint32_t address, unsigned version,
+                        unsigned device_type)
+{
+    out << "{\"manufacturer\":";
+    write_json_string(out, letters);
+    out << ",\"address\":";
+    write_json_string(out, hex8(address));
+    out << ",\"version\":" << version << ",\"deviceType\":" << device_type << '}';
+}
+
+class WmbusCommand final : public Command {
+public:
+    std::string_view name() const override { return "wmbus"; }
+    std::string_view usage() const override
+    {
+        return "--ip A.B.C.D [--port 502] [--local-port P] --mode T1 --channel N [--seconds 10] [--keys FILE] "
+               "[--json] [--save PROJECT [--append]]";
+    }
+    std::string_view summary() const override
+    {
+        return "listens to wireless M-Bus meters through the converter's radio module";
+    }
+    std::string_view help() const override
+    {
+        return "Puts the converter at A.B.C.D in its configuration mode over UDP, sets its radio\n"
+               "module up for the mode and channel, listens for the given time and prints one line\n"
+               "per meter heard as the Scan & Decode window's grid shows it.\n\n"
+               "--ip A.B.C.D        the converter (required)\n"
+               "--port P            the converter's UDP port (default 502)\n"
+               "--local-port P      this program's UDP port (default: the same as --port; 0 any free port)\n"
+               "--mode M            S, T, N1, N2 or C (T1, S1, C1 name T, S, C) (required)\n"
+               "--channel N         radio channel index 0..8 (required): 0 \"1a @ 4800 bps\", 1 \"1b\",\n"
+               "                    2 \"2a @ 2400 bps\", 3 \"2b\", 4 \"3a @ 4800 bps\", 5 \"3b\",\n"
+               "                    6 \"0 @ 19200 bps\", 7 \"2a @ 4800 bps\", 8 \"2b @ 4800 bps\"\n"
+               "--seconds N         how long to listen (default 10)\n"
+               "--keys FILE         keys of encrypted meters, one \"ADDRESS KEY\" per line (the meter's\n"
+               "                    8 hexadecimal digits and 32 hexadecimal key digits); the radio\n"
+               "                    module is given the key of each encrypted meter heard. Keys are\n"
+               "                    never printed.\n"
+               "--json              one object per meter: lla, ala, messageType, rssi, encrypted, records\n"
+               "--save PROJECT      save the meters as the project's M_Bus.xml (--append adds to it)\n\n"
+               "Exit codes: 2 bad arguments or keys file, 3 no converter answers, its radio module\n"
+               "cannot receive, or a file cannot be read or written.\n\n"
+               "Example:\n  tessera-cli wmbus --ip 127.0.0.1 --port 10002 --mode T1 --channel 0 --seconds 30 --json\n";
+    }
+
+    int run(const std::vector<std::string>& args, const Context& context, Io& io) override
+    {
+        WirelessSettings settings;
+        bool json = false;
+        bool append = false;
+        bool have_ip = false, have_mode = false, have_channel = false;
+        long seconds = 10;
+        std::optional<std::string> save, keys_path;
+        auto bad = [&](const std::string& why) {
+            io.err << "tessera-cli wmbus: " << why << '\n' << "usage: tessera-cli wmbus " << usage() << '\n';
+            return kBadInput;
+        };
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            const std::string& arg = args[i];
+            if (arg == "--json") {
+                json = true;
+                continue;
+            }
+            if (arg == "--append") {
+                append = true;
+                continue;
+            }
+            if (arg != "--ip" && arg != "--port" && arg != "--local-port" && arg != "--mode" && arg != "--channel" &&
+                arg != "--seconds" && arg != "--keys" && arg != "--save")
+                return bad("unknown argument " + arg);
+            if (i + 1 >= args.size())
+                return bad(arg + " needs a value");
+            const std::string& v = args[++i];
+            if (arg == "--ip") {
+                if (!parse_ipv4(v))
+                    return bad(v + ": not an IPv4 address (a.b.c.d)");
+                settings.IP_Address = v;
+                have_ip = true;
+            } else if (arg == "--port") {
+                const std::optional<long> n = number(v, 1, 65535);
+                if (!n)
+                    return bad("--port must be 1..65535");
+                settings.Port_Wireless = static_cast<std::uint16_t>(*n);
+            } else if (arg == "--local-port") {
+                const std::optional<long> n = number(v, 0, 65535);
+                if (!n)
+                    return bad("--local-port must be 0..65535 (0: any free port)");
+                settings.local_port = static_cast<std::uint16_t>(*n);
+            } else if (arg == "--mode") {
+                const std::optional<int> code = mode_code(v);
+                if (!code)
+                    return bad("--mode must be S, T, N1, N2 or C");
+                settings.wMBusMode = *code;
+                have_mode = true;
+            } else if (arg == "--channel") {
+                const std::optional<long> n = number(v, 0, static_cast<long>(kRadioChannelNames.size()) - 1);
+                if (!n)
+                    return bad("--channel must be 0..8");
+                settings.wMBusRadioChannel = static_cast<int>(*n);
+                have_channel = true;
+            } else if (arg == "--seconds") {
+                const std::optional<long> n = number(v, 1, 86400);
+                if (!n)
+                    return bad("--seconds must be 1..86400");
+                seconds = *n;
+            } else if (arg == "--keys") {
+                keys_path = v;
+            } else {
+                save = v;
+            }
+        }
+        if (!have_ip)
+            return bad("--ip is required");
+        if (!have_mode || !have_channel)
+            return bad("--mode and --channel are required");
+        if (append && !save)
+            return bad("--append goes with --save");
+
+        std::vector<MeterKey> keys;
+        if (keys_path) {
+            std::ifstream in(*keys_path, std::ios::binary);
+            std::ostringstream text;
+            if (!in || !(text << in.rdbuf())) {
+                io.err << "tessera-cli wmbus: " << *keys_path << ": cannot be read\n";
+                return kIoFailure;
+            }
+            KeyFile parsed = parse_key_file(text.str());
+            if (!parsed.error.empty()) {
+                io.err << "tessera-cli wmbus: " << *keys_path << ": " << parsed.error << '\n';
+                return kBadInput;
+            }
+            keys = std::move(parsed.keys);
+        }
+
+        std::optional<Project> project;
+        if (save) {
+            int exit = kOk;
+            project = open_project(*save, context, io, name(), exit);
+            if (!project)
+                return exit;
+        }
+
+        const LangStrings lang;
+        SteadyClock clock;
+        UdpSocket socket;
+        TelegramWaiter waiter;
+        WirelessSlaves slaves;
+        TMBusScanDecode engine(clock, socket);
+        switch (engine.Start_Scan_Wireless(settings, slaves, waiter)) {
+        case TMBusScanDecode::StartResult::Started:
+            break;
+        case TMBusScanDecode::StartResult::TransportFailed:
+            io.err << "tessera-cli wmbus: " << engine.start_error() << '\n';
+            return kIoFailure;
+        default:
+            return bad("the reception cannot start with these settings");
+        }
+
+        // Listens; each encrypted meter with a key in the file gets it once.
+        std::vector<bool> key_given;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < until && !waiter.ended()) {
+            waiter.wait(until);
+            if (keys.empty())
+                continue;
+            std::optional<std::pair<std::size_t, std::array<std::uint8_t, 16>>> wanted;
+            {
+                auto guard = slaves.lock();
+                key_given.resize(slaves.list().size(), false);
+                for (std::size_t i = 0; i < slaves.list().size() && !wanted; ++i) {
+                    const TSlave_wMBus& s = slaves.list()[i];
+                    if (!s.Cripted || key_given[i])
+                        continue;
+                    for (const MeterKey& k : keys)
+                        if (k.address == s.ALA_Address)
+                            wanted.emplace(i, k.key);
+                }
+            }
+            // Refused while another key is being loaded: tried again at the next telegram.
+            if (wanted && engine.Insert_Wireless_Key(wanted->first, wanted->second)) {
+                auto guard = slaves.lock();
+                key_given[wanted->first] = true;
+            }
+        }
+        engine.Stop_Scan();
+        waiter.wait_ended();
+
+        if (engine.Result() == 2) {
+            io.err << "tessera-cli wmbus: no converter in configuration mode with a radio module answered at "
+                   << settings.IP_Address << ':' << settings.Port_Wireless << " (" << lang[kEntryNoAnalyzer] << ")\n";
+            return kIoFailure;
+        }
+        if (engine.Result() == 3) {
+            io.err << "tessera-cli wmbus: " << lang[kEntryModuleNotSupported] << '\n';
+            return kIoFailure;
+        }
+
+        const std::vector<TSlave_wMBus> heard = slaves.snapshot();
+        if (json) {
+            for (const TSlave_wMBus& s : heard) {
+                io.out << "{\"lla\":";
+                write_address_json(io.out, s.LLA_Manu_str, s.LLA_Address, s.LLA_Version, s.LLA_DeviceType);
+                io.out << ",\"ala\":";
+                write_address_json(io.out, s.ALA_Manu_str, s.ALA_Address, s.ALA_Version, s.ALA_DeviceType);
+                io.out << ",\"messageType\":" << static_cast<unsigned>(s.Message_Type)
+                       << ",\"rssi\":" << static_cast<int>(s.RSSI)
+                       << ",\"encrypted\":" << (s.Cripted ? "true" : "false") << ",\"records\":";
+                write_records_json(io.out, s.List_Var);
+                io.out << "}\n";
+            }
+        } else {
+            for (std::size_t c = 0; c < kWirelessGridHeaders.size(); ++c)
+                io.out << (c ? "\t" : "") << kWirelessGridHeaders[c];
+            io.out << '\n';
+            for (std::size_t i = 0; i < heard.size(); ++i) {
+                for (const std::string& cell : wireless_grid_cells(heard[i], i))
+                    io.out << cell << '\t';
+                io.out << (heard[i].Cripted ? "yes" : "no") << '\n';
+            }
+        }
+
+        if (project) {
+            TSaveConfXML p;
+            p.Append = append && std::filesystem::exists(project->file(SectionFile::MBus));
+            p.Index_Baud = 0;
+            p.Index_Par = 0;
+            p.Cut_After = 3;
+            p.File_Name = project->file(SectionFile::MBus);
+            const SaveResult saved = save_wireless_scan(heard, p);
+            if (saved.outcome == SaveOutcome::Failed) {
+                io.err << "tessera-cli wmbus: " << saved.error << '\n';
+                return kIoFailure;
+            }
+            if (saved.outcome == SaveOutcome::Written)
+                io.err << p.File_Name.string() << ": " << heard.size() << " meter(s) "
+                       << (p.Append ? "appended" : "saved") << '\n';
+            else
+                io.err << "no meter heard: " << p.File_Name.string() << " left as it was\n";
+        }
+        return kOk;
+    }
+};
+
+const Registrar<WmbusCommand> reg;
+
+}  // namespace
+
+}  // namespace tessera::cli

@@ -1,0 +1,109 @@
+#pragma once
+
+// Wireless M-Bus reception through the converter's radio module: the module's
+// AT command sequences, the telegrams it relays, and the list of meters heard.
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mbus/Slave.h"
+
+namespace tessera::mbus {
+
+enum TRadioModule { rmTelit, rmRadioCrafts };
+
+// The converter's texts in configuration mode.
+inline constexpr std::string_view kEnableConfiguration = "Velmora_Enable_Configuration_Mode";
+inline constexpr std::string_view kDisableConfiguration = "Velmora_Disable_Configuration_Mode";
+inline constexpr std::string_view kConfigurationEnabled = "\n\rConfiguration_Mode Enabled!\n\r";
+inline constexpr std::string_view kConfigurationDisabled = "\n\rConfiguration_Mode Disabled!\n\r";
+inline constexpr std::string_view kRadioModuleQuery = "Velmora_Type_Radio_Module";
+inline constexpr std::string_view kRadioTelit = "\n\rTELIT\n\r";
+inline constexpr std::string_view kRadioCrafts = "\n\rRADIOCRAFTS\n\r";
+inline constexpr std::string_view kModuleOk = "OK\r";
+
+// The window's mode list ("S", "T", "N1", "N2", "C") and the code each sends.
+inline constexpr std::array<std::string_view, 5> kWirelessModeNames = {"S", "T", "N1", "N2", "C"};
+inline constexpr std::array<int, 5> kWirelessModeCodes = {1, 5, 15, 17, 11};
+// The radio channel list; the module is sent the index.
+inline constexpr std::array<std::string_view, 9> kRadioChannelNames = {
+    "1a @ 4800 bps", "1b @ 4800 bps", "2a @ 2400 bps", "2b @ 2400 bps", "3a @ 4800 bps",
+    "3b @ 4800 bps", "0 @ 19200 bps", "2a @ 4800 bps", "2b @ 4800 bps"};
+// The converter's port in the window until the user types another.
+inline constexpr std::uint16_t kDefaultWirelessPort = 502;
+
+// Mode code of a mode name, none for an unknown name.
+std::optional<int> wireless_mode_code(std::string_view name);
+
+// The module's set-up, in order; the last command ("ATO\r") starts reception.
+// Modes N1 and N2 leave out three registers.
+std::vector<std::string> setup_commands(int mode_code, int channel_index);
+// Loading a meter's key: its link-layer identity, the 16 key bytes, then back
+// to reception. The returned texts hold the key: never print or log them.
+std::vector<std::string> key_commands(const TSlave_wMBus& slave, const std::array<std::uint8_t, 16>& key);
+
+// Signal level in dBm from the telegram's last byte.
+std::int8_t telit_rssi(std::uint8_t last);
+std::int8_t radiocrafts_rssi(std::uint8_t last);
+
+// Offsets in a relayed telegram.
+inline constexpr std::size_t kWmbusC = 1;
+inline constexpr std::size_t kWmbusLlaManufacturer = 2;
+inline constexpr std::size_t kWmbusLlaAddress = 4;
+inline constexpr std::size_t kWmbusLlaVersion = 8;
+inline constexpr std::size_t kWmbusLlaDeviceType = 9;
+inline constexpr std::size_t kWmbusCi = 10;
+inline constexpr std::size_t kWmbusAlaAddress = 11;
+inline constexpr std::size_t kWmbusAlaManufacturer = 15;
+inline constexpr std::size_t kWmbusAlaVersion = 17;
+inline constexpr std::size_t kWmbusAlaDeviceType = 18;
+inline constexpr std::uint8_t kCiShortHeader = 0x7A;
+inline constexpr std::uint8_t kCiExtendedLink = 0x8D;
+// Bytes the module appends after the telegram (the last carries the signal level).
+inline constexpr std::size_t kWmbusTrailer = 2;
+
+// A datagram is a telegram when its length is its first byte plus 3 and it
+// holds the whole header its CI calls for.
+bool is_wireless_telegram(std::span<const std::uint8_t> datagram);
+
+// What a telegram's handling needs besides the telegram.
+struct WirelessContext {
+    TRadioModule module = rmTelit;
+    std::string date_text; // reception stamp, taken once per telegram
+    std::string time_text;
+    std::string decimal_separator = ".";
+};
+
+// Takes one telegram into the list (the caller holds its lock): a new meter is
+// appended, a known one (same application-layer identity) keeps its first C
+// field, link-layer data and signal level and gets fresh records. Returns the
+// slave's index, none when the datagram is not a telegram.
+std::optional<std::size_t> take_wireless_telegram(std::span<const std::uint8_t> datagram,
+                                                  std::vector<TSlave_wMBus>& slaves, const WirelessContext& context);
+
+// A key typed as 32 hexadecimal characters "0".."9", "A".."F".
+enum class KeyTextFault { None, Length, Character };
+KeyTextFault check_key_text(std::string_view text);
+std::array<std::uint8_t, 16> key_bytes(std::string_view text); // after check_key_text gave None
+
+// Reads a keys file: one "ID KEY" per line (ID the application-layer address
+// in 8 hexadecimal digits, KEY 32 hexadecimal digits, either case); blank
+// lines and lines starting with "#" are skipped. Error text names the line
+// number, never the key.
+struct MeterKey {
+    std::uint32_t address = 0;
+    std::array<std::uint8_t, 16> key{};
+};
+struct KeyFile {
+    std::vector<MeterKey> keys;
+    std::string error;
+};
+KeyFile parse_key_file(std::string_view text);
+
+} // namespace tessera::mbus

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mbus/WirelessTelegram.h"
+
+namespace {
+
+using namespace tessera::mbus;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes hex(const std::string& text)
+{
+    Bytes out;
+    std::string digits;
+    for (const char c : text)
+        if (c != ' ')
+            digits += c;
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
+        out.push_back(static_cast<std::uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+// L, the body, and the module's two trailing bytes (the last the signal level).
+Bytes datagram(const std::string& body, std::uint8_t signal = 0x50)
+{
+    const Bytes b = hex(body);
+    Bytes d{static_cast<std::uint8_t>(b.size())};
+    d.insert(d.end(), b.begin(), b.end());
+    d.push_back(0x00);
+    d.push_back(signal);
+    return d;
+}
+
+const WirelessContext kContext{rmTelit, "01/02/2026", "10:00:00", "."};
+
+TEST(WirelessTelegram, EncryptionAndRecordsByCi)
+{
+    struct Case {
+        const char* name;
+        std::string body;
+        bool encrypted;
+        std::size_t records;
+        std::uint32_t ala_address;
+    };
+    const Case cases[] = {
+        {"7A clear", "44 4304 78563412 01 07 7A 01 00 0000 2F2F 0C13 78563412 2F", false, 1, 0x12345678},
+        {"7A one 2F is enough", "44 4304 78563412 01 07 7A 01 00 0000 0C13 78563412", true, 0, 0x12345678},
+        // Decoded from byte 15: DIF 04, VIF 2F, four data bytes; the rest runs past the end.
+        {"7A 2F second", "44 4304 78563412 01 07 7A 01 00 0000 042F 0C13 78563412", false, 1, 0x12345678},
+        {"7A encrypted", "44 4304 78563412 01 07 7A 01 00 1005 0413 AABBCCDD", true, 0, 0x12345678},
+        {"8D application header 78", "44 4304 78563412 01 07 8D 20 01 00000020 0000 78 0C13 78563412", false, 1,
+         0x12345678},
+        {"8D encrypted, no 78", "44 4304 78563412 01 07 8D 20 01 00000020 0000 72 0C13 78563412", true, 0,
+         0x12345678},
+        {"8D clear, no 78", "44 4304 78563412 01 07 8D 20 01 00000000 0000 72 0C13 78563412", false, 0, 0x12345678},
+        {"72 long header", "44 4304 01000000 02 04 72 21436587 3A63 05 06 03 00 0000 0B13 563412", false, 1,
+         0x87654321},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TSlave_wMBus> slaves;
+        const std::optional<std::size_t> index = take_wireless_telegram(datagram(c.body), slaves, kContext);
+        ASSERT_EQ(index, std::optional<std::size_t>(0));
+        ASSERT_EQ(slaves.size(), 1u);
+        EXPECT_EQ(slaves[0].Cripted, c.encrypted);
+        EXPECT_EQ(slaves[0].List_Var.size(), c.records);
+        EXPECT_EQ(slaves[0].ALA_Address, c.ala_address);
+        EXPECT_EQ(slaves[0].DateTime, "01/02/2026 10:00:00");
+    }
+}
+
+TEST(WirelessTelegram, RecordsStopBeforeTheTrailingBytes)
+{
+    // 8-bit value 0x2A; the trailing bytes would read as a second record (01 = 8-bit,
+    // VIF 50) were they taken as data.
+    std::vector<TSlave_wMBus> slaves;
+    Bytes d = datagram("44 4304 78563412 01 07 7A 01 00 0000 2F2F 0113 2A");
+    d[d.size() - 2] = 0x01;
+    ASSERT_TRUE(take_wireless_telegram(d, slaves, kContext));
+    ASSERT_EQ(slaves[0].List_Var.size(), 1u);
+    EXPECT_EQ(slaves[0].List_Var[0].totdati, "2A");
+}
+
+TEST(WirelessTelegram, LengthRuleAndShortHeadersAreDropped)
+{
+    std::vector<TSlave_wMBus> slaves;
+    Bytes good = datagram("44 4304 78563412 01 07 7A 01 00 0000 2F2F");
+    EXPECT_TRUE(is_wireless_telegram(good));
+    Bytes longer = good;
+    longer.push_back(0);
+    EXPECT_FALSE(take_wireless_telegram(longer, slaves, kContext));
+    Bytes shorter(good.begin(), good.end() - 1);
+    EXPECT_FALSE(take_wireless_telegram(shorter, slaves, kContext));
+    EXPECT_FALSE(take_wireless_telegram(Bytes{}, slaves, kContext));
+    EXPECT_FALSE(take_wireless_telegram(Bytes{0}, slaves, kContext));
+    // Headers cut short for their CI (the length rule holds).
+    for (const char* body : {"44 4304 78563412 01 07 7A 01 00 0000 2F", "44 4304 78563412 01 07 8D 20 01 00000020 00",
+                             "44 4304 01000000 02 04 72 21436587 3A63 05 06 03 00 00", "44 4304 78563412 01"}) {
+        SCOPED_TRACE(body);
+        EXPECT_FALSE(take_wireless_telegram(datagram(body), slaves, kContext));
+    }
+    EXPECT_TRUE(slaves.empty());
+}
+
+TEST(WirelessTelegram, SignalLevel)
+{
+    EXPECT_EQ(telit_rssi(0x50), -82);
+    EXPECT_EQ(telit_rssi(0x00), -2);
+    EXPECT_EQ(telit_rssi(126), -128);
+    EXPECT_EQ(radiocrafts_rssi(0xA5), -45); // -91 / 2, toward zero
+    EXPECT_EQ(radiocrafts_rssi(0x50), 40);
+}
+
+TEST(WirelessTelegram, ExtendedLinkWithoutApplicationHeaderKeepsTheRecords)
+{
+    std::vector<TSlave_wMBus> slaves;
+    ASSERT_TRUE(take_wireless_telegram(datagram("44 4304 78563412 01 07 7A 01 00 0000 2F2F 0C13 78563412"), slaves,
+                                       kContext));
+    ASSERT_EQ(slaves[0].List_Var.size(), 1u);
+    WirelessContext later = kContext;
+    later.time_text = "10:05:00";
+    ASSERT_TRUE(take_wireless_telegram(
+        datagram("44 4304 78563412 01 07 8D 20 01 00000020 0000 72 0C13 11110000", 0x10), slaves, later));
+    ASSERT_EQ(slaves.size(), 1u);
+    EXPECT_EQ(slaves[0].List_Var.size(), 1u);
+    EXPECT_EQ(slaves[0].DateTime, "01/02/2026 10:00:00");
+    EXPECT_FALSE(slaves[0].Cripted);
+    EXPECT_EQ(slaves[0].RSSI, -82);
+}
+
+TEST(WirelessTelegram, KeyText)
+{
+    EXPECT_EQ(check_key_text("000102030405060708090A0B0C0D0E0F"), KeyTextFault::None);
+    EXPECT_EQ(check_key_text("000102030405060708090a0b0c0d0e0f"), KeyTextFault::Character);
+    EXPECT_EQ(check_key_text("000102030405060708090A0B0C0D0E0G"), KeyTextFault::Character);
+    EXPECT_EQ(check_key_text("000102030405060708090A0B0C0D0E0"), KeyTextFault::Length);
+    EXPECT_EQ(check_key_text(""), KeyTextFault::Length);
+    const std::array<std::uint8_t, 16> key = key_bytes("FF0102030405060708090A0B0C0D0EA0");
+    EXPECT_EQ(key[0], 0xFF);
+    EXPECT_EQ(key[15], 0xA0);
+}
+
+TEST(WirelessTelegram, KeyFile)
+{
+    const KeyFile f = parse_key_file("# meters\n\n12345678 000102030405060708090a0b0c0d0e0f\r\n"
+                                     "  8765432A\tFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF  \n");
+    ASSERT_TRUE(f.error.empty()) << f.error;
+    ASSERT_EQ(f.keys.size(), 2u);
+    EXPECT_EQ(f.keys[0].address, 0x12345678u);
+    EXPECT_EQ(f.keys[0].key[15], 0x0F);
+    EXPECT_EQ(f.keys[1].address, 0x8765432Au);
+    EXPECT_EQ(f.keys[1].key[0], 0xFF);
+
+    const KeyFile bad = parse_key_file("12345678 00010203\n");
+    EXPECT_TRUE(bad.keys.empty());
+    EXPECT_EQ(bad.error.rfind("line 1:", 0), 0u);
+    // The reason never repeats the key.
+    EXPECT_EQ(bad.error.find("00010203"), std::string::npos);
+    EXPECT_FALSE(parse_key_file("1234567 000102030405060708090A0B0C0D0E0F\n").error.empty());
+}
+
+} // namespace
