@@ -13,7 +13,8 @@
 # The CANopen model (6) adds its three table dialogs, both pages, over
 # examples/canopen-demo.
 # The CAN model (5) adds its KNX and CAN frame tables over examples/can-demo,
-# on a 1600x1000 screen: the size on which they must still fit at 200 %.
+# on a 1600x1000 screen: the size on which they must still fit at 200 %, and
+# the preview of a KNX group-address import.
 # The bank file window ("Inspect bank file") is shot over the compiled example
 # projects of models 5 (also comparing two bank files), 6 and 10 (both banks).
 #
@@ -109,9 +110,12 @@ PY
         shoot knx 1600x1000
         shoot can-rx 1600x1000
         shoot can-tx 1600x1000
+        # The preview of a group-address import from the KNX engineering tool.
+        cp "$root/tests/data/knx_export/group-addresses-three-levels.csv" "$dir/group-addresses.csv"
+        shoot knx-import 1600x1000
         shoot inspect 1600x1000
         shoot inspect-diff 1600x1000
-        rm -f "$dir/Tessera.xml" "$dir/TesseraWindows.ini"
+        rm -f "$dir/Tessera.xml" "$dir/TesseraWindows.ini" "$dir/group-addresses.csv"
     fi
     if [ "$model" = 6 ]; then
         cp "$root"/examples/canopen-demo/*.xml "$dir/PROJECTS/Demo plant/"

@@ -22,7 +22,10 @@
 #include "shell/VersionCheck.h"
 #include "ui/AboutDialog.h"
 #include "ui/AppState.h"
+#include "editors/Csv.h"
 #include "ui/CANFrameDialogs.h"
+#include "ui/KNXAccessDialog.h"
+#include "ui/KnxGroupImportDialog.h"
 #include "ui/InspectBankDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/MeterBusDialog.h"
@@ -57,7 +60,7 @@ bool has_display()
 //   --screenshot FILE [main|options|about|new|open|mbus|mbus-var|mbus-last|setaccess|setaccess-write|
 //                      dnet|offset|j1939rx|j1939tx|dmx|profinet|scan|scan-results|scan-wireless|
 //                      scan-wireless-results|wireless-key|comm|knx|can-rx|can-tx|
-//                      inspect|inspect-diff|inspect-bank2]
+//                      knx-import|inspect|inspect-diff|inspect-bank2]
 // (mbus: the M-Bus network editor of the remembered project with its first
 // node selected; mbus-var: the first variable of that node; mbus-last: the
 // last node; setaccess: the Modbus master's table dialog, read page or write
@@ -70,7 +73,9 @@ bool has_display()
 // scanned meters; scan-wireless: its wireless settings; scan-wireless-results:
 // two meters heard, one encrypted, the other's tree shown; wireless-key: the
 // key dialog; can-rx, can-tx: the CAN frame tables over the remembered
-// project, printing where they open; inspect: the bank file window over the
+// project, printing where they open; knx-import: the preview of a group-address
+// import of the program folder's "group-addresses.csv" into the KNX table of
+// the remembered project; inspect: the bank file window over the
 // remembered project, compiled first (inspect-diff: compared with an edited
 // copy; inspect-bank2: the M-Bus models' second bank)
 int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString& file, const QString& which)
@@ -181,6 +186,17 @@ int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString&
             return 1;
         table->FormShow();
         target = table;
+    } else if (which == QStringLiteral("knx-import")) {
+        auto* knx = window.findChild<tessera::ui::TFKNXAccess*>();
+        if (knx == nullptr)
+            return 1;
+        knx->FormShow();
+        const tessera::FileText read =
+            tessera::read_csv_file((window.state().paths.ProgramDir / "group-addresses.csv").string());
+        if (read.error)
+            return 1;
+        target = new tessera::ui::TFKnxGroupImport(window.state(), tessera::plan_group_import(knx->core(), read.text),
+                                                   &window);
     } else if (which == QStringLiteral("dmx")) {
         auto* dialog = window.findChild<tessera::ui::TableDialog*>(QStringLiteral("TFDMXDefVal"));
         if (dialog == nullptr)

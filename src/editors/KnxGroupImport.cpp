@@ -170,6 +170,9 @@ GroupAddressFile read_group_addresses(std::string_view text)
     const int address = find({"ADDRESS"});
     const int name = find({"GROUP NAME", "SUB", "NAME"});
     const int dpt = find({"DATAPOINTTYPE", "DATAPOINT TYPE", "DPT"});
+    // Lines of main and middle groups carry their name in those columns.
+    const int middle = find({"MIDDLE"});
+    const int main = find({"MAIN"});
     if (address < 0) {
         out.error = Message(kNotExport);
         return out;
@@ -190,8 +193,10 @@ GroupAddressFile read_group_addresses(std::string_view text)
         GroupAddressLine line;
         line.line = record.line;
         line.address = std::string(trimmed_text(record.fields[static_cast<std::size_t>(address)]));
-        if (name >= 0)
-            line.name = record.fields[static_cast<std::size_t>(name)];
+        for (const int column : {name, middle, main}) {
+            if (column >= 0 && line.name.empty())
+                line.name = record.fields[static_cast<std::size_t>(column)];
+        }
         if (dpt >= 0)
             line.dpt = std::string(trimmed_text(record.fields[static_cast<std::size_t>(dpt)]));
         out.lines.push_back(std::move(line));

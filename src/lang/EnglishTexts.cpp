@@ -1336,10 +1336,11 @@ constexpr EnglishText kEnglishTexts[] = {
     {1379, "Cancel"},
     {1380, "The file is not a group-address export: its header has no \"Address\" column."},
     {1381, "Nothing to add."},
-    {1382, "Copy cells: Ctrl+C; paste cells at the current cell: Ctrl+V"},
+    {1382, "Copy Cells"},
     {1383, "Replaces the rows from row 1 with the rows of a CSV file (header row: the column captions)"},
     {1384, "Writes the rows in use to a CSV file, with the column captions as header row"},
     {1385, "Adds the group addresses of the KNX engineering tool's group-address CSV export as new rows; a preview comes first"},
+    {1386, "Paste Cells"},
     // 1400: wireless key dialog
     {1400, "Insert Key (HEX)"},
     {1401, "OK"},

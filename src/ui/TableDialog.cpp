@@ -1,6 +1,10 @@
 #include "ui/TableDialog.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -13,6 +17,9 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 
+#include "editors/Csv.h"
+#include "editors/TableInterchange.h"
+#include "shell/AtomicFile.h"
 #include "shell/Errors.h"
 #include "ui/Header.h"
 #include "ui/TableCommands.h"
@@ -41,6 +48,18 @@ constexpr int kLeftOutAsk = 1408;
 constexpr int kInsertFullRow = 1409;  // "Row " N " holds values, which Insert Row would push out..."
 constexpr int kInsertFullAsk = 1410;
 constexpr int kDiscardChanges = 1411;
+
+// Spreadsheet interchange.
+constexpr int kPasteOverFirst = 1356;  // "These rows already hold values and will be overwritten: " rows
+constexpr int kPasteOverAsk = 1357;    // ". Paste over them?"
+constexpr int kImportCsv = 1361;
+constexpr int kExportCsv = 1362;
+constexpr int kCsvFilter = 1364;
+constexpr int kCsvNotWritten = 1365;
+constexpr int kCopyCells = 1382;
+constexpr int kPasteCells = 1386;
+constexpr int kImportCsvHint = 1383;
+constexpr int kExportCsvHint = 1384;
 
 // Keys of the row operations (the plain copy and paste keys are kept for cell ranges).
 const QKeySequence kOkKeys[] = {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)};
@@ -98,6 +117,21 @@ TableDialog::TableDialog(AppState& state, std::unique_ptr<TableEditor> editor, c
         connect(view->verticalHeader(), &QHeaderView::sectionClicked, view,
                 [view](int section) { view->select_row(section + 1); });
         connect(model, &TableModel::changed_at, this, [this, t](int row, int col) { show_change(t, row, col); });
+        // Cell ranges: the standard keys while the grid has the focus (an open
+        // cell editor keeps them for its text), and the grid's menu.
+        auto* copy = new QAction(view);
+        copy->setShortcut(QKeySequence::Copy);
+        copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(copy, &QAction::triggered, this, &TableDialog::copy_cells);
+        auto* paste = new QAction(view);
+        paste->setShortcut(QKeySequence::Paste);
+        paste->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(paste, &QAction::triggered, this, &TableDialog::paste_cells);
+        view->addAction(copy);
+        view->addAction(paste);
+        view->setContextMenuPolicy(Qt::ActionsContextMenu);
+        copy_actions_.push_back(copy);
+        paste_actions_.push_back(paste);
         views_.push_back(view);
         models_.push_back(model);
         if (pages_)
@@ -105,6 +139,23 @@ TableDialog::TableDialog(AppState& state, std::unique_ptr<TableEditor> editor, c
         else
             layout->addWidget(view, 1);
     }
+
+    // Spreadsheet interchange has a row of its own above the row operations,
+    // so that the dialog stays as narrow as before.
+    interchange_ = new QHBoxLayout;
+    interchange_->setObjectName(QStringLiteral("Interchange"));
+    Btn_ImportCsv_ = new QPushButton(this);
+    Btn_ImportCsv_->setObjectName(QStringLiteral("Btn_ImportCsv"));
+    Btn_ImportCsv_->setAutoDefault(false);
+    connect(Btn_ImportCsv_, &QPushButton::clicked, this, &TableDialog::Btn_ImportCsvClick);
+    Btn_ExportCsv_ = new QPushButton(this);
+    Btn_ExportCsv_->setObjectName(QStringLiteral("Btn_ExportCsv"));
+    Btn_ExportCsv_->setAutoDefault(false);
+    connect(Btn_ExportCsv_, &QPushButton::clicked, this, &TableDialog::Btn_ExportCsvClick);
+    interchange_->addWidget(Btn_ImportCsv_);
+    interchange_->addWidget(Btn_ExportCsv_);
+    interchange_->addStretch(1);
+    layout->addLayout(interchange_);
 
     buttons_ = new QHBoxLayout;
     const EditorSpec& spec = editor_->spec();
@@ -169,6 +220,19 @@ QPushButton* TableDialog::add_button(const char* name, void (TableDialog::*handl
     return button;
 }
 
+QPushButton* TableDialog::add_section_button(const char* name, int text, int hint, std::function<void()> handler)
+{
+    auto* button = new QPushButton(this);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);
+    connect(button, &QPushButton::clicked, this, std::move(handler));
+    interchange_->insertWidget(interchange_->count() - 1, button);
+    section_buttons_.push_back({button, text, hint});
+    button->setText(qtext(state_.lang[text]));
+    button->setToolTip(qtext(state_.lang[hint]));
+    return button;
+}
+
 void TableDialog::add_shortcut(const QKeySequence& keys, void (TableDialog::*handler)())
 {
     auto* shortcut = new QShortcut(keys, this);
@@ -209,6 +273,21 @@ void TableDialog::Set_Lang()
         const QString keys = buttons[i].keys.toString(QKeySequence::NativeText);
         button->setToolTip(hint != 0 ? qtext(lang[hint]) : keys);
     }
+
+    for (const auto& [button, text, hint] :
+         std::vector<SectionButtonText>{{Btn_ImportCsv_, kImportCsv, kImportCsvHint},
+                                        {Btn_ExportCsv_, kExportCsv, kExportCsvHint}}) {
+        button->setText(qtext(lang[text]));
+        button->setToolTip(qtext(lang[hint]));
+    }
+    for (const SectionButtonText& extra : section_buttons_) {
+        extra.button->setText(qtext(lang[extra.text]));
+        extra.button->setToolTip(qtext(lang[extra.hint]));
+    }
+    for (QAction* action : copy_actions_)
+        action->setText(qtext(lang[kCopyCells]));
+    for (QAction* action : paste_actions_)
+        action->setText(qtext(lang[kPasteCells]));
 
     for (int t = 0; t < editor_->table_count(); ++t) {
         models_[static_cast<std::size_t>(t)]->texts_changed();
@@ -411,7 +490,6 @@ bool TableDialog::has_changes() const
     return !undo_->isClean();
 }
 
-// A cell still being typed in belongs to the table before it is checked.
 void TableDialog::commit_open_editor()
 {
     for (QTableView* v : views_) {
@@ -555,6 +633,141 @@ void TableDialog::Btn_PasteRowClick()
                                    std::vector<std::string>(pasted.begin(), pasted.end())));
     } else {
         state_.boxes.error(this, state_.lang[paste_message_entry(outcome)]);
+    }
+    view(t)->setFocus();
+}
+
+void TableDialog::copy_cells()
+{
+    commit_open_editor();
+    const int t = active_table();
+    QTableView* v = view(t);
+    QModelIndexList cells = v->selectionModel()->selectedIndexes();
+    if (cells.isEmpty() && v->currentIndex().isValid())
+        cells.append(v->currentIndex());
+    if (cells.isEmpty())
+        return;
+    int top = cells.front().row(), bottom = top, left = cells.front().column(), right = left;
+    for (const QModelIndex& cell : cells) {
+        top = std::min(top, cell.row());
+        bottom = std::max(bottom, cell.row());
+        left = std::min(left, cell.column());
+        right = std::max(right, cell.column());
+    }
+    std::vector<int> columns;
+    for (int c = std::max(left, 1); c <= right; ++c)
+        if (!v->isColumnHidden(c))
+            columns.push_back(c);
+    if (columns.empty())
+        return;
+    QGuiApplication::clipboard()->setText(qtext(copy_range(editor_->table(t), top + 1, bottom + 1, columns)));
+}
+
+void TableDialog::paste_cells()
+{
+    commit_open_editor();
+    const int t = active_table();
+    QTableView* v = view(t);
+    const QModelIndex current = v->currentIndex();
+    if (!current.isValid())
+        return;
+    const Table& table = editor_->table(t);
+    // The pasted columns go to the columns the user sees, from the current one on.
+    std::vector<int> columns;
+    std::size_t first = 0;
+    for (int c = 1; c < table.column_count(); ++c) {
+        if (v->isColumnHidden(c))
+            continue;
+        if (c == current.column())
+            first = columns.size();
+        columns.push_back(c);
+    }
+    const std::string text = QGuiApplication::clipboard()->text().toStdString();
+    const RangePaste paste = plan_paste(table, current.row() + 1, columns, first, text);
+    if (paste.error) {
+        state_.boxes.error(this, paste.error->text(state_.lang));
+        v->setFocus();
+        return;
+    }
+    if (paste.cells.empty())
+        return;
+    if (!paste.rows_in_use.empty()) {
+        const Message question =
+            Message(kPasteOverFirst).value(row_ranges(paste.rows_in_use)).entry(kPasteOverAsk);
+        if (!state_.boxes.ask(this, MsgIcon::Confirmation, question.text(state_.lang))) {
+            v->setFocus();
+            return;
+        }
+    }
+    std::vector<CellChange> changes;
+    changes.reserve(paste.cells.size());
+    for (const CellText& cell : paste.cells)
+        changes.push_back(CellChange{cell.row, cell.col, {}, cell.text});
+    model(t)->edit_cells(std::move(changes));
+    // The pasted range stays selected, the current cell where it was.
+    const QModelIndex last = model(t)->index(current.row() + paste.rows - 1,
+                                             columns[first + static_cast<std::size_t>(paste.columns) - 1]);
+    v->selectionModel()->select(QItemSelection(current, last), QItemSelectionModel::ClearAndSelect);
+    v->setFocus();
+}
+
+std::filesystem::path TableDialog::choose_csv_file(bool save, const char* name, int caption)
+{
+    QFileDialog dialog(this, qtext(state_.lang[caption]), qtext(state_.project.ProjectDir.string()));
+    dialog.setObjectName(QString::fromLatin1(name));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilters(qtext(state_.lang[kCsvFilter]).split(QStringLiteral(";;")));
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    if (run_dialog(state_, dialog) != QDialog::Accepted)
+        return {};
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty() || chosen.front().isEmpty())
+        return {};
+    std::filesystem::path path = chosen.front().toStdString();
+    if (save && !path.has_extension())
+        path += ".csv";
+    return path;
+}
+
+void TableDialog::Btn_ImportCsvClick()
+{
+    commit_open_editor();
+    const int t = active_table();
+    const std::filesystem::path file = choose_csv_file(false, "OpenDialog_CSV", kImportCsv);
+    if (file.empty())
+        return;
+    const FileText read = read_csv_file(file.string());
+    if (read.error) {
+        state_.boxes.error(this, read.error->text(state_.lang));
+        return;
+    }
+    const Table& table = editor_->table(t);
+    const TableImport import = import_table_csv(table, read.text, state_.lang);
+    if (!import.ok()) {
+        state_.boxes.error(this, file.filename().string() + ": " + import.error->text(state_.lang));
+        return;
+    }
+    // Every row, so that the rows after the file's are emptied too; one undo step.
+    std::vector<CellChange> changes;
+    for (int r = 1; r <= table.row_count(); ++r)
+        for (int c = 1; c < table.column_count(); ++c)
+            changes.push_back(CellChange{r, c, {}, import.rows[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)]});
+    model(t)->edit_cells(std::move(changes));
+    focus_cell(t, 1, 1);
+}
+
+void TableDialog::Btn_ExportCsvClick()
+{
+    commit_open_editor();
+    const int t = active_table();
+    const std::filesystem::path file = choose_csv_file(true, "SaveDialog_CSV", kExportCsv);
+    if (file.empty())
+        return;
+    try {
+        write_file_atomic(file, export_table_csv(editor_->table(t), state_.lang));
+    } catch (const IoError& e) {
+        state_.boxes.error(this, state_.lang[kCsvNotWritten] + e.what());
     }
     view(t)->setFocus();
 }

@@ -13,8 +13,14 @@
 // Row pushes a filled last row out, the failing cell of a check selected and
 // focused, Ctrl+Return for OK, shortcuts for the row operations, and the
 // window size and column widths remembered in the program's window-state file.
+// Spreadsheet interchange too: a rectangle of cells copied to the system
+// clipboard as tab-separated text and such text pasted from the current cell
+// (Ctrl+C, Ctrl+V, the grid's menu), and the whole table of the active page
+// imported from or exported to a CSV file; each paste or import is one undo step.
 
 #include <QDialog>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -57,6 +63,16 @@ public:
     void Btn_InsRowClick();
     void Btn_CopyRowClick();
     void Btn_PasteRowClick();
+    void Btn_ImportCsvClick();
+    void Btn_ExportCsvClick();
+
+    // The selected cells of the active table to the clipboard, as tab-separated text.
+    void copy_cells();
+    // The clipboard's tab-separated text into the active table from the current
+    // cell, over the columns the user sees: refused whole when a value does not
+    // fit its cell or the range leaves the table; asks once before rows that
+    // hold values are overwritten.
+    void paste_cells();
 
     // Asks before discarding changes; Cancel, Escape and the close box all come here.
     void reject() override;
@@ -87,10 +103,18 @@ public:
     bool has_changes() const;
 
 protected:
+    // A further button of a section's dialog, in the row of the CSV buttons; its text
+    // and hint are LangStrings entries applied with the others.
+    QPushButton* add_section_button(const char* name, int text, int hint, std::function<void()> handler);
+    // A CSV file chosen in a file dialog opened in the project folder (`name`
+    // is the file dialog's object name); empty when cancelled.
+    std::filesystem::path choose_csv_file(bool save, const char* name, int caption);
+    // A cell still being typed in belongs to the table before a command reads it.
+    void commit_open_editor();
+
     AppState& state_;
 
 private:
-    void commit_open_editor();
     void update_title();
     void size_columns(int t);
     void restore_window_state();
@@ -112,6 +136,17 @@ private:
     QPushButton* Btn_InsRow_ = nullptr;
     QPushButton* Btn_CopyRow_ = nullptr;
     QPushButton* Btn_PasteRow_ = nullptr;
+    QPushButton* Btn_ImportCsv_ = nullptr;
+    QPushButton* Btn_ExportCsv_ = nullptr;
+    struct SectionButtonText {
+        QPushButton* button;
+        int text;
+        int hint;
+    };
+    std::vector<SectionButtonText> section_buttons_;
+    QHBoxLayout* interchange_ = nullptr;  // the row of the CSV and import buttons
+    std::vector<QAction*> copy_actions_;
+    std::vector<QAction*> paste_actions_;
     QHBoxLayout* buttons_ = nullptr;
     bool state_restored_ = false;
     bool replaying_ = false;  // inside undo() or redo()

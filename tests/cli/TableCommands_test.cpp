@@ -151,10 +151,10 @@ TEST_F(TableCommands, KnxImportPreviewThenImport)
               "add  row 2  1/1/11  \"Light\nstairs\"  DPT-1  position 1, bit 0, 1 bit, format None\n"
               "add  row 3  2/1/1  \"Setpoint\"  DPST-9-1  position 2, 2 bytes, format Float16 to Float32\n"
               "add  row 4  2/1/2  \"Counter\"  DPST-12-1  position 6, 4 bytes, format None\n"
-              "skip line 2  1/-/-  \"\": a main or middle group\n"
-              "skip line 3  1/1/-  \"\": a main or middle group\n"
-              "skip line 7  2/-/-  \"\": a main or middle group\n"
-              "skip line 8  2/1/-  \"\": a main or middle group\n"
+              "skip line 2  1/-/-  \"Lighting\": a main or middle group\n"
+              "skip line 3  1/1/-  \"Ground floor\": a main or middle group\n"
+              "skip line 7  2/-/-  \"Climate\": a main or middle group\n"
+              "skip line 8  2/1/-  \"Heating\": a main or middle group\n"
               "skip line 11  1/1/10  \"Again\": twice in the file\n"
               "4 to add, 5 skipped\n");
     EXPECT_FALSE(fs::exists(knx()));
