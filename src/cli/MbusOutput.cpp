@@ -70,4 +70,22 @@ void write_records_listing(std::ostream& out, const std::string& slave_line,
     }
 }
 
+bool report_scan_save(std::ostream& err, std::string_view command, const mbus::SaveResult& saved,
+                      const std::filesystem::path& file, std::size_t meters, bool appended,
+                      std::string_view nothing_heard)
+{
+    switch (saved.outcome) {
+    case mbus::SaveOutcome::Failed:
+        err << "tessera-cli " << command << ": " << saved.error << '\n';
+        return false;
+    case mbus::SaveOutcome::Written:
+        err << file.string() << ": " << meters << " meter(s) " << (appended ? "appended" : "saved") << '\n';
+        return true;
+    case mbus::SaveOutcome::NothingToSave:
+        break;
+    }
+    err << nothing_heard << ": " << file.string() << " left as it was\n";
+    return true;
+}
+
 }  // namespace tessera::cli

@@ -1,9 +1,11 @@
 #pragma once
 
-// Output shared by the M-Bus commands (mbus-decode, scan): the JSON form of a
+// Output shared by the M-Bus commands (mbus-decode, scan, wmbus): the JSON form of a
 // decoded telegram and the listing with the scan window's texts.
 
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -11,6 +13,7 @@
 
 #include "cli/Json.h"
 #include "mbus/Record.h"
+#include "mbus/ScanSave.h"
 
 namespace tessera::cli {
 
@@ -30,5 +33,11 @@ void write_records_json(std::ostream& out, const std::vector<mbus::TVariable_MBu
 // The slave line, then per record its summary line and twelve detail lines.
 void write_records_listing(std::ostream& out, const std::string& slave_line,
                            const std::vector<mbus::TVariable_MBus>& records);
+
+// Tells on the error stream what saving a scan's meters into `file` did;
+// false when the save failed. `nothing_heard` opens the line for an empty scan.
+bool report_scan_save(std::ostream& err, std::string_view command, const mbus::SaveResult& saved,
+                      const std::filesystem::path& file, std::size_t meters, bool appended,
+                      std::string_view nothing_heard);
 
 }  // namespace tessera::cli

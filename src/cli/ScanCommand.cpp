@@ -235,15 +235,8 @@ public:
             p.Cut_After = settings.Cut_After;
             p.File_Name = project->file(SectionFile::MBus);
             const SaveResult saved = save_wired_scan(slaves, p);
-            if (saved.outcome == SaveOutcome::Failed) {
-                io.err << "tessera-cli scan: " << saved.error << '\n';
+            if (!report_scan_save(io.err, "scan", saved, p.File_Name, slaves.size(), p.Append, "no meter found"))
                 return kIoFailure;
-            }
-            if (saved.outcome == SaveOutcome::Written)
-                io.err << p.File_Name.string() << ": " << slaves.size() << " meter(s) "
-                       << (p.Append ? "appended" : "saved") << '\n';
-            else
-                io.err << "no meter found: " << p.File_Name.string() << " left as it was\n";
         }
         return kOk;
     }

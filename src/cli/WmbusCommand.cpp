@@ -322,15 +322,8 @@ public:
             p.Cut_After = 3;
             p.File_Name = project->file(SectionFile::MBus);
             const SaveResult saved = save_wireless_scan(heard, p);
-            if (saved.outcome == SaveOutcome::Failed) {
-                io.err << "tessera-cli wmbus: " << saved.error << '\n';
+            if (!report_scan_save(io.err, "wmbus", saved, p.File_Name, heard.size(), p.Append, "no meter heard"))
                 return kIoFailure;
-            }
-            if (saved.outcome == SaveOutcome::Written)
-                io.err << p.File_Name.string() << ": " << heard.size() << " meter(s) "
-                       << (p.Append ? "appended" : "saved") << '\n';
-            else
-                io.err << "no meter heard: " << p.File_Name.string() << " left as it was\n";
         }
         return kOk;
     }
