@@ -158,23 +158,28 @@ void BM_MbusAcceptAndDecodeFrames(benchmark::State& state)
 }
 BENCHMARK(BM_MbusAcceptAndDecodeFrames);
 
+// The references' work: the hex text of every records area, one string per telegram.
+void hex_dump_records_areas(const std::vector<std::vector<std::uint8_t>>& frames)
+{
+    constexpr char digits[] = "0123456789ABCDEF";
+    for (const auto& frame : frames) {
+        const auto area = long_frame_records(frame);
+        std::string text;
+        text.reserve(area.size() * 2);
+        for (const std::uint8_t b : area) {
+            text.push_back(digits[b >> 4]);
+            text.push_back(digits[b & 0x0F]);
+        }
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+
 // Reference: the hex text of every records area, one string per telegram.
 void BM_MbusReferenceHexDump(benchmark::State& state)
 {
     const Corpus& c = corpus();
-    constexpr char digits[] = "0123456789ABCDEF";
-    for (auto _ : state) {
-        for (const auto& frame : c.frames) {
-            const auto area = long_frame_records(frame);
-            std::string text;
-            text.reserve(area.size() * 2);
-            for (const std::uint8_t b : area) {
-                text.push_back(digits[b >> 4]);
-                text.push_back(digits[b & 0x0F]);
-            }
-            benchmark::DoNotOptimize(text.data());
-        }
-    }
+    for (auto _ : state)
+        hex_dump_records_areas(c.frames);
     set_rates(state);
 }
 BENCHMARK(BM_MbusReferenceHexDump);
@@ -266,19 +271,8 @@ BENCHMARK(BM_MbusDecodeMeterCorpusReusingRecords);
 void BM_MbusReferenceHexDumpMeterCorpus(benchmark::State& state)
 {
     const MeterCorpus& c = meter_corpus();
-    constexpr char digits[] = "0123456789ABCDEF";
-    for (auto _ : state) {
-        for (const auto& frame : c.frames) {
-            const auto area = long_frame_records(frame);
-            std::string text;
-            text.reserve(area.size() * 2);
-            for (const std::uint8_t b : area) {
-                text.push_back(digits[b >> 4]);
-                text.push_back(digits[b & 0x0F]);
-            }
-            benchmark::DoNotOptimize(text.data());
-        }
-    }
+    for (auto _ : state)
+        hex_dump_records_areas(c.frames);
     set_meter_rates(state);
 }
 BENCHMARK(BM_MbusReferenceHexDumpMeterCorpus);
