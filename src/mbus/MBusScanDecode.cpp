@@ -22,9 +22,9 @@ constexpr int kStepDone = -1;
 
 // Step numbers of the wireless step machine.
 constexpr int kStepDetect = 0;
-constexpr int kStepSetup = 100;   // 100 + 2 i sends set-up command i, 101 + 2 i awaits its answer
+constexpr int kStepSetup = 100; // 100 + 2 i sends set-up command i, 101 + 2 i awaits its answer
 constexpr int kStepReceive = 134;
-constexpr int kStepKey = 200;     // 200 prepares, 201 sends, 202 awaits
+constexpr int kStepKey = 200; // 200 prepares, 201 sends, 202 awaits
 constexpr int kStepRadioCrafts = 300;
 constexpr int kStepWirelessEnd = 500;
 constexpr int kStepWirelessClose = 503;
@@ -57,7 +57,8 @@ TMBusScanDecode::~TMBusScanDecode()
 }
 
 TMBusScanDecode::StartResult TMBusScanDecode::Start_Scan(const ScanSettings& settings,
-                                                         std::vector<TSlave_MBus>& slaves, ScanListener& listener)
+                                                         std::vector<TSlave_MBus>& slaves,
+                                                         ScanListener& listener)
 {
     std::lock_guard lock(mutex_);
     start_error_.clear();
@@ -96,7 +97,8 @@ std::string TMBusScanDecode::start_error() const
 }
 
 TMBusScanDecode::StartResult TMBusScanDecode::Start_Scan_Wireless(const WirelessSettings& settings,
-                                                                  WirelessSlaves& slaves, ScanListener& listener)
+                                                                  WirelessSlaves& slaves,
+                                                                  ScanListener& listener)
 {
     std::lock_guard lock(mutex_);
     start_error_.clear();
@@ -108,7 +110,8 @@ TMBusScanDecode::StartResult TMBusScanDecode::Start_Scan_Wireless(const Wireless
     const std::optional<std::uint32_t> address = parse_ipv4(settings.IP_Address);
     if (!address)
         return StartResult::BadAddress;
-    start_error_ = transport_.open(settings.local_port.value_or(settings.Port_Wireless), is_loopback(*address));
+    start_error_ =
+        transport_.open(settings.local_port.value_or(settings.Port_Wireless), is_loopback(*address));
     if (!start_error_.empty())
         return StartResult::TransportFailed;
     bound_port_.store(transport_.local_port(), std::memory_order_release);
@@ -121,6 +124,8 @@ TMBusScanDecode::StartResult TMBusScanDecode::Start_Scan_Wireless(const Wireless
     wireless_receive_.store(false, std::memory_order_release);
     receiving_ = false;
     key_request_ = false;
+    refused_key_slave_.reset();
+    wireless_dropped_.store(0, std::memory_order_release);
     Step_Scan = kStepDetect;
     FStopScan.store(false, std::memory_order_release);
     FAbortScan.store(false, std::memory_order_release);
@@ -133,8 +138,7 @@ TMBusScanDecode::StartResult TMBusScanDecode::Start_Scan_Wireless(const Wireless
 bool TMBusScanDecode::Insert_Wireless_Key(std::size_t index, const std::array<std::uint8_t, 16>& key)
 {
     std::lock_guard lock(mutex_);
-    Wireless_Key = key;
-    Wireless_Key_Index = index;
+    // A refused key changes nothing: the key waiting to be loaded stays.
     if (!receiving_ || wireless_ == nullptr)
         return false;
     {
@@ -145,11 +149,24 @@ bool TMBusScanDecode::Insert_Wireless_Key(std::size_t index, const std::array<st
         slave.Enable_Key = true;
         slave.Key = key;
     }
+    Wireless_Key = key;
+    Wireless_Key_Index = index;
     // One key at a time: the next is taken once the module receives again.
     receiving_ = false;
     key_request_ = true;
     transport_.wake();
     return true;
+}
+
+std::optional<std::size_t> TMBusScanDecode::refused_key_slave() const
+{
+    std::lock_guard lock(mutex_);
+    return refused_key_slave_;
+}
+
+std::uint64_t TMBusScanDecode::wireless_dropped() const
+{
+    return wireless_dropped_.load(std::memory_order_acquire);
 }
 
 void TMBusScanDecode::Stop_Scan()
@@ -534,7 +551,7 @@ void TMBusScanDecode::run_wireless()
     std::lock_guard lock(mutex_);
     receiving_ = false;
     key_request_ = false;
-    Wireless_Key.fill(0);
+    wipe_key(Wireless_Key);
 }
 
 void TMBusScanDecode::take_telegram(std::size_t size)
@@ -542,9 +559,15 @@ void TMBusScanDecode::take_telegram(std::size_t size)
     const DecodeStamp stamp = decode_stamp(std::time(nullptr));
     const WirelessContext context{RadioModule, stamp.date, stamp.time, wireless_settings_.decimal_separator};
     std::optional<std::size_t> index;
+    WirelessTake how = WirelessTake::Taken;
     {
         auto guard = wireless_->lock();
-        index = take_wireless_telegram(answer().first(size), wireless_->list(), context);
+        index = take_wireless_telegram(answer().first(size), wireless_->list(), context, kMaxWirelessSlaves,
+                                       &how);
+        if (how == WirelessTake::ListFull) {
+            wireless_->note_dropped();
+            wireless_dropped_.fetch_add(1, std::memory_order_acq_rel);
+        }
     }
     if (index)
         listener_->UpdateListWirelessSlave(*index);
@@ -649,13 +672,14 @@ void TMBusScanDecode::step_wireless()
             std::lock_guard lock(mutex_);
             key = Wireless_Key;
             index = Wireless_Key_Index;
+            wipe_key(Wireless_Key);
         }
         {
             auto guard = wireless_->lock();
             commands_ = index < wireless_->list().size() ? key_commands(wireless_->list()[index], key)
-                                                          : std::vector<std::string>{};
+                                                         : std::vector<std::string>{};
         }
-        key.fill(0);
+        wipe_key(key);
         Index_Key_Send = 0;
         if (commands_.empty())
             start_receiving();
@@ -669,14 +693,27 @@ void TMBusScanDecode::step_wireless()
         break;
     case kStepKey + 2:
         if (!module_ok()) {
+            // The module did not take the key: the meter does not keep it.
+            std::size_t index = 0;
+            {
+                std::lock_guard lock(mutex_);
+                index = Wireless_Key_Index;
+                refused_key_slave_ = index;
+            }
+            {
+                auto guard = wireless_->lock();
+                if (index < wireless_->list().size()) {
+                    TSlave_wMBus& slave = wireless_->list()[index];
+                    slave.Enable_Key = false;
+                    wipe_key(slave.Key);
+                }
+            }
             Step_Scan = kStepWirelessEnd;
         } else if (++Index_Key_Send < commands_.size()) {
             Step_Scan = kStepKey + 1;
         } else {
             // The sent texts held the key; keep it no longer than needed.
-            for (std::string& c : commands_)
-                std::fill(c.begin(), c.end(), '\0');
-            commands_.clear();
+            wipe_texts(commands_);
             start_receiving();
         }
         break;
@@ -691,9 +728,7 @@ void TMBusScanDecode::step_wireless()
             std::lock_guard lock(mutex_);
             receiving_ = false;
         }
-        for (std::string& c : commands_)
-            std::fill(c.begin(), c.end(), '\0');
-        commands_.clear();
+        wipe_texts(commands_);
         Step_Scan = kStepWirelessEnd + 1;
         break;
     case kStepWirelessEnd + 1:
@@ -708,7 +743,7 @@ void TMBusScanDecode::step_wireless()
     case kStepWirelessEnd + 2: {
         const Wait w = await_answer(false);
         Step_Scan = w == Wait::Answer && equals_text(answer(), kConfigurationDisabled) ? kStepWirelessClose
-                                                                                          : kStepWirelessEnd + 1;
+                                                                                       : kStepWirelessEnd + 1;
         break;
     }
     case kStepWirelessClose:

@@ -62,7 +62,7 @@ struct ScanSettings {
 // What one wireless reception does.
 struct WirelessSettings {
     TSelectHard Select_Hardware = shEthernet;
-    std::string IP_Address; // the converter, dotted IPv4
+    std::string IP_Address;                             // the converter, dotted IPv4
     std::uint16_t Port_Wireless = kDefaultWirelessPort; // the converter's port
     std::optional<std::uint16_t> local_port;            // none: Port_Wireless; 0: any free port
     int wMBusMode = 1;                                  // mode code sent to the module
@@ -84,18 +84,26 @@ public:
     enum class StartResult { Started, Busy, BadAddress, BadSettings, TransportFailed };
     // Starts a scan that appends every meter found to `slaves` and reports to
     // `listener`; both must outlive the scan. Nothing is sent unless Started.
-    StartResult Start_Scan(const ScanSettings& settings, std::vector<TSlave_MBus>& slaves, ScanListener& listener);
+    StartResult Start_Scan(const ScanSettings& settings, std::vector<TSlave_MBus>& slaves,
+                           ScanListener& listener);
     // Why the last Start_Scan did not start (the transport's reason).
     std::string start_error() const;
 
     // Starts wireless reception: the converter's configuration mode, the radio
     // module's set-up, then every telegram heard goes into `slaves` (cleared
     // by the caller) until a stop or abort request. Both must outlive it.
-    StartResult Start_Scan_Wireless(const WirelessSettings& settings, WirelessSlaves& slaves, ScanListener& listener);
+    StartResult Start_Scan_Wireless(const WirelessSettings& settings, WirelessSlaves& slaves,
+                                    ScanListener& listener);
     // Loads the key of the slave at `index` into the radio module. Taken only
     // while the module is receiving and no other key is being loaded; the
-    // slave then keeps the key (Enable_Key). False: nothing changed.
+    // slave then keeps the key (Enable_Key). False: nothing changed (a key
+    // already waiting to be loaded stays as it was).
     bool Insert_Wireless_Key(std::size_t index, const std::array<std::uint8_t, 16>& key);
+    // The slave whose key the radio module refused (the reception then ended
+    // with result 2 and the slave does not keep the key); none otherwise.
+    std::optional<std::size_t> refused_key_slave() const;
+    // Telegrams of new meters dropped because the list held kMaxWirelessSlaves.
+    std::uint64_t wireless_dropped() const;
     // The module has been set up and datagrams are telegrams.
     bool Wireless_Receive_Message() const { return wireless_receive_.load(std::memory_order_acquire); }
 
@@ -187,6 +195,8 @@ private:
     bool key_request_ = false;
     std::array<std::uint8_t, 16> Wireless_Key{};
     std::size_t Wireless_Key_Index = 0;
+    std::optional<std::size_t> refused_key_slave_;
+    std::atomic<std::uint64_t> wireless_dropped_{0};
 };
 
 } // namespace tessera::mbus

@@ -50,6 +50,11 @@ struct TSlave_wMBus {
     void* Node = nullptr;
 };
 
+// Most meters the wireless list holds. The converter's image takes 32; the
+// bound keeps a peer that sends a new identity in every telegram from growing
+// the list (and the window's grid) without end.
+inline constexpr std::size_t kMaxWirelessSlaves = 2000;
+
 // The meters heard. One lock guards the list and every slave's records; the
 // receiving engine, key loading and the window take it for each access.
 class WirelessSlaves {
@@ -58,20 +63,30 @@ public:
     // Only with the lock held.
     std::vector<TSlave_wMBus>& list() { return slaves_; }
     const std::vector<TSlave_wMBus>& list() const { return slaves_; }
+    // Telegrams of new meters not taken because the list was full (lock held).
+    std::uint64_t dropped() const { return dropped_; }
+    void note_dropped() { ++dropped_; }
     void clear()
     {
         auto guard = lock();
         slaves_.clear();
+        dropped_ = 0;
     }
     std::vector<TSlave_wMBus> snapshot() const
     {
         auto guard = lock();
         return slaves_;
     }
+    std::uint64_t dropped_count() const
+    {
+        auto guard = lock();
+        return dropped_;
+    }
 
 private:
     mutable std::mutex mutex_;
     std::vector<TSlave_wMBus> slaves_;
+    std::uint64_t dropped_ = 0;
 };
 
 // The two lists of scanned meters the program keeps from start-up on. The

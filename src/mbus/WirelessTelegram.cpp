@@ -49,9 +49,39 @@ int hex_digit(char c)
     return -1;
 }
 
+// What tells one record of a meter from the others across its telegrams.
+bool same_record(const TVariable_MBus& a, const TVariable_MBus& b)
+{
+    return a.DIF == b.DIF && a.VIF == b.VIF && a.VIFE == b.VIFE && a.storage_number == b.storage_number &&
+           a.tarif == b.tarif && a.device == b.device;
+}
+
+// The user's choice of each record stays with the record: a new record takes
+// the tick of the old one it repeats (the n-th of a kind the n-th of that kind).
+void carry_ticks(const std::vector<TVariable_MBus>& old_records, std::vector<TVariable_MBus>& records)
+{
+    if (std::all_of(old_records.begin(), old_records.end(), [](const TVariable_MBus& r) { return r.Enable; }))
+        return;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        std::size_t nth = 0;
+        for (std::size_t j = 0; j < i; ++j)
+            nth += same_record(records[j], records[i]) ? 1 : 0;
+        for (const TVariable_MBus& o : old_records) {
+            if (!same_record(o, records[i]))
+                continue;
+            if (nth == 0) {
+                records[i].Enable = o.Enable;
+                break;
+            }
+            --nth;
+        }
+    }
+}
+
 void replace_records(TSlave_wMBus& slave, std::span<const std::uint8_t> t, const WirelessContext& context)
 {
-    slave.List_Var.clear();
+    std::vector<TVariable_MBus> old_records;
+    old_records.swap(slave.List_Var);
     slave.DateTime = context.date_text + ' ' + context.time_text;
     const std::uint8_t ci = t[kWmbusCi];
     const std::size_t end = t.size() - kWmbusTrailer;
@@ -77,6 +107,7 @@ void replace_records(TSlave_wMBus& slave, std::span<const std::uint8_t> t, const
         slave.Cripted = false;
         decode_from(23);
     }
+    carry_ticks(old_records, slave.List_Var);
 }
 
 } // namespace
@@ -91,23 +122,13 @@ std::optional<int> wireless_mode_code(std::string_view name)
 
 std::vector<std::string> setup_commands(int mode_code, int channel_index)
 {
-    const std::vector<std::string> all{"+++",
-                                       "ATR\r",
-                                       "ATS400=" + std::to_string(mode_code) + '\r',
-                                       "ATS401=0\r",
-                                       "ATS402=191\r",
-                                       "ATS420=" + std::to_string(channel_index) + '\r',
-                                       "ATS421=0\r",
-                                       "ATS422=3\r",
-                                       "ATS430=5\r",
-                                       "ATS431=5\r",
-                                       "ATS440=0\r",
-                                       "ATS441=0\r",
-                                       "ATS442=0\r",
-                                       "ATS452=0\r",
-                                       "ATS453=0\r",
-                                       "ATS454=0\r",
-                                       "ATO\r"};
+    const std::vector<std::string> all{
+        "+++",        "ATR\r",        "ATS400=" + std::to_string(mode_code) + '\r',
+        "ATS401=0\r", "ATS402=191\r", "ATS420=" + std::to_string(channel_index) + '\r',
+        "ATS421=0\r", "ATS422=3\r",   "ATS430=5\r",
+        "ATS431=5\r", "ATS440=0\r",   "ATS441=0\r",
+        "ATS442=0\r", "ATS452=0\r",   "ATS453=0\r",
+        "ATS454=0\r", "ATO\r"};
     const bool n_mode = mode_code == 15 || mode_code == 17;
     std::vector<std::string> out;
     for (const std::string& c : all)
@@ -135,9 +156,15 @@ std::vector<std::string> key_commands(const TSlave_wMBus& slave, const std::arra
     return out;
 }
 
-std::int8_t telit_rssi(std::uint8_t last) { return static_cast<std::int8_t>(-static_cast<int>(last) - 2); }
+std::int8_t telit_rssi(std::uint8_t last)
+{
+    return static_cast<std::int8_t>(-static_cast<int>(last) - 2);
+}
 
-std::int8_t radiocrafts_rssi(std::uint8_t last) { return static_cast<std::int8_t>(static_cast<std::int8_t>(last) / 2); }
+std::int8_t radiocrafts_rssi(std::uint8_t last)
+{
+    return static_cast<std::int8_t>(static_cast<std::int8_t>(last) / 2);
+}
 
 bool is_wireless_telegram(std::span<const std::uint8_t> d)
 {
@@ -152,47 +179,80 @@ bool is_wireless_telegram(std::span<const std::uint8_t> d)
     return d.size() >= needed;
 }
 
-std::optional<std::size_t> take_wireless_telegram(std::span<const std::uint8_t> t, std::vector<TSlave_wMBus>& slaves,
-                                                  const WirelessContext& context)
+std::optional<std::size_t> take_wireless_telegram(std::span<const std::uint8_t> t,
+                                                  std::vector<TSlave_wMBus>& slaves,
+                                                  const WirelessContext& context, std::size_t limit,
+                                                  WirelessTake* how)
 {
-    if (!is_wireless_telegram(t))
+    WirelessTake ignored = WirelessTake::Taken;
+    WirelessTake& outcome = how != nullptr ? *how : ignored;
+    if (!is_wireless_telegram(t)) {
+        outcome = WirelessTake::NotTelegram;
         return std::nullopt;
-    TSlave_wMBus heard;
-    heard.Message_Type = t[kWmbusC];
-    heard.LLA_Manufacturer = u16le(t, kWmbusLlaManufacturer);
-    heard.LLA_Address = u32le(t, kWmbusLlaAddress);
-    heard.LLA_Version = t[kWmbusLlaVersion];
-    heard.LLA_DeviceType = t[kWmbusLlaDeviceType];
-    const std::uint8_t ci = t[kWmbusCi];
-    if (ci == kCiShortHeader || ci == kCiExtendedLink) {
-        heard.ALA_Manufacturer = heard.LLA_Manufacturer;
-        heard.ALA_Address = heard.LLA_Address;
-        heard.ALA_Version = heard.LLA_Version;
-        heard.ALA_DeviceType = heard.LLA_DeviceType;
-    } else {
-        heard.ALA_Address = u32le(t, kWmbusAlaAddress);
-        heard.ALA_Manufacturer = u16le(t, kWmbusAlaManufacturer);
-        heard.ALA_Version = t[kWmbusAlaVersion];
-        heard.ALA_DeviceType = t[kWmbusAlaDeviceType];
     }
+    const std::uint16_t lla_manufacturer = u16le(t, kWmbusLlaManufacturer);
+    const std::uint32_t lla_address = u32le(t, kWmbusLlaAddress);
+    const std::uint8_t lla_version = t[kWmbusLlaVersion];
+    const std::uint8_t lla_device_type = t[kWmbusLlaDeviceType];
+    const std::uint8_t ci = t[kWmbusCi];
+    const bool short_header = ci == kCiShortHeader || ci == kCiExtendedLink;
+    const std::uint16_t ala_manufacturer = short_header ? lla_manufacturer : u16le(t, kWmbusAlaManufacturer);
+    const std::uint32_t ala_address = short_header ? lla_address : u32le(t, kWmbusAlaAddress);
+    const std::uint8_t ala_version = short_header ? lla_version : t[kWmbusAlaVersion];
+    const std::uint8_t ala_device_type = short_header ? lla_device_type : t[kWmbusAlaDeviceType];
+
+    const auto known = std::find_if(slaves.begin(), slaves.end(), [&](const TSlave_wMBus& s) {
+        return s.ALA_Manufacturer == ala_manufacturer && s.ALA_Address == ala_address &&
+               s.ALA_Version == ala_version && s.ALA_DeviceType == ala_device_type;
+    });
+    if (known != slaves.end()) {
+        // An extended-link telegram without an application header carries no records.
+        if (!(ci == kCiExtendedLink && t[19] != 0x78))
+            replace_records(*known, t, context);
+        outcome = WirelessTake::Taken;
+        return static_cast<std::size_t>(known - slaves.begin());
+    }
+    if (slaves.size() >= limit) {
+        outcome = WirelessTake::ListFull;
+        return std::nullopt;
+    }
+    TSlave_wMBus& heard = slaves.emplace_back();
+    heard.Message_Type = t[kWmbusC];
+    heard.LLA_Manufacturer = lla_manufacturer;
+    heard.LLA_Address = lla_address;
+    heard.LLA_Version = lla_version;
+    heard.LLA_DeviceType = lla_device_type;
+    heard.ALA_Manufacturer = ala_manufacturer;
+    heard.ALA_Address = ala_address;
+    heard.ALA_Version = ala_version;
+    heard.ALA_DeviceType = ala_device_type;
     heard.LLA_Manu_str = manufacturer_letters(heard.LLA_Manufacturer);
     heard.ALA_Manu_str = manufacturer_letters(heard.ALA_Manufacturer);
     const std::uint8_t last = t.back();
     heard.RSSI = context.module == rmTelit ? telit_rssi(last) : radiocrafts_rssi(last);
+    replace_records(heard, t, context);
+    outcome = WirelessTake::Taken;
+    return slaves.size() - 1;
+}
 
-    const auto known = std::find_if(slaves.begin(), slaves.end(), [&](const TSlave_wMBus& s) {
-        return s.ALA_Manufacturer == heard.ALA_Manufacturer && s.ALA_Address == heard.ALA_Address &&
-               s.ALA_Version == heard.ALA_Version && s.ALA_DeviceType == heard.ALA_DeviceType;
-    });
-    if (known == slaves.end()) {
-        slaves.push_back(std::move(heard));
-        replace_records(slaves.back(), t, context);
-        return slaves.size() - 1;
-    }
-    // An extended-link telegram without an application header carries no records.
-    if (!(ci == kCiExtendedLink && t[19] != 0x78))
-        replace_records(*known, t, context);
-    return static_cast<std::size_t>(known - slaves.begin());
+void wipe_bytes(void* data, std::size_t size)
+{
+    // Written through a volatile pointer so that the stores are not dropped as dead.
+    volatile auto* p = static_cast<volatile unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i)
+        p[i] = 0;
+}
+
+void wipe_key(std::array<std::uint8_t, 16>& key)
+{
+    wipe_bytes(key.data(), key.size());
+}
+
+void wipe_texts(std::vector<std::string>& texts)
+{
+    for (std::string& t : texts)
+        wipe_bytes(t.data(), t.size());
+    texts.clear();
 }
 
 KeyTextFault check_key_text(std::string_view text)

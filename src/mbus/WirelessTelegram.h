@@ -80,12 +80,26 @@ struct WirelessContext {
     std::string decimal_separator = ".";
 };
 
+// How a datagram offered to the list fared.
+enum class WirelessTake { Taken, NotTelegram, ListFull };
+
 // Takes one telegram into the list (the caller holds its lock): a new meter is
 // appended, a known one (same application-layer identity) keeps its first C
-// field, link-layer data and signal level and gets fresh records. Returns the
-// slave's index, none when the datagram is not a telegram.
+// field, link-layer data and signal level and gets fresh records; each fresh
+// record keeps the tick (Enable) of the record it repeats (same DIF, VIF,
+// VIFEs, storage, tariff and subunit). A new meter past `limit` meters is not
+// taken (ListFull). Returns the slave's index, none when nothing was taken;
+// `how` (when given) tells why.
 std::optional<std::size_t> take_wireless_telegram(std::span<const std::uint8_t> datagram,
-                                                  std::vector<TSlave_wMBus>& slaves, const WirelessContext& context);
+                                                  std::vector<TSlave_wMBus>& slaves,
+                                                  const WirelessContext& context,
+                                                  std::size_t limit = kMaxWirelessSlaves,
+                                                  WirelessTake* how = nullptr);
+
+// Overwrites key material so that it does not linger in memory.
+void wipe_bytes(void* data, std::size_t size);
+void wipe_key(std::array<std::uint8_t, 16>& key);
+void wipe_texts(std::vector<std::string>& texts); // and empties the list
 
 // A key typed as 32 hexadecimal characters "0".."9", "A".."F".
 enum class KeyTextFault { None, Length, Character };

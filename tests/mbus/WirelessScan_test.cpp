@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,7 +34,8 @@ constexpr const char* kMeterAAgain = "46 4304 11223344 01 07 7A 02 00 0000 2F2F 
 // 87654321 version 5 device type 6; 6-digit BCD volume.
 constexpr const char* kMeterB = "44 4304 01000000 02 04 72 21436587 3A63 05 06 03 00 0000 0B13 563412";
 // Meter C, short header, encrypted (its data do not begin with 2F 2F).
-constexpr const char* kMeterCEncrypted = "44 4304 11223355 01 07 7A 03 00 1005 0413 AABBCCDDEEFF00112233445566778899";
+constexpr const char* kMeterCEncrypted =
+    "44 4304 11223355 01 07 7A 03 00 1005 0413 AABBCCDDEEFF00112233445566778899";
 constexpr const char* kMeterCClear = "44 4304 11223355 01 07 7A 04 00 1005 2F2F 0C13 78563412";
 constexpr const char* kKeyC = "000102030405060708090A0B0C0D0E0F";
 
@@ -40,8 +43,8 @@ std::string sim_config(const std::string& extra, const std::string& telegrams, b
                        int period_ms = 150)
 {
     return R"({"speed": )" + std::to_string(kSpeed) + extra + R"(, "wireless": {"period_ms": )" +
-           std::to_string(period_ms) + R"(, "repeat": )" + (repeat ? "true" : "false") + R"(, "telegrams": [)" +
-           telegrams + "]}}";
+           std::to_string(period_ms) + R"(, "repeat": )" + (repeat ? "true" : "false") +
+           R"(, "telegrams": [)" + telegrams + "]}}";
 }
 
 std::string telegram(const char* body, int rssi)
@@ -103,8 +106,13 @@ std::vector<std::string> hex_lines(const std::vector<std::string>& texts)
 std::vector<std::string> expected_setup(int mode, int channel)
 {
     const bool n_mode = mode == 15 || mode == 17;
-    std::vector<std::string> c{"Velmora_Enable_Configuration_Mode", "Velmora_Type_Radio_Module", "+++", "ATR\r",
-                               "ATS400=" + std::to_string(mode) + "\r", "ATS401=0\r", "ATS402=191\r",
+    std::vector<std::string> c{"Velmora_Enable_Configuration_Mode",
+                               "Velmora_Type_Radio_Module",
+                               "+++",
+                               "ATR\r",
+                               "ATS400=" + std::to_string(mode) + "\r",
+                               "ATS401=0\r",
+                               "ATS402=191\r",
                                "ATS420=" + std::to_string(channel) + "\r"};
     if (!n_mode)
         c.push_back("ATS421=0\r");
@@ -179,8 +187,9 @@ TEST(ScanEngineWireless, KnownMeterKeepsFirstCFieldAndSignalAndGetsNewRecords)
 
 TEST(ScanEngineWireless, LoadsAKeyWithTheExactCommandsAndTheMeterTurnsClear)
 {
-    MbusSim sim(sim_config("", R"({"body": ")" + std::string(kMeterCEncrypted) + R"(", "rssi": 90, "key": ")" +
-                                   kKeyC + R"(", "decrypted": ")" + kMeterCClear + R"("})",
+    MbusSim sim(sim_config("",
+                           R"({"body": ")" + std::string(kMeterCEncrypted) + R"(", "rssi": 90, "key": ")" +
+                               kKeyC + R"(", "decrypted": ")" + kMeterCClear + R"("})",
                            true));
     SimReception r;
     const std::array<std::uint8_t, 16> key{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
@@ -220,8 +229,9 @@ TEST(ScanEngineWireless, LoadsAKeyWithTheExactCommandsAndTheMeterTurnsClear)
 
     // After the set-up: the link-layer identity (address least significant
     // byte first), the key bytes, take it, back to reception.
-    std::vector<std::string> expected{"+++",        "ATS461=67\r", "ATS462=4\r",  "ATS463=17\r", "ATS464=34\r",
-                                      "ATS465=51\r", "ATS466=85\r", "ATS467=1\r",  "ATS468=7\r"};
+    std::vector<std::string> expected{"+++",         "ATS461=67\r", "ATS462=4\r",
+                                      "ATS463=17\r", "ATS464=34\r", "ATS465=51\r",
+                                      "ATS466=85\r", "ATS467=1\r",  "ATS468=7\r"};
     for (int i = 0; i < 16; ++i)
         expected.push_back("ATS" + std::to_string(470 + i) + "=" + std::to_string(i) + "\r");
     expected.push_back("ATS460=5\r");
@@ -279,10 +289,12 @@ TEST(ScanEngineWireless, AbortDuringReceptionAndRefusedStarts)
     SimReception r;
     WirelessSettings bad = settings(sim.port());
     bad.Port_Wireless = 0;
-    EXPECT_EQ(r.engine.Start_Scan_Wireless(bad, r.slaves, r.listener), TMBusScanDecode::StartResult::BadSettings);
+    EXPECT_EQ(r.engine.Start_Scan_Wireless(bad, r.slaves, r.listener),
+              TMBusScanDecode::StartResult::BadSettings);
     bad = settings(sim.port());
     bad.IP_Address = "127.0.0";
-    EXPECT_EQ(r.engine.Start_Scan_Wireless(bad, r.slaves, r.listener), TMBusScanDecode::StartResult::BadAddress);
+    EXPECT_EQ(r.engine.Start_Scan_Wireless(bad, r.slaves, r.listener),
+              TMBusScanDecode::StartResult::BadAddress);
 
     r.start(settings(sim.port()));
     EXPECT_EQ(r.engine.Start_Scan_Wireless(settings(sim.port()), r.slaves, r.listener),
@@ -299,6 +311,184 @@ TEST(ScanEngineWireless, AbortDuringReceptionAndRefusedStarts)
     const std::vector<std::string> log = sim.received();
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), hex_of_text("Velmora_Disable_Configuration_Mode"));
+}
+
+TEST(ScanEngineWireless, AKeyTheModuleRefusesIsNotKeptAndTheSlaveIsNamed)
+{
+    // The module answers ERROR to the first key byte of meter C's key (0).
+    MbusSim sim(sim_config(R"(, "refuse": ["ATS470=0\r"])",
+                           telegram(kMeterA, 0x50) + "," + telegram(kMeterCEncrypted, 0x40), true, 40));
+    SimReception r;
+    r.start(settings(sim.port()));
+    ASSERT_TRUE(r.listener.wait_telegrams(2));
+    std::array<std::uint8_t, 16> key{};
+    for (std::size_t i = 0; i < key.size(); ++i)
+        key[i] = static_cast<std::uint8_t>(i);
+    ASSERT_TRUE(r.engine.Insert_Wireless_Key(1, key));
+    ASSERT_TRUE(r.listener.wait_ended());
+    EXPECT_EQ(r.engine.Result(), 2);
+    EXPECT_EQ(r.engine.refused_key_slave(), std::optional<std::size_t>(1));
+    const std::vector<TSlave_wMBus> s = r.slaves.snapshot();
+    ASSERT_EQ(s.size(), 2u); // every meter heard stays
+    EXPECT_FALSE(s[1].Enable_Key);
+    EXPECT_EQ(s[1].Key, (std::array<std::uint8_t, 16>{}));
+    EXPECT_EQ(sim.received().back(), hex_of_text("Velmora_Disable_Configuration_Mode"));
+
+    // A reception that loads no key names none.
+    MbusSim quiet(sim_config("", telegram(kMeterA, 0x50)));
+    SimReception q;
+    q.start(settings(quiet.port()));
+    ASSERT_TRUE(q.listener.wait_telegrams(1));
+    q.stop();
+    EXPECT_EQ(q.engine.refused_key_slave(), std::nullopt);
+}
+
+// The converter in configuration mode played by a script: it confirms every
+// command, and after the module's "ATO" relays `telegrams`.
+struct ScriptedReception {
+    ManualClock clock;
+    ScriptedTransport transport{clock};
+    WirelessSlaves slaves;
+    TMBusScanDecode engine{clock, transport};
+
+    explicit ScriptedReception(std::function<std::vector<ScriptedTransport::Bytes>()> telegrams)
+    {
+        transport.respond = [telegrams, first = true](const ScriptedTransport::Bytes& sent) mutable {
+            const std::string text(sent.begin(), sent.end());
+            std::vector<ScriptedTransport::Bytes> out;
+            if (text == kEnableConfiguration)
+                out.push_back(text_bytes(kConfigurationEnabled));
+            else if (text == kRadioModuleQuery)
+                out.push_back(text_bytes(kRadioTelit));
+            else if (text == kDisableConfiguration)
+                out.push_back(text_bytes(kConfigurationDisabled));
+            else
+                out.push_back(text_bytes(kModuleOk));
+            if (text == "ATO\r" && first) {
+                first = false;
+                for (ScriptedTransport::Bytes& t : telegrams())
+                    out.push_back(std::move(t));
+            }
+            return out;
+        };
+    }
+    std::vector<std::string> sent_texts() const
+    {
+        std::vector<std::string> out;
+        for (const ScriptedTransport::Bytes& b : transport.sent())
+            out.emplace_back(b.begin(), b.end());
+        return out;
+    }
+};
+
+// L, the body given in hexadecimal, and the module's two trailing bytes.
+ScriptedTransport::Bytes radio(const std::string& body)
+{
+    ScriptedTransport::Bytes b{0};
+    std::string digits;
+    for (const char c : body)
+        if (c != ' ')
+            digits += c;
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
+        b.push_back(static_cast<std::uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    b[0] = static_cast<std::uint8_t>(b.size() - 1);
+    b.push_back(0);
+    b.push_back(0x50);
+    return b;
+}
+
+// Runs `on_telegram` on the engine thread for every telegram taken.
+class TelegramHook final : public ScanListener {
+public:
+    std::function<void(std::size_t)> on_telegram;
+    RecordingListener inner;
+    void Proc_Slave_List(int kind, std::uint32_t value, int found, int scan) override
+    {
+        inner.Proc_Slave_List(kind, value, found, scan);
+    }
+    void Scan_Ended() override { inner.Scan_Ended(); }
+    void UpdateListWirelessSlave(std::size_t index) override
+    {
+        if (on_telegram)
+            on_telegram(index);
+        inner.UpdateListWirelessSlave(index);
+    }
+};
+
+TEST(ScanEngineWireless, AKeyRefusedWhileAnotherLoadsLeavesTheWaitingKeyAlone)
+{
+    ScriptedReception r([] { return std::vector<ScriptedTransport::Bytes>{radio(kMeterA), radio(kMeterB)}; });
+    TelegramHook hook;
+    std::array<std::uint8_t, 16> key_a{};
+    std::array<std::uint8_t, 16> key_b{};
+    key_a.fill(0xA0);
+    key_b.fill(0xB0);
+    std::vector<bool> taken;
+    // Both keys are offered before the engine goes on: the second finds the
+    // first waiting to be loaded.
+    hook.on_telegram = [&](std::size_t index) {
+        if (index != 1)
+            return;
+        taken.push_back(r.engine.Insert_Wireless_Key(0, key_a));
+        taken.push_back(r.engine.Insert_Wireless_Key(1, key_b));
+    };
+    ASSERT_EQ(r.engine.Start_Scan_Wireless(settings(10000), r.slaves, hook),
+              TMBusScanDecode::StartResult::Started);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto loaded = [&] {
+        const std::vector<std::string> sent = r.sent_texts();
+        return std::count(sent.begin(), sent.end(), "ATS460=5\r") > 0;
+    };
+    while (!loaded()) {
+        ASSERT_LT(std::chrono::steady_clock::now(), give_up);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    r.engine.Stop_Scan();
+    ASSERT_TRUE(hook.inner.wait_ended());
+    EXPECT_EQ(taken, (std::vector<bool>{true, false}));
+
+    const std::vector<std::string> sent = r.sent_texts();
+    // Meter A's link-layer address (44332211, least significant byte first) and key A went out.
+    EXPECT_THAT(sent, ::testing::Contains("ATS463=17\r"));
+    EXPECT_THAT(sent, ::testing::Contains("ATS470=160\r"));
+    EXPECT_THAT(sent, ::testing::Not(::testing::Contains("ATS470=176\r")));
+    const std::vector<TSlave_wMBus> s = r.slaves.snapshot();
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_TRUE(s[0].Enable_Key);
+    EXPECT_EQ(s[0].Key, key_a);
+    EXPECT_FALSE(s[1].Enable_Key);
+    EXPECT_EQ(s[1].Key, (std::array<std::uint8_t, 16>{}));
+}
+
+TEST(ScanEngineWireless, AFloodOfNewMetersStopsAtTheListsBoundAndIsCounted)
+{
+    constexpr std::size_t kPast = 300;
+    ScriptedReception r([] {
+        std::vector<ScriptedTransport::Bytes> telegrams;
+        for (std::size_t n = 0; n < kMaxWirelessSlaves + kPast; ++n) {
+            // A new identity in every telegram (BCD-looking or not, it is only compared).
+            char address[9];
+            std::snprintf(address, sizeof address, "%08zX", n);
+            telegrams.push_back(
+                radio(std::string("44 4304 ") + address + " 01 07 7A 01 00 0000 2F2F 0C13 78563412"));
+        }
+        // A meter already heard is still taken past the bound.
+        telegrams.push_back(radio(std::string("44 4304 00000000 01 07 7A 01 00 0000 2F2F 0C13 11110000")));
+        return telegrams;
+    });
+    RecordingListener listener;
+    ASSERT_EQ(r.engine.Start_Scan_Wireless(settings(10000), r.slaves, listener),
+              TMBusScanDecode::StartResult::Started);
+    ASSERT_TRUE(listener.wait_telegrams(kMaxWirelessSlaves + 1));
+    r.engine.Stop_Scan();
+    ASSERT_TRUE(listener.wait_ended());
+    EXPECT_EQ(r.engine.wireless_dropped(), kPast);
+    EXPECT_EQ(r.slaves.dropped_count(), kPast);
+    const std::vector<std::size_t> heard = listener.telegrams();
+    EXPECT_EQ(heard.back(), 0u);
+    const std::vector<TSlave_wMBus> s = r.slaves.snapshot();
+    ASSERT_EQ(s.size(), kMaxWirelessSlaves);
+    EXPECT_EQ(s[0].List_Var.at(0).ValueStr, "1.111");
 }
 
 } // namespace

@@ -51,11 +51,12 @@ TEST(WirelessTelegram, EncryptionAndRecordsByCi)
         // Decoded from byte 15: DIF 04, VIF 2F, four data bytes; the rest runs past the end.
         {"7A 2F second", "44 4304 78563412 01 07 7A 01 00 0000 042F 0C13 78563412", false, 1, 0x12345678},
         {"7A encrypted", "44 4304 78563412 01 07 7A 01 00 1005 0413 AABBCCDD", true, 0, 0x12345678},
-        {"8D application header 78", "44 4304 78563412 01 07 8D 20 01 00000020 0000 78 0C13 78563412", false, 1,
-         0x12345678},
+        {"8D application header 78", "44 4304 78563412 01 07 8D 20 01 00000020 0000 78 0C13 78563412", false,
+         1, 0x12345678},
         {"8D encrypted, no 78", "44 4304 78563412 01 07 8D 20 01 00000020 0000 72 0C13 78563412", true, 0,
          0x12345678},
-        {"8D clear, no 78", "44 4304 78563412 01 07 8D 20 01 00000000 0000 72 0C13 78563412", false, 0, 0x12345678},
+        {"8D clear, no 78", "44 4304 78563412 01 07 8D 20 01 00000000 0000 72 0C13 78563412", false, 0,
+         0x12345678},
         {"72 long header", "44 4304 01000000 02 04 72 21436587 3A63 05 06 03 00 0000 0B13 563412", false, 1,
          0x87654321},
     };
@@ -97,8 +98,9 @@ TEST(WirelessTelegram, LengthRuleAndShortHeadersAreDropped)
     EXPECT_FALSE(take_wireless_telegram(Bytes{}, slaves, kContext));
     EXPECT_FALSE(take_wireless_telegram(Bytes{0}, slaves, kContext));
     // Headers cut short for their CI (the length rule holds).
-    for (const char* body : {"44 4304 78563412 01 07 7A 01 00 0000 2F", "44 4304 78563412 01 07 8D 20 01 00000020 00",
-                             "44 4304 01000000 02 04 72 21436587 3A63 05 06 03 00 00", "44 4304 78563412 01"}) {
+    for (const char* body :
+         {"44 4304 78563412 01 07 7A 01 00 0000 2F", "44 4304 78563412 01 07 8D 20 01 00000020 00",
+          "44 4304 01000000 02 04 72 21436587 3A63 05 06 03 00 00", "44 4304 78563412 01"}) {
         SCOPED_TRACE(body);
         EXPECT_FALSE(take_wireless_telegram(datagram(body), slaves, kContext));
     }
@@ -117,8 +119,8 @@ TEST(WirelessTelegram, SignalLevel)
 TEST(WirelessTelegram, ExtendedLinkWithoutApplicationHeaderKeepsTheRecords)
 {
     std::vector<TSlave_wMBus> slaves;
-    ASSERT_TRUE(take_wireless_telegram(datagram("44 4304 78563412 01 07 7A 01 00 0000 2F2F 0C13 78563412"), slaves,
-                                       kContext));
+    ASSERT_TRUE(take_wireless_telegram(datagram("44 4304 78563412 01 07 7A 01 00 0000 2F2F 0C13 78563412"),
+                                       slaves, kContext));
     ASSERT_EQ(slaves[0].List_Var.size(), 1u);
     WirelessContext later = kContext;
     later.time_text = "10:05:00";
@@ -129,6 +131,77 @@ TEST(WirelessTelegram, ExtendedLinkWithoutApplicationHeaderKeepsTheRecords)
     EXPECT_EQ(slaves[0].DateTime, "01/02/2026 10:00:00");
     EXPECT_FALSE(slaves[0].Cripted);
     EXPECT_EQ(slaves[0].RSSI, -82);
+}
+
+// The records a known meter's new telegram brings keep the user's ticks: a
+// record keeps the tick of the earlier one with the same DIF, VIF, VIFEs,
+// storage, tariff and subunit (the n-th of a kind that of the n-th).
+TEST(WirelessTelegram, NewRecordsKeepTheTicksOfTheRecordsTheyRepeat)
+{
+    const std::string header = "44 4304 78563412 01 07 7A 01 00 0000 2F2F ";
+    std::vector<TSlave_wMBus> slaves;
+    // Volume; the same at storage 1; at tariff 1; at subunit 1; as a 32-bit
+    // integer; volume again (a second record of the same kind).
+    ASSERT_TRUE(take_wireless_telegram(datagram(header + "0C13 01000000 4C13 02000000 8C1013 03000000 "
+                                                         "8C4013 04000000 0413 05000000 0C13 06000000"),
+                                       slaves, kContext));
+    ASSERT_EQ(slaves[0].List_Var.size(), 6u);
+    for (const std::size_t unticked : {1u, 3u, 5u})
+        slaves[0].List_Var[unticked].Enable = false;
+
+    // The next telegram: other values, another order, and a record not seen before.
+    ASSERT_TRUE(
+        take_wireless_telegram(datagram(header + "0413 15000000 0C13 11000000 8C4013 14000000 "
+                                                 "4C13 12000000 0C13 16000000 8C1013 13000000 0B13 170000"),
+                               slaves, kContext));
+    ASSERT_EQ(slaves.size(), 1u);
+    const std::vector<TVariable_MBus>& r = slaves[0].List_Var;
+    ASSERT_EQ(r.size(), 7u);
+    struct Expected {
+        const char* data;
+        bool enabled;
+    };
+    const Expected expected[] = {{"15000000", true},  {"11000000", true},  {"14000000", false},
+                                 {"12000000", false}, {"16000000", false}, {"13000000", true},
+                                 {"170000", true}};
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(r[i].totdati, expected[i].data);
+        EXPECT_EQ(r[i].Enable, expected[i].enabled);
+    }
+
+    // A telegram without the unticked records, then one with them: the choice
+    // went with the records it belonged to.
+    ASSERT_TRUE(take_wireless_telegram(datagram(header + "0C13 21000000"), slaves, kContext));
+    ASSERT_TRUE(take_wireless_telegram(datagram(header + "0C13 31000000 4C13 32000000"), slaves, kContext));
+    ASSERT_EQ(slaves[0].List_Var.size(), 2u);
+    EXPECT_TRUE(slaves[0].List_Var[0].Enable);
+    EXPECT_TRUE(slaves[0].List_Var[1].Enable);
+}
+
+TEST(WirelessTelegram, NewMetersPastTheLimitAreNotTakenKnownOnesAre)
+{
+    std::vector<TSlave_wMBus> slaves;
+    auto meter = [](int n) {
+        return datagram("44 4304 " + std::to_string(10000000 + n) +
+                        " 01 07 7A 01 00 0000 2F2F 0C13 78563412");
+    };
+    WirelessTake how = WirelessTake::NotTelegram;
+    for (int n = 0; n < 3; ++n) {
+        ASSERT_EQ(take_wireless_telegram(meter(n), slaves, kContext, 3, &how), std::optional<std::size_t>(n));
+        EXPECT_EQ(how, WirelessTake::Taken);
+    }
+    EXPECT_FALSE(take_wireless_telegram(meter(3), slaves, kContext, 3, &how));
+    EXPECT_EQ(how, WirelessTake::ListFull);
+    EXPECT_EQ(take_wireless_telegram(meter(1), slaves, kContext, 3, &how), std::optional<std::size_t>(1));
+    EXPECT_EQ(how, WirelessTake::Taken);
+    EXPECT_FALSE(take_wireless_telegram(Bytes{0}, slaves, kContext, 3, &how));
+    EXPECT_EQ(how, WirelessTake::NotTelegram);
+    EXPECT_EQ(slaves.size(), 3u);
+    // Without a limit given the list's own bound applies.
+    std::vector<TSlave_wMBus> full(kMaxWirelessSlaves);
+    EXPECT_FALSE(take_wireless_telegram(meter(9), full, kContext));
+    EXPECT_EQ(full.size(), kMaxWirelessSlaves);
 }
 
 TEST(WirelessTelegram, KeyText)
