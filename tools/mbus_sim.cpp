@@ -13,11 +13,11 @@
 //                   "version": 1, "medium": 7, "status": 0, "delay_ms": 0,
 //                   "telegrams": [ "0C13 78563412", "..." ] } ] }
 //
-// "telegrams" holds the records area of each answer of a meter in hexadecimal
-// (every one but the last normally ends with the more-records marker 1F); a
-// REQ_UD2 with the frame count bit toggled gets the next one, the same bit
-// again repeats the last. Bus time is 11 bits per character at "baud", divided
-// by "speed"; "delay_ms" adds a meter's own reaction time (also divided by
+// "telegrams" holds the records area of each answer of a meter in hexadecimal,
+// at most 240 bytes (every one but the last normally ends with the
+// more-records marker 1F); a REQ_UD2 with the frame count bit toggled gets
+// the next one, the same bit again repeats the last. Bus time is 11 bits per
+// character at "baud", divided by "speed"; "delay_ms" adds a meter's own reaction time (also divided by
 // "speed"). "no_slave_report" makes the converter answer a selection that no
 // meter takes with NO_SLAVE; "analyzer": false makes it ignore the command
 // that switches analyzer mode on.
@@ -157,6 +157,9 @@ std::uint16_t manufacturer_code(const std::string& letters)
     return static_cast<std::uint16_t>(code);
 }
 
+// Record bytes of the longest long frame (L = 255).
+constexpr std::size_t kMaxRecordBytes = 255 - 3 - 12;
+
 Config load_config(const std::string& path)
 {
     std::ifstream in(path);
@@ -172,9 +175,8 @@ Config load_config(const std::string& path)
         Meter meter;
         meter.primary = m.value("primary", 0);
         meter.id = m.value("id", std::string("00000000"));
-        if (meter.id.size() != 8 || !std::all_of(meter.id.begin(), meter.id.end(), [](char c) {
-                return c >= '0' && c <= '9';
-            }))
+        if (meter.id.size() != 8 ||
+            !std::all_of(meter.id.begin(), meter.id.end(), [](char c) { return c >= '0' && c <= '9'; }))
             throw std::runtime_error("meter id must be eight decimal digits: " + meter.id);
         meter.manufacturer = manufacturer_code(m.value("manufacturer", std::string("AAA")));
         meter.version = m.value("version", 0);
@@ -185,6 +187,13 @@ Config load_config(const std::string& path)
             const std::optional<Bytes> records = parse_hex(t.get<std::string>());
             if (!records)
                 throw std::runtime_error("telegram is not hexadecimal: " + t.get<std::string>());
+            // The length field (one byte) counts C, A, CI, the 12-byte fixed
+            // header and the records: at most 240 record bytes fit.
+            if (records->size() > kMaxRecordBytes)
+                throw std::runtime_error(
+                    "meter " + meter.id + " (primary " + std::to_string(meter.primary) + "): telegram " +
+                    std::to_string(meter.telegrams.size() + 1) + " holds " + std::to_string(records->size()) +
+                    " record bytes; a long frame carries at most " + std::to_string(kMaxRecordBytes));
             meter.telegrams.push_back(*records);
         }
         if (meter.telegrams.empty())
@@ -364,7 +373,10 @@ void add_answer(Answer& a, const Bytes& bytes, const Meter& m)
     a.any = true;
 }
 
-bool addressed(const Meter& m, std::uint8_t a) { return a == 0xFD ? m.selected : m.primary == a; }
+bool addressed(const Meter& m, std::uint8_t a)
+{
+    return a == 0xFD ? m.selected : m.primary == a;
+}
 
 // What the bus answers to one telegram (nothing for a broadcast or an
 // unknown telegram).
@@ -557,7 +569,8 @@ int main(int argc, char** argv)
                          [](const Pending& a, const Pending& b) { return a.due < b.due; });
         while (!pending.empty() && pending.front().due <= t) {
             const Pending& p = pending.front();
-            ::sendto(fd, p.bytes.data(), p.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&p.to), sizeof p.to);
+            ::sendto(fd, p.bytes.data(), p.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&p.to),
+                     sizeof p.to);
             pending.erase(pending.begin());
         }
         // The radio module relays what it hears while it receives.
