@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -11,7 +12,9 @@
 
 #include "cli/Command.h"
 #include "cli/MbusOutput.h"
+#include "cli/PortHint.h"
 #include "cli/SectionChecks.h"
+#include "cli/StopSignals.h"
 #include "lang/LangStrings.h"
 #include "mbus/MBusScanDecode.h"
 #include "mbus/ScanSave.h"
@@ -39,15 +42,26 @@ std::optional<long> number(std::string_view text, long low, long high)
     return value;
 }
 
+// The longest a scan runs by default before it is stopped.
+constexpr long kDefaultMaxSeconds = 30 * 60;
+
 // Prints each report as the window's device list line, as it comes, and
-// wakes the waiting command when the scan ends.
+// wakes the waiting command when the scan ends. The window's start and end
+// texts name the secondary search; a primary scan gets its own words here.
 class ProgressPrinter final : public ScanListener {
 public:
     ProgressPrinter(std::ostream& err, const LangStrings& lang) : err_(err), lang_(lang) {}
 
     void Proc_Slave_List(int kind, std::uint32_t value, int found, int scan) override
     {
-        if (const std::optional<std::string> line = device_list_line(lang_, kind, value, found, scan)) {
+        std::optional<std::string> line;
+        if (scan == kPrimary && kind == kStarted)
+            line = "Start Scan By Primary Address";
+        else if (scan == kPrimary && kind == kFinished)
+            line = "Finish Scan By Primary Address";
+        else
+            line = device_list_line(lang_, kind, value, found, scan);
+        if (line) {
             std::lock_guard lock(mutex_);
             err_ << *line << '\n' << std::flush;
         }
@@ -58,10 +72,22 @@ public:
         ended_ = true;
         cv_.notify_all();
     }
+    // False when `until` came first.
+    bool wait_until(std::chrono::steady_clock::time_point until)
+    {
+        std::unique_lock lock(mutex_);
+        return cv_.wait_until(lock, until, [this] { return ended_; });
+    }
     void wait()
     {
         std::unique_lock lock(mutex_);
         cv_.wait(lock, [this] { return ended_; });
+    }
+    // Writes a line between the reports.
+    void note(const std::string& line)
+    {
+        std::lock_guard lock(mutex_);
+        err_ << line << '\n' << std::flush;
     }
 
 private:
@@ -78,7 +104,7 @@ public:
     std::string_view usage() const override
     {
         return "--ip A.B.C.D [--port 10000] [--local-port 10000] [--secondary] [--baud 2400] [--cut-after N] "
-               "[--app-reset] [--snd-nke] [--json] [--save PROJECT [--append]]";
+               "[--app-reset] [--snd-nke] [--max-seconds 1800] [--json] [--save PROJECT [--append]]";
     }
 
     std::string_view summary() const override
@@ -98,9 +124,15 @@ public:
                "--cut-after N       read at most N telegrams per meter\n"
                "--app-reset         send an application reset before reading\n"
                "--snd-nke           send SND_NKE before reading\n"
+               "--max-seconds S     stop the scan after S seconds (default 1800) and keep what\n"
+               "                    was found, as Ctrl+C does\n"
                "--json              one object per meter in the mbus-decode --json form\n"
                "--save PROJECT      save the meters as the project's M_Bus.xml (--append adds to it)\n\n"
-               "Exit codes: 2 bad arguments, 3 no converter answers.\n\n"
+               "Ctrl+C (SIGINT) or SIGTERM stops the scan: the converter leaves analyzer mode, the\n"
+               "meters found so far are printed (and saved with --save), and the exit code is 130\n"
+               "(SIGINT) or 143 (SIGTERM). A second Ctrl+C ends the program at once.\n\n"
+               "Exit codes: 2 bad arguments, 3 no converter answers or a file cannot be written,\n"
+               "130 and 143 stopped by a signal.\n\n"
                "Example:\n  tessera-cli scan --ip 127.0.0.1 --port 10001 --json\n";
     }
 
@@ -112,6 +144,7 @@ public:
         bool append = false;
         std::optional<std::string> save;
         bool have_ip = false;
+        long max_seconds = kDefaultMaxSeconds;
         auto bad = [&](const std::string& why) {
             io.err << "tessera-cli scan: " << why << '\n' << "usage: tessera-cli scan " << usage() << '\n';
             return kBadInput;
@@ -134,7 +167,7 @@ public:
             } else if (arg == "--append") {
                 append = true;
             } else if (arg == "--ip" || arg == "--port" || arg == "--local-port" || arg == "--baud" ||
-                       arg == "--cut-after" || arg == "--save") {
+                       arg == "--cut-after" || arg == "--max-seconds" || arg == "--save") {
                 const std::optional<std::string> v = value();
                 if (!v)
                     return bad(arg + " needs a value");
@@ -155,7 +188,8 @@ public:
                     settings.local_port = static_cast<std::uint16_t>(*n);
                 } else if (arg == "--baud") {
                     const std::optional<long> n = number(*v, 1, 1'000'000);
-                    if (!n || std::find(std::begin(kBaudRates), std::end(kBaudRates), *n) == std::end(kBaudRates))
+                    if (!n ||
+                        std::find(std::begin(kBaudRates), std::end(kBaudRates), *n) == std::end(kBaudRates))
                         return bad("--baud must be one of 300, 600, 1200, 2400, 4800, 9600, 19200, 38400");
                     settings.Baudrate = static_cast<int>(*n);
                 } else if (arg == "--cut-after") {
@@ -163,6 +197,11 @@ public:
                     if (!n)
                         return bad("--cut-after must be 0..250");
                     settings.Cut_After = static_cast<int>(*n);
+                } else if (arg == "--max-seconds") {
+                    const std::optional<long> n = number(*v, 1, 7 * 86400);
+                    if (!n)
+                        return bad("--max-seconds must be 1..604800");
+                    max_seconds = *n;
                 } else {
                     save = *v;
                 }
@@ -188,21 +227,37 @@ public:
         UdpSocket socket;
         ProgressPrinter progress(io.err, lang);
         std::vector<TSlave_MBus> slaves;
+        int stopped_by = 0;
         TMBusScanDecode engine(clock, socket);
         switch (engine.Start_Scan(settings, slaves, progress)) {
         case TMBusScanDecode::StartResult::Started:
             break;
         case TMBusScanDecode::StartResult::TransportFailed:
-            io.err << "tessera-cli scan: " << engine.start_error() << '\n';
+            io.err << "tessera-cli scan: " << engine.start_error() << local_port_hint(engine.start_error())
+                   << '\n';
             return kIoFailure;
         default:
             return bad("the scan cannot start with these settings");
         }
-        progress.wait();
+        {
+            // A signal stops the scan as the window's Stop button does; the
+            // scan then ends as it always does (analyzer mode off).
+            const StopSignals signals([&engine] { engine.Stop_Scan(); });
+            if (!progress.wait_until(std::chrono::steady_clock::now() + std::chrono::seconds(max_seconds))) {
+                engine.Stop_Scan();
+                progress.note("tessera-cli scan: stopped after " + std::to_string(max_seconds) +
+                              " seconds (--max-seconds); the meters found so far follow");
+            }
+            progress.wait();
+            stopped_by = signals.received();
+        }
+        if (stopped_by != 0)
+            progress.note(std::string("tessera-cli scan: stopped by ") + signal_name(stopped_by) +
+                          "; the meters found so far follow");
 
         if (engine.Result() == 2) {
-            io.err << "tessera-cli scan: no converter in analyzer mode answered at " << settings.IP_Address << ':'
-                   << settings.converter_port << " (" << lang[1229] << ")\n";
+            io.err << "tessera-cli scan: no converter in analyzer mode answered at " << settings.IP_Address
+                   << ':' << settings.converter_port << " (" << lang[1229] << ")\n";
             return kIoFailure;
         }
 
@@ -227,23 +282,29 @@ public:
             TSaveConfXML p;
             p.Append = append && std::filesystem::exists(project->file(SectionFile::MBus));
             p.Index_Baud = static_cast<std::int32_t>(
-                std::find(std::begin(kBaudRates), std::end(kBaudRates), settings.Baudrate) - std::begin(kBaudRates));
+                std::find(std::begin(kBaudRates), std::end(kBaudRates), settings.Baudrate) -
+                std::begin(kBaudRates));
             p.Index_Par = kDefaultParityIndex;
             p.Node_ID_Type = settings.ScanType == saSecondaryAddress ? 1 : 0;
             p.SND_NKE = settings.SND_NKE;
             p.Reset_App = settings.App_Reset;
             p.Cut_After = settings.Cut_After;
             p.File_Name = project->file(SectionFile::MBus);
+            // Adding leaves out the meters the network holds already.
             const SaveResult saved = save_wired_scan(slaves, p);
-            if (!report_scan_save(io.err, "scan", saved, p.File_Name, slaves.size(), p.Append, "no meter found"))
+            if (!report_scan_save(io.err, "scan", saved, p.File_Name, slaves.size(), p.Append,
+                                  "no meter found"))
                 return kIoFailure;
+            if (saved.already_present > 0)
+                io.err << p.File_Name.string() << ": " << saved.already_present
+                       << " meter(s) already in the network, left as they were\n";
         }
-        return kOk;
+        return stopped_by != 0 ? 128 + stopped_by : kOk;
     }
 };
 
 const Registrar<ScanCommand> reg;
 
-}  // namespace
+} // namespace
 
-}  // namespace tessera::cli
+} // namespace tessera::cli

@@ -1,5 +1,5 @@
-#include <chrono>
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +13,9 @@
 
 #include "cli/Command.h"
 #include "cli/MbusOutput.h"
+#include "cli/PortHint.h"
 #include "cli/SectionChecks.h"
+#include "cli/StopSignals.h"
 #include "lang/LangStrings.h"
 #include "mbus/MBusScanDecode.h"
 #include "mbus/ScanSave.h"
@@ -49,14 +51,15 @@ std::optional<int> mode_code(std::string_view name)
     return wireless_mode_code(name);
 }
 
-// Collects which slaves telegrams arrived for, and wakes the command.
+// Wakes the command when telegrams arrived, the reception ended or a stop
+// was asked for. Holds a count only, so that a flood of telegrams costs nothing.
 class TelegramWaiter final : public ScanListener {
 public:
     void Proc_Slave_List(int, std::uint32_t, int, int) override {}
-    void UpdateListWirelessSlave(std::size_t index) override
+    void UpdateListWirelessSlave(std::size_t) override
     {
         std::lock_guard lock(mutex_);
-        heard_.push_back(index);
+        ++heard_;
         cv_.notify_all();
     }
     void Scan_Ended() override
@@ -65,19 +68,23 @@ public:
         ended_ = true;
         cv_.notify_all();
     }
-    // Waits until a telegram, the end or `until`; returns the slaves heard since.
-    std::vector<std::size_t> wait(std::chrono::steady_clock::time_point until)
-    {
-        std::unique_lock lock(mutex_);
-        cv_.wait_until(lock, until, [this] { return ended_ || !heard_.empty(); });
-        std::vector<std::size_t> out;
-        out.swap(heard_);
-        return out;
-    }
-    bool ended()
+    void interrupt()
     {
         std::lock_guard lock(mutex_);
-        return ended_;
+        interrupted_ = true;
+        cv_.notify_all();
+    }
+    // Waits until a telegram, the end, an interruption or `until`.
+    void wait(std::chrono::steady_clock::time_point until)
+    {
+        std::unique_lock lock(mutex_);
+        cv_.wait_until(lock, until, [this] { return ended_ || interrupted_ || heard_ > 0; });
+        heard_ = 0;
+    }
+    bool done()
+    {
+        std::lock_guard lock(mutex_);
+        return ended_ || interrupted_;
     }
     void wait_ended()
     {
@@ -88,12 +95,19 @@ public:
 private:
     std::mutex mutex_;
     std::condition_variable cv_;
-    std::vector<std::size_t> heard_;
+    std::size_t heard_ = 0;
     bool ended_ = false;
+    bool interrupted_ = false;
 };
 
-void write_address_json(std::ostream& out, const std::string& letters, std::uint32_t address, unsigned version,
-                        unsigned device_type)
+// The meter as the messages name it: manufacturer letters and address.
+std::string meter_name(const TSlave_wMBus& s)
+{
+    return s.ALA_Manu_str + ' ' + hex8(s.ALA_Address);
+}
+
+void write_address_json(std::ostream& out, const std::string& letters, std::uint32_t address,
+                        unsigned version, unsigned device_type)
 {
     out << "{\"manufacturer\":";
     write_json_string(out, letters);
@@ -107,7 +121,8 @@ public:
     std::string_view name() const override { return "wmbus"; }
     std::string_view usage() const override
     {
-        return "--ip A.B.C.D [--port 502] [--local-port P] --mode T1 --channel N [--seconds 10] [--keys FILE] "
+        return "--ip A.B.C.D [--port 502] [--local-port P] --mode T1 --channel N [--seconds 10] [--keys "
+               "FILE] "
                "[--json] [--save PROJECT [--append]]";
     }
     std::string_view summary() const override
@@ -133,9 +148,18 @@ public:
                "                    never printed.\n"
                "--json              one object per meter: lla, ala, messageType, rssi, encrypted, records\n"
                "--save PROJECT      save the meters as the project's M_Bus.xml (--append adds to it)\n\n"
+               "The list holds at most 2000 meters; telegrams of further meters are counted and\n"
+               "dropped. When the radio module refuses a key, the reception ends there: the meters\n"
+               "heard are printed (and saved with --save, that meter without its key), the meter is\n"
+               "named, and the exit code is 3.\n"
+               "Ctrl+C (SIGINT) or SIGTERM ends the listening early: the converter leaves its\n"
+               "configuration mode, the meters heard are printed (and saved with --save), and the\n"
+               "exit code is 130 (SIGINT) or 143 (SIGTERM). A second Ctrl+C ends the program at once.\n\n"
                "Exit codes: 2 bad arguments or keys file, 3 no converter answers, its radio module\n"
-               "cannot receive, or a file cannot be read or written.\n\n"
-               "Example:\n  tessera-cli wmbus --ip 127.0.0.1 --port 10002 --mode T1 --channel 0 --seconds 30 --json\n";
+               "cannot receive or refused a key, or a file cannot be read or written; 130 and 143\n"
+               "stopped by a signal.\n\n"
+               "Example:\n  tessera-cli wmbus --ip 127.0.0.1 --port 10002 --mode T1 --channel 0 --seconds 30 "
+               "--json\n";
     }
 
     int run(const std::vector<std::string>& args, const Context& context, Io& io) override
@@ -160,8 +184,8 @@ public:
                 append = true;
                 continue;
             }
-            if (arg != "--ip" && arg != "--port" && arg != "--local-port" && arg != "--mode" && arg != "--channel" &&
-                arg != "--seconds" && arg != "--keys" && arg != "--save")
+            if (arg != "--ip" && arg != "--port" && arg != "--local-port" && arg != "--mode" &&
+                arg != "--channel" && arg != "--seconds" && arg != "--keys" && arg != "--save")
                 return bad("unknown argument " + arg);
             if (i + 1 >= args.size())
                 return bad(arg + " needs a value");
@@ -245,7 +269,8 @@ public:
         case TMBusScanDecode::StartResult::Started:
             break;
         case TMBusScanDecode::StartResult::TransportFailed:
-            io.err << "tessera-cli wmbus: " << engine.start_error() << '\n';
+            io.err << "tessera-cli wmbus: " << engine.start_error() << local_port_hint(engine.start_error())
+                   << '\n';
             return kIoFailure;
         default:
             return bad("the reception cannot start with these settings");
@@ -253,42 +278,56 @@ public:
 
         // Listens; each encrypted meter with a key in the file gets it once.
         std::vector<bool> key_given;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < until && !waiter.ended()) {
-            waiter.wait(until);
-            if (keys.empty())
-                continue;
-            std::optional<std::pair<std::size_t, std::array<std::uint8_t, 16>>> wanted;
-            {
-                auto guard = slaves.lock();
-                key_given.resize(slaves.list().size(), false);
-                for (std::size_t i = 0; i < slaves.list().size() && !wanted; ++i) {
-                    const TSlave_wMBus& s = slaves.list()[i];
-                    if (!s.Cripted || key_given[i])
-                        continue;
-                    for (const MeterKey& k : keys)
-                        if (k.address == s.ALA_Address)
-                            wanted.emplace(i, k.key);
+        int stopped_by = 0;
+        {
+            const StopSignals signals([&waiter] { waiter.interrupt(); });
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+            while (std::chrono::steady_clock::now() < until && !waiter.done()) {
+                waiter.wait(until);
+                if (keys.empty() || waiter.done())
+                    continue;
+                std::optional<std::pair<std::size_t, std::array<std::uint8_t, 16>>> wanted;
+                {
+                    auto guard = slaves.lock();
+                    key_given.resize(slaves.list().size(), false);
+                    for (std::size_t i = 0; i < slaves.list().size() && !wanted; ++i) {
+                        const TSlave_wMBus& s = slaves.list()[i];
+                        if (!s.Cripted || key_given[i])
+                            continue;
+                        for (const MeterKey& k : keys)
+                            if (k.address == s.ALA_Address)
+                                wanted.emplace(i, k.key);
+                    }
                 }
+                // Refused while another key is being loaded: tried again at the next telegram.
+                if (wanted && engine.Insert_Wireless_Key(wanted->first, wanted->second)) {
+                    auto guard = slaves.lock();
+                    key_given[wanted->first] = true;
+                }
+                if (wanted)
+                    wipe_key(wanted->second);
             }
-            // Refused while another key is being loaded: tried again at the next telegram.
-            if (wanted && engine.Insert_Wireless_Key(wanted->first, wanted->second)) {
-                auto guard = slaves.lock();
-                key_given[wanted->first] = true;
-            }
+            engine.Stop_Scan();
+            waiter.wait_ended();
+            stopped_by = signals.received();
         }
-        engine.Stop_Scan();
-        waiter.wait_ended();
+        for (MeterKey& k : keys)
+            wipe_key(k.key);
 
-        if (engine.Result() == 2) {
+        const std::optional<std::size_t> refused = engine.refused_key_slave();
+        if (engine.Result() == 2 && !refused) {
             io.err << "tessera-cli wmbus: no converter in configuration mode with a radio module answered at "
-                   << settings.IP_Address << ':' << settings.Port_Wireless << " (" << lang[kEntryNoAnalyzer] << ")\n";
+                   << settings.IP_Address << ':' << settings.Port_Wireless << " (" << lang[kEntryNoAnalyzer]
+                   << ")\n";
             return kIoFailure;
         }
         if (engine.Result() == 3) {
             io.err << "tessera-cli wmbus: " << lang[kEntryModuleNotSupported] << '\n';
             return kIoFailure;
         }
+        if (stopped_by != 0)
+            io.err << "tessera-cli wmbus: stopped by " << signal_name(stopped_by)
+                   << "; the meters heard follow\n";
 
         const std::vector<TSlave_wMBus> heard = slaves.snapshot();
         if (json) {
@@ -322,15 +361,29 @@ public:
             p.Cut_After = 3;
             p.File_Name = project->file(SectionFile::MBus);
             const SaveResult saved = save_wireless_scan(heard, p);
-            if (!report_scan_save(io.err, "wmbus", saved, p.File_Name, heard.size(), p.Append, "no meter heard"))
+            if (!report_scan_save(io.err, "wmbus", saved, p.File_Name, heard.size(), p.Append,
+                                  "no meter heard"))
                 return kIoFailure;
         }
-        return kOk;
+        if (const std::uint64_t dropped = engine.wireless_dropped(); dropped > 0)
+            io.err << "tessera-cli wmbus: " << dropped
+                   << " telegram(s) of further meters dropped: the list holds at most " << kMaxWirelessSlaves
+                   << " meters\n";
+        if (refused) {
+            io.err << "tessera-cli wmbus: the radio module refused the key of meter "
+                   << (*refused < heard.size() ? meter_name(heard[*refused]) : std::string("?"))
+                   << "; the reception ended there";
+            if (project)
+                io.err << " and the meter was saved without its key";
+            io.err << '\n';
+            return kIoFailure;
+        }
+        return stopped_by != 0 ? 128 + stopped_by : kOk;
     }
 };
 
 const Registrar<WmbusCommand> reg;
 
-}  // namespace
+} // namespace
 
-}  // namespace tessera::cli
+} // namespace tessera::cli

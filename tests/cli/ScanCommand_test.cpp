@@ -1,15 +1,20 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "CliProcess.h"
 #include "CliRun.h"
 #include "MbusSim.h"
 #include "ScratchDir.h"
@@ -17,6 +22,7 @@
 
 namespace {
 
+using tessera::cli::test::CliProcess;
 using tessera::cli::test::run_cli;
 using tessera::test::MbusSim;
 using tessera::test::ScratchDir;
@@ -30,8 +36,8 @@ const char* const kMeters = R"({"baud": 38400, "speed": 10, "meters": [
 
 std::vector<std::string> scan_args(const MbusSim& sim, std::vector<std::string> more)
 {
-    std::vector<std::string> args{"scan", "--ip", "127.0.0.1", "--port", std::to_string(sim.port()),
-                                  "--local-port", "0", "--secondary", "--baud", "38400"};
+    std::vector<std::string> args{"scan",         "--ip", "127.0.0.1",   "--port", std::to_string(sim.port()),
+                                  "--local-port", "0",    "--secondary", "--baud", "38400"};
     args.insert(args.end(), more.begin(), more.end());
     return args;
 }
@@ -43,10 +49,11 @@ TEST(ScanCommand, SecondaryScanPrintsProgressThenTheMetersWithTheirRecords)
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "Start Scan By Secondary Address\nID = 11112222\nID = 55556666\n"
                      "Finish Scan By Secondary Address\n");
-    EXPECT_THAT(r.out, HasSubstr("Number of Slaves 2\n"
-                                 "Primary Address = 3 - Secondary Address = 11112222 - Manufacturer = ABC(1091) - "
-                                 "Version = 2 - Type = 7\n"
-                                 "  Value = 123.456 - Type = Volume m3 (U0S0T0)\n"));
+    EXPECT_THAT(r.out,
+                HasSubstr("Number of Slaves 2\n"
+                          "Primary Address = 3 - Secondary Address = 11112222 - Manufacturer = ABC(1091) - "
+                          "Version = 2 - Type = 7\n"
+                          "  Value = 123.456 - Type = Volume m3 (U0S0T0)\n"));
     EXPECT_THAT(r.out, HasSubstr("    DATA = $40E20100\n"));
     EXPECT_THAT(r.out, HasSubstr("Primary Address = 9 - Secondary Address = 55556666 - Manufacturer = XYZ"));
 }
@@ -57,8 +64,9 @@ TEST(ScanCommand, JsonGivesOneObjectPerMeter)
     const auto r = run_cli(scan_args(sim, {"--json", "--cut-after", "1"}));
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string first = r.out.substr(0, r.out.find('\n'));
-    EXPECT_THAT(first, HasSubstr(R"({"primary":3,"secondary":"11112222","header":{"address":3,"id":"11112222",)"
-                                 R"("manufacturer":"ABC","manufacturerCode":1091,"version":2,"medium":7,)"));
+    EXPECT_THAT(first,
+                HasSubstr(R"({"primary":3,"secondary":"11112222","header":{"address":3,"id":"11112222",)"
+                          R"("manufacturer":"ABC","manufacturerCode":1091,"version":2,"medium":7,)"));
     // Cut after one telegram: the second telegram's record is not there.
     EXPECT_THAT(first, Not(HasSubstr("3C11")));
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2);
@@ -102,18 +110,23 @@ struct SilentPeer {
 TEST(ScanCommand, NoConverterIsAnIoFailureWithAClearMessage)
 {
     SilentPeer peer;
-    const auto r = run_cli({"scan", "--ip", "127.0.0.1", "--port", std::to_string(peer.port), "--local-port", "0"});
+    const auto r =
+        run_cli({"scan", "--ip", "127.0.0.1", "--port", std::to_string(peer.port), "--local-port", "0"});
     EXPECT_EQ(r.code, 3);
-    EXPECT_THAT(r.err, HasSubstr("no converter in analyzer mode answered at 127.0.0.1:" + std::to_string(peer.port)));
+    EXPECT_THAT(
+        r.err, HasSubstr("no converter in analyzer mode answered at 127.0.0.1:" + std::to_string(peer.port)));
     EXPECT_EQ(r.out, "");
 }
 
 TEST(ScanCommand, LocalPortInUseIsAnIoFailure)
 {
     SilentPeer peer;
-    const auto r = run_cli({"scan", "--ip", "127.0.0.1", "--port", "10000", "--local-port", std::to_string(peer.port)});
+    const auto r =
+        run_cli({"scan", "--ip", "127.0.0.1", "--port", "10000", "--local-port", std::to_string(peer.port)});
     EXPECT_EQ(r.code, 3);
     EXPECT_THAT(r.err, HasSubstr(std::to_string(peer.port)));
+    // The way out, for a simulator or a second scan on this machine.
+    EXPECT_THAT(r.err, HasSubstr("--local-port 0 takes any free port"));
 }
 
 TEST(ScanCommand, BadArgumentsAreRefusedBeforeAnythingIsSent)
@@ -138,4 +151,144 @@ TEST(ScanCommand, BadArgumentsAreRefusedBeforeAnythingIsSent)
     }
 }
 
-}  // namespace
+// A converter that enters analyzer mode and then answers every request with
+// the request itself (as an echo or line noise would): a secondary search
+// then never runs out of "several meters answered". It confirms leaving
+// analyzer mode only when `confirm_disable`.
+class EchoConverter {
+public:
+    explicit EchoConverter(bool confirm_disable) : confirm_disable_(confirm_disable)
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~EchoConverter()
+    {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    std::uint16_t port() const { return port_; }
+    int disable_requests() const { return disables_.load(); }
+    int requests() const { return requests_.load(); }
+
+private:
+    void run()
+    {
+        const std::string enable = "Velmora_Enable_Analyzer_Mode";
+        const std::string disable = "Velmora_Disable_Analyzer_Mode";
+        char buffer[512];
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            sockaddr_in from{};
+            socklen_t n = sizeof from;
+            const ssize_t got =
+                ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &n);
+            if (got <= 0)
+                continue;
+            ++requests_;
+            const std::string text(buffer, static_cast<std::size_t>(got));
+            std::string answer = text;
+            if (text == enable) {
+                answer = "\n\rAnalyzer_Mode Enabled!\n\r";
+            } else if (text == disable) {
+                ++disables_;
+                if (!confirm_disable_)
+                    continue;
+                answer = "\n\rAnalyzer_Mode Disabled!\n\r";
+            }
+            ::sendto(fd_, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), n);
+        }
+    }
+
+    int fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    std::uint16_t port_ = 0;
+    bool confirm_disable_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> disables_{0};
+    std::atomic<int> requests_{0};
+    std::thread thread_;
+};
+
+TEST(ScanCommand, MaxSecondsEndsASearchThatNeverRunsOutAsStopDoes)
+{
+    EchoConverter converter(true);
+    const auto r = run_cli({"scan", "--ip", "127.0.0.1", "--port", std::to_string(converter.port()),
+                            "--local-port", "0", "--secondary", "--baud", "38400", "--max-seconds", "1"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("Start Scan By Secondary Address\n"));
+    EXPECT_THAT(r.err, HasSubstr("stopped after 1 seconds (--max-seconds)"));
+    EXPECT_EQ(r.out, "Number of Slaves 0\n");
+    // The converter was taken out of analyzer mode.
+    EXPECT_EQ(converter.disable_requests(), 1);
+    EXPECT_GT(converter.requests(), 10);
+}
+
+TEST(ScanCommand, PrimaryScanProgressNamesThePrimaryScan)
+{
+    MbusSim sim(kMeters);
+    const auto r = run_cli({"scan", "--ip", "127.0.0.1", "--port", std::to_string(sim.port()), "--local-port",
+                            "0", "--baud", "38400", "--max-seconds", "2"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err.rfind("Start Scan By Primary Address\nID = 0\t[NOT FOUND]\n", 0), 0u) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("\nID = 3\t\n"));
+    EXPECT_THAT(r.err, HasSubstr("Finish Scan By Primary Address\n"));
+    EXPECT_THAT(r.err, Not(HasSubstr("Secondary")));
+    EXPECT_EQ(sim.received().back(), tessera::test::hex_of_text("Velmora_Disable_Analyzer_Mode"));
+}
+
+TEST(ScanCommand, SignalsStopTheScanKeepWhatWasFoundAndGiveTheirExitCode)
+{
+    struct Case {
+        int signal;
+        int code;
+    };
+    for (const Case c : {Case{SIGINT, 130}, Case{SIGTERM, 143}}) {
+        SCOPED_TRACE(c.signal);
+        MbusSim sim(kMeters);
+        ScratchDir dir;
+        const auto project = dir / "plant";
+        std::filesystem::create_directories(project / "bin");
+        CliProcess cli({"--model", "10", "scan", "--ip", "127.0.0.1", "--port", std::to_string(sim.port()),
+                        "--local-port", "0", "--baud", "38400", "--save", project.string()});
+        ASSERT_TRUE(cli.started());
+        // Meter 3 is found; the scan goes on toward address 250.
+        ASSERT_TRUE(CliProcess::wait_for([&] { return cli.err().find("ID = 4\t") != std::string::npos; }))
+            << cli.err();
+        cli.signal(c.signal);
+        EXPECT_EQ(cli.wait(), c.code) << cli.err();
+        EXPECT_THAT(cli.out(),
+                    HasSubstr("Number of Slaves 1\nPrimary Address = 3 - Secondary Address = 11112222"));
+        EXPECT_THAT(cli.err(),
+                    HasSubstr(std::string("stopped by ") + (c.signal == SIGINT ? "SIGINT" : "SIGTERM")));
+        EXPECT_THAT(cli.err(), Not(HasSubstr("ID = 20\t")));
+        EXPECT_EQ(sim.received().back(), tessera::test::hex_of_text("Velmora_Disable_Analyzer_Mode"));
+        EXPECT_EQ(tessera::read_mbus_network(project / "M_Bus.xml").size(), 1u);
+    }
+}
+
+TEST(ScanCommand, ASecondSigintEndsTheProgramWithoutWaitingForTheConverter)
+{
+    // The converter never confirms leaving analyzer mode: the ending would
+    // try three times, a second apart.
+    EchoConverter converter(false);
+    CliProcess cli({"scan", "--ip", "127.0.0.1", "--port", std::to_string(converter.port()), "--local-port",
+                    "0", "--secondary", "--baud", "38400"});
+    ASSERT_TRUE(cli.started());
+    ASSERT_TRUE(CliProcess::wait_for([&] { return converter.requests() > 3; }));
+    cli.signal(SIGINT);
+    ASSERT_TRUE(CliProcess::wait_for([&] { return converter.disable_requests() >= 1; }));
+    cli.signal(SIGINT);
+    EXPECT_EQ(cli.wait(), 130);
+    EXPECT_LT(converter.disable_requests(), 3);
+}
+
+} // namespace

@@ -1,11 +1,15 @@
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "CliProcess.h"
 #include "CliRun.h"
 #include "MbusSim.h"
 #include "ScratchDir.h"
@@ -13,6 +17,7 @@
 
 namespace {
 
+using tessera::cli::test::CliProcess;
 using tessera::cli::test::run_cli;
 using tessera::test::MbusSim;
 using tessera::test::ScratchDir;
@@ -29,9 +34,19 @@ const std::string kRadio = R"({"speed": 1, "wireless": {"period_ms": 40, "repeat
 
 std::vector<std::string> wmbus_args(const MbusSim& sim, std::vector<std::string> more)
 {
-    std::vector<std::string> args{"wmbus", "--ip",   "127.0.0.1", "--port",    std::to_string(sim.port()),
-                                  "--local-port", "0", "--mode", "T1",        "--channel", "2",
-                                  "--seconds",    "1"};
+    std::vector<std::string> args{"wmbus",
+                                  "--ip",
+                                  "127.0.0.1",
+                                  "--port",
+                                  std::to_string(sim.port()),
+                                  "--local-port",
+                                  "0",
+                                  "--mode",
+                                  "T1",
+                                  "--channel",
+                                  "2",
+                                  "--seconds",
+                                  "1"};
     args.insert(args.end(), more.begin(), more.end());
     return args;
 }
@@ -44,9 +59,10 @@ TEST(WmbusCommand, ListensPrintsTheGridAndLoadsKeysFromAFile)
     const auto r = run_cli(wmbus_args(sim, {"--json", "--keys", (dir / "keys.txt").string()}));
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string first = r.out.substr(0, r.out.find('\n'));
-    EXPECT_THAT(first, HasSubstr(R"({"lla":{"manufacturer":"ABC","address":"44332211","version":1,"deviceType":7},)"
-                                 R"("ala":{"manufacturer":"ABC","address":"44332211","version":1,"deviceType":7},)"
-                                 R"("messageType":68,"rssi":-82,"encrypted":false,"records":[{"dif":)"));
+    EXPECT_THAT(first,
+                HasSubstr(R"({"lla":{"manufacturer":"ABC","address":"44332211","version":1,"deviceType":7},)"
+                          R"("ala":{"manufacturer":"ABC","address":"44332211","version":1,"deviceType":7},)"
+                          R"("messageType":68,"rssi":-82,"encrypted":false,"records":[{"dif":)"));
     EXPECT_THAT(first, HasSubstr(R"("value":"12345.678")"));
     const std::string second = r.out.substr(first.size() + 1);
     EXPECT_THAT(second, HasSubstr(R"("address":"55332211")"));
@@ -69,10 +85,14 @@ TEST(WmbusCommand, GridLinesAndSaveAsWirelessNodes)
     std::filesystem::create_directories(project / "bin");
     const auto r = run_cli(wmbus_args(sim, {"--save", project.string()}));
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
-              "N\tDate Time\tMessage Type\tManufacturer (LLA)\tAddress (LLA)\tVersion (LLA)\tDevice Type (LLA)\t"
-              "Manufacturer (ALA)\tAddress (ALA)\tVersion (ALA)\tDevice Type (ALA)\tRSSI\tCripted");
-    EXPECT_THAT(r.out, HasSubstr("\t0x44\tABC(0443)\t44332211\t1 (01)\t7 (07)\tABC(0443)\t44332211\t1 (01)\t7 (07)\t-82\tno\n"));
+    EXPECT_EQ(
+        r.out.substr(0, r.out.find('\n')),
+        "N\tDate Time\tMessage Type\tManufacturer (LLA)\tAddress (LLA)\tVersion (LLA)\tDevice Type (LLA)\t"
+        "Manufacturer (ALA)\tAddress (ALA)\tVersion (ALA)\tDevice Type (ALA)\tRSSI\tCripted");
+    EXPECT_THAT(
+        r.out,
+        HasSubstr(
+            "\t0x44\tABC(0443)\t44332211\t1 (01)\t7 (07)\tABC(0443)\t44332211\t1 (01)\t7 (07)\t-82\tno\n"));
     EXPECT_THAT(r.out, HasSubstr("\t55332211\t1 (01)\t7 (07)\t-92\tyes\n"));
     const tessera::MBusNetwork network = tessera::read_mbus_network(project / "M_Bus.xml");
     ASSERT_EQ(network.size(), 2u);
@@ -115,6 +135,58 @@ TEST(WmbusCommand, SecondRadioModuleIsReportedAsNotSupported)
     EXPECT_EQ(r.code, 3);
     EXPECT_THAT(r.err, HasSubstr("The converter's radio module is not supported for wireless reception"));
     EXPECT_EQ(r.out, "");
+}
+
+std::string with_config(const std::string& config, const std::string& extra)
+{
+    return "{" + extra + "," + config.substr(1);
+}
+
+TEST(WmbusCommand, AKeyTheModuleRefusesKeepsTheMetersHeardAndNamesTheMeter)
+{
+    // The module refuses the first key byte (00) of meter C's key.
+    MbusSim sim(with_config(kRadio, R"("refuse": ["ATS470=0\r"])"));
+    ScratchDir dir;
+    std::ofstream(dir / "keys.txt") << "55332211 " << kKey << "\n";
+    const auto project = dir / "plant";
+    std::filesystem::create_directories(project / "bin");
+    const auto r = run_cli(wmbus_args(
+        sim, {"--seconds", "5", "--keys", (dir / "keys.txt").string(), "--save", project.string()}));
+    EXPECT_EQ(r.code, 3);
+    EXPECT_THAT(r.err, HasSubstr("the radio module refused the key of meter ABC 55332211"));
+    EXPECT_THAT(r.err, Not(HasSubstr("no converter")));
+    EXPECT_THAT(r.err, Not(HasSubstr(kKey)));
+    // Both meters are printed and saved, the refused one without a key.
+    EXPECT_THAT(r.out, HasSubstr("\t44332211\t"));
+    EXPECT_THAT(r.out, HasSubstr("\t55332211\t1 (01)\t7 (07)\t-92\tyes\n"));
+    const tessera::MBusNetwork network = tessera::read_mbus_network(project / "M_Bus.xml");
+    ASSERT_EQ(network.size(), 2u);
+    EXPECT_FALSE(network[1].wMBus_En_Key);
+    EXPECT_EQ(sim.received().back(), tessera::test::hex_of_text("Velmora_Disable_Configuration_Mode"));
+}
+
+TEST(WmbusCommand, SigtermEndsTheListeningAndKeepsWhatWasHeard)
+{
+    MbusSim sim(kRadio);
+    ScratchDir dir;
+    const auto project = dir / "plant";
+    std::filesystem::create_directories(project / "bin");
+    std::vector<std::string> args = wmbus_args(sim, {"--seconds", "120", "--save", project.string()});
+    args.insert(args.begin(), {"--model", "10"});
+    CliProcess cli(args);
+    ASSERT_TRUE(cli.started());
+    // Set up and past a few telegrams (one every 40 ms).
+    ASSERT_TRUE(CliProcess::wait_for([&] {
+        const std::vector<std::string> log = sim.received();
+        return std::find(log.begin(), log.end(), tessera::test::hex_of_text("ATO\r")) != log.end();
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    cli.signal(SIGTERM);
+    EXPECT_EQ(cli.wait(), 143) << cli.err();
+    EXPECT_THAT(cli.err(), HasSubstr("stopped by SIGTERM"));
+    EXPECT_THAT(cli.out(), HasSubstr("\t44332211\t"));
+    EXPECT_EQ(sim.received().back(), tessera::test::hex_of_text("Velmora_Disable_Configuration_Mode"));
+    EXPECT_EQ(tessera::read_mbus_network(project / "M_Bus.xml").size(), 2u);
 }
 
 TEST(WmbusCommand, HelpHasAnExample)
