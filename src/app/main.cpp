@@ -19,6 +19,7 @@
 #include "compiler/ImageLayout.h"
 #include "platform/HttpGet.h"
 #include "platform/ProgramDir.h"
+#include "shell/AtomicFile.h"
 #include "shell/VersionCheck.h"
 #include "ui/AboutDialog.h"
 #include "ui/AppState.h"
@@ -310,6 +311,16 @@ int main(int argc, char** argv)
             return tessera::http_get(url, std::chrono::seconds(10), 1 << 20, stop);
         });
     };
+
+    // A save that succeeded in a lesser way (in place, not atomically) is
+    // told once the action that saved has finished.
+    const tessera::WriteNoticeScope notices([&app, &boxes](const std::filesystem::path& target,
+                                                           const std::string& text) {
+        const std::string message = target.string() + ": " + text;
+        QMetaObject::invokeMethod(
+            &app, [&boxes, message] { boxes.warning(QApplication::activeWindow(), message); },
+            Qt::QueuedConnection);
+    });
 
     TFTesseraFirmWare window(state);
 

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <filesystem>
 #include <ostream>
 
 #include "platform/ProgramDir.h"
+#include "shell/AtomicFile.h"
 #include "shell/ModelCatalogue.h"
 
 #ifndef TESSERA_VERSION
@@ -160,6 +163,10 @@ int run_parsed(const std::vector<std::string>& argv, const Context& defaults, Io
 
 int run_cli(const std::vector<std::string>& argv, const Context& defaults, Io& io)
 {
+    // A save that succeeded in a lesser way (in place, not atomically) says so.
+    const WriteNoticeScope notices([&io](const std::filesystem::path& target, const std::string& text) {
+        io.err << "tessera-cli: warning: " << target.string() << ": " << text << '\n';
+    });
     int result = run_parsed(argv, defaults, io);
     // A full disk or a closed pipe must not look like success to a script.
     io.out.flush();

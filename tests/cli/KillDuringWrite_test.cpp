@@ -3,15 +3,18 @@
 
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <random>
+#include <regex>
 #include <set>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -28,7 +31,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kTools = TESSERA_TOOLS_DIR;
-const fs::path kExample = fs::path(TESSERA_TEST_DATA_DIR).parent_path().parent_path() / "examples" / "can-demo";
+const fs::path kExample =
+    fs::path(TESSERA_TEST_DATA_DIR).parent_path().parent_path() / "examples" / "can-demo";
 
 std::string read_all(const fs::path& file)
 {
@@ -73,6 +77,21 @@ std::vector<std::string> strangers(const fs::path& folder, const std::set<std::s
         if (!expected.contains(entry.path().filename().string()))
             names.push_back(entry.path().filename().string());
     return names;
+}
+
+// The shape of the writer's temporary files: "." + name + "." + sixteen
+// letters or digits + ".tessera-partial".
+bool is_marked_temporary(const std::string& name)
+{
+    static const std::regex shape(R"(\..+\.[A-Za-z0-9]{16}\.tessera-partial)");
+    return std::regex_match(name, shape);
+}
+
+void make_old(const fs::path& file)
+{
+    const std::time_t then = std::time(nullptr) - 600;
+    const struct timespec times[2] = {{then, 0}, {then, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << file;
 }
 
 // One writer under test: `prepare(v)` sets up its input for variant v (0 or
@@ -126,12 +145,17 @@ void kill_at_random_moments(const Writer& w, int rounds)
         }
         for (const auto& [folder, expected] : w.folders) {
             // A writer killed between naming its file and the rename leaves
-            // that name, and the next write into the folder removes it: at
-            // most one at any time.
-            const std::vector<std::string> left = strangers(folder, expected);
-            ASSERT_LE(left.size(), 1u) << "round " << round << ": temporary files pile up in " << folder;
+            // that name, marked as a temporary file, and a later write removes
+            // it once it is a few minutes old. Nothing else is left.
+            for (const std::string& name : strangers(folder, expected))
+                ASSERT_TRUE(is_marked_temporary(name))
+                    << "round " << round << ": " << name << " in " << folder;
         }
     }
+    // A few minutes later: what killed writers left is old enough to go.
+    for (const auto& [folder, expected] : w.folders)
+        for (const std::string& name : strangers(folder, expected))
+            make_old(folder / name);
     // Some rounds must have been killed and some completed, or the moments
     // missed the writer's life.
     EXPECT_GT(finished, 0);
@@ -151,7 +175,8 @@ protected:
     void SetUp() override
     {
         fs::create_directories(project_ / "bin");
-        for (const char* name : {"ParGen.xml", "KNX_SetAccess.xml", "CAN_Rec_Frames.xml", "CAN_Send_Frames.xml"})
+        for (const char* name :
+             {"ParGen.xml", "KNX_SetAccess.xml", "CAN_Rec_Frames.xml", "CAN_Send_Frames.xml"})
             fs::copy_file(kExample / name, project_ / name);
     }
 
@@ -192,4 +217,4 @@ TEST_F(KillDuringWrite, DocumentSaveLeavesTheOldOrTheNewDocument)
     kill_at_random_moments(w, kRounds);
 }
 
-}  // namespace
+} // namespace

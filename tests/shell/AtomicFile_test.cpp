@@ -1,14 +1,23 @@
 #include "shell/AtomicFile.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <ctime>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <string>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -22,7 +31,7 @@ namespace fs = std::filesystem;
 namespace {
 std::mutex fsync_mutex;
 std::vector<std::string> fsynced_paths;
-}  // namespace
+} // namespace
 
 extern "C" int fsync(int fd)
 {
@@ -151,8 +160,9 @@ TEST_F(AtomicFileTest, ReplacedFileKeepsItsMode)
 
 TEST_F(AtomicFileTest, NewFileGetsTheUsualModeUnderTheUmask)
 {
-    for (const auto& [mask, expected] : {std::pair{mode_t{022}, mode_t{0644}}, std::pair{mode_t{027}, mode_t{0640}},
-                                         std::pair{mode_t{002}, mode_t{0664}}}) {
+    for (const auto& [mask, expected] :
+         {std::pair{mode_t{022}, mode_t{0644}}, std::pair{mode_t{027}, mode_t{0640}},
+          std::pair{mode_t{002}, mode_t{0664}}}) {
         const UmaskScope scope(mask);
         const fs::path file = dir / ("new" + std::to_string(mask) + ".xml");
         write_file_atomic(file, std::string_view("x"));
@@ -186,7 +196,7 @@ TEST_F(AtomicFileTest, FolderIsFlushedAfterTheFile)
     write_file_atomic(dir / "bin" / "bank.bin", std::string_view("image"));
     const std::lock_guard lock(fsync_mutex);
     ASSERT_EQ(fsynced_paths.size(), 2u);
-    EXPECT_EQ(fs::path(fsynced_paths[0]).parent_path(), fs::canonical(dir / "bin"));  // the temporary file
+    EXPECT_EQ(fs::path(fsynced_paths[0]).parent_path(), fs::canonical(dir / "bin")); // the temporary file
     EXPECT_EQ(fs::path(fsynced_paths[1]), fs::canonical(dir / "bin"));
 }
 
@@ -202,32 +212,257 @@ TEST_F(AtomicFileTest, NamedTemporaryFileWhereUnnamedOnesAreMissing)
     EXPECT_TRUE(leftovers().empty());
 }
 
-TEST_F(AtomicFileTest, LeftoversOfDeadWritersGoAndEverythingElseStays)
+// Moves a file's modification time `age` into the past, as a leftover of a
+// writer killed that long ago has it.
+void age_file(const fs::path& file, std::chrono::seconds age)
 {
-    // Left by killed writers: nobody holds them.
-    write(dir / ".bank.bin.tessera-a1B2c3", "half");
-    write(dir / ".ParGen.xml.tessera-zzzzzz", "half");
-    // A living writer's file: locked.
-    write(dir / ".bank1.bin.tessera-LIVE00", "being written");
-    const int held = ::open((dir / ".bank1.bin.tessera-LIVE00").c_str(), O_RDONLY | O_CLOEXEC);
+    const std::time_t then = std::time(nullptr) - age.count();
+    const struct timespec times[2] = {{then, 0}, {then, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << file;
+}
+
+TEST_F(AtomicFileTest, OnlyOldUnlockedLeftoversOfThisUserGo)
+{
+    const std::string old_one = temporary_file_name("bank.bin", "A1b2C3d4E5f6G7h8");
+    const std::string fresh_one = temporary_file_name("ParGen.xml", "Zz00Zz00Zz00Zz00");
+    const std::string held_one = temporary_file_name("bank1.bin", "LIVE0000LIVE0000");
+    write(dir / old_one, "half");
+    write(dir / fresh_one, "half, just now");
+    write(dir / held_one, "being written");
+    age_file(dir / old_one, std::chrono::minutes(10));
+    age_file(dir / held_one, std::chrono::minutes(10));
+    const int held = ::open((dir / held_one).c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    // Names of the user's or of other programs, however close.
-    const std::vector<std::string> kept{".bank.bin.backup", ".bank.bin.tessera-abc", ".bank.bin.tessera-abc!ef",
-                                        ".tessera-abcdef", "notes.tessera-abcdef"};
-    for (const std::string& name : kept)
+    // Names of the user's or of other programs, however close; and the shape
+    // that earlier versions used, which a user's file can have.
+    const std::vector<std::string> kept{".notes.tessera-backup",
+                                        ".bank.bin.tessera-a1B2c3",
+                                        ".tessera-partial",
+                                        "bank.bin.AAAAAAAAAAAAAAAA.tessera-partial",
+                                        ".bank.bin.AAAAAAAAAAAAAAA.tessera-partial",
+                                        ".bank.bin.AAAAAAAAAAAAAAA!.tessera-partial"};
+    for (const std::string& name : kept) {
         write(dir / name, "keep");
+        age_file(dir / name, std::chrono::minutes(10));
+    }
     // Something that is not a regular file is left alone.
-    ASSERT_EQ(::mkfifo((dir / ".bank.bin.tessera-PIPE00").c_str(), 0600), 0);
+    const std::string pipe = temporary_file_name("bank.bin", "PIPE0000PIPE0000");
+    ASSERT_EQ(::mkfifo((dir / pipe).c_str(), 0600), 0);
+    age_file(dir / pipe, std::chrono::minutes(10));
 
     write_file_atomic(dir / "bank.bin", std::string_view("image"));
-    EXPECT_TRUE(fs::is_fifo(dir / ".bank.bin.tessera-PIPE00"));
-    EXPECT_FALSE(fs::exists(dir / ".bank.bin.tessera-a1B2c3"));
-    EXPECT_FALSE(fs::exists(dir / ".ParGen.xml.tessera-zzzzzz"));
-    EXPECT_TRUE(fs::exists(dir / ".bank1.bin.tessera-LIVE00"));
+    EXPECT_FALSE(fs::exists(dir / old_one));
+    EXPECT_TRUE(fs::exists(dir / fresh_one)) << "a file touched a moment ago may belong to a living writer";
+    EXPECT_TRUE(fs::exists(dir / held_one));
+    EXPECT_TRUE(fs::is_fifo(dir / pipe));
     for (const std::string& name : kept)
         EXPECT_EQ(read_all(dir / name), "keep") << name;
     ::close(held);
+}
+
+TEST_F(AtomicFileTest, LeftoversOfOtherUsersStay)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file away needs root";
+    const std::string theirs = temporary_file_name("bank.bin", "0ther0ther0ther0");
+    write(dir / theirs, "half");
+    ASSERT_EQ(::chown((dir / theirs).c_str(), 4242, 4242), 0);
+    age_file(dir / theirs, std::chrono::minutes(10));
+    write_file_atomic(dir / "bank.bin", std::string_view("image"));
+    EXPECT_TRUE(fs::exists(dir / theirs));
+}
+
+// Several writers into one folder on a file system without unnamed files:
+// none may take another's temporary file for a leftover.
+TEST_F(AtomicFileTest, WritersSharingAFolderWithoutUnnamedFilesAllSucceed)
+{
+    allow_unnamed_temporary_files(false);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 3; ++w)
+        writers.emplace_back([&, w] {
+            const fs::path file = dir / ("doc" + std::to_string(w) + ".xml");
+            for (int i = 0; i < 150; ++i) {
+                try {
+                    write_file_atomic(file, "writer " + std::to_string(w) + " round " + std::to_string(i));
+                } catch (const IoError&) {
+                    ++failures;
+                }
+            }
+        });
+    for (std::thread& t : writers)
+        t.join();
+    allow_unnamed_temporary_files(true);
+    EXPECT_EQ(failures.load(), 0);
+    for (int w = 0; w < 3; ++w)
+        EXPECT_EQ(read_all(dir / ("doc" + std::to_string(w) + ".xml")),
+                  "writer " + std::to_string(w) + " round 149");
+    EXPECT_TRUE(leftovers().empty());
+}
+
+// What is not a regular file is never replaced by one: pipes and character
+// devices are written as they are, everything else is refused.
+TEST_F(AtomicFileTest, PipeWithAReaderIsWrittenInPlace)
+{
+    const fs::path pipe = dir / "export.csv";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink("export.csv", dir / "link.csv");
+    for (const fs::path& target : {pipe, dir / "link.csv"}) {
+        SCOPED_TRACE(target.string());
+        std::string received;
+        std::thread reader([&] {
+            const int fd = ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
+            char buffer[256];
+            for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+                received.append(buffer, static_cast<std::size_t>(n));
+            ::close(fd);
+        });
+        // The reader must hold the pipe open before the write starts.
+        for (int i = 0; i < 1000; ++i) {
+            try {
+                write_file_atomic(target, std::string_view("1;2;3\n"));
+                break;
+            } catch (const IoError&) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        reader.join();
+        EXPECT_EQ(received, "1;2;3\n");
+        EXPECT_TRUE(fs::is_fifo(pipe));
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "link.csv"));
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(AtomicFileTest, TargetsThatAreNotFilesAreRefusedAndStay)
+{
+    const fs::path pipe = dir / "nobody-reads";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_directories(dir / "folder.eds");
+    const fs::path socket_path = dir / "socket";
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    const struct {
+        fs::path target;
+        std::string says;
+        fs::file_type stays;
+    } cases[] = {
+        {pipe, "no program is reading", fs::file_type::fifo},
+        {dir / "folder.eds", "is a folder", fs::file_type::directory},
+        {socket_path, "is a socket", fs::file_type::socket},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.string());
+        try {
+            write_file_atomic(c.target, std::string_view("content"));
+            ADD_FAILURE() << "written";
+        } catch (const IoError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(fs::symlink_status(c.target).type(), c.stays);
+    }
+    ::close(sock);
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(AtomicFileTest, CharacterDevicesAreWrittenAsTheyAre)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making device nodes needs root";
+    // Nodes of the null and the full device, made here, never the system's.
+    const fs::path null_node = dir / "null";
+    const fs::path full_node = dir / "full";
+    ASSERT_EQ(::mknod(null_node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    ASSERT_EQ(::mknod(full_node.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+
+    write_file_atomic(null_node, std::string_view("thrown away"));
+    EXPECT_TRUE(fs::is_character_file(null_node));
+    try {
+        write_file_atomic(full_node, std::string(9000, 'x'));
+        ADD_FAILURE() << "a full device took the write";
+    } catch (const IoError& e) {
+        EXPECT_NE(std::string(e.what()).find(std::strerror(ENOSPC)), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(fs::is_character_file(full_node));
+    EXPECT_TRUE(leftovers().empty());
+}
+
+// A writable document in a folder that may not be written is written in place,
+// and the notice says so; a new file there still cannot be made.
+TEST_F(AtomicFileTest, DocumentInAFolderThatCannotBeWrittenIsWrittenInPlace)
+{
+    const fs::path locked = dir / "locked";
+    fs::create_directories(locked);
+    const fs::path file = locked / "ParGen.xml";
+    write(file, "old content, longer than the new one");
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+
+    // As root every folder can be written, so the write runs as another user.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(10);
+        std::vector<std::string> notices;
+        {
+            const WriteNoticeScope scope(
+                [&](const fs::path&, const std::string& text) { notices.push_back(text); });
+            try {
+                write_file_atomic(file, std::string_view("new"));
+            } catch (const IoError&) {
+                ::_exit(11);
+            }
+        }
+        if (notices.size() != 1 || notices[0].find("not atomically") == std::string::npos)
+            ::_exit(12);
+        try {
+            write_file_atomic(locked / "new.xml", std::string_view("x"));
+            ::_exit(13);
+        } catch (const IoError& e) {
+            if (std::string(e.what()).find(locked.string()) == std::string::npos)
+                ::_exit(14);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::chmod(locked.c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 cannot change user, 11 refused, 12 no notice, 13 new file made, "
+                                         "14 the message does not name the folder";
+    EXPECT_EQ(read_all(file), "new");
+    EXPECT_FALSE(fs::exists(locked / "new.xml"));
+}
+
+TEST_F(AtomicFileTest, FilesThatBelongTogetherAreAllOldWhenOneCannotBeWritten)
+{
+    fs::create_directories(dir / "bin");
+    write(dir / "bin" / "bank1.bin", "old 1");
+    fs::create_directories(dir / "bin" / "bank2.bin"); // a folder where the second bank goes
+    const std::string one = "new 1";
+    const std::string two = "new 2";
+    const auto bytes = [](const std::string& s) {
+        return std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(s.data()), s.size());
+    };
+    const FileContent banks[] = {{dir / "bin" / "bank1.bin", bytes(one)},
+                                 {dir / "bin" / "bank2.bin", bytes(two)}};
+    EXPECT_THROW(write_files_atomic(banks), IoError);
+    EXPECT_EQ(read_all(dir / "bin" / "bank1.bin"), "old 1");
+    EXPECT_TRUE(leftovers().empty());
+
+    fs::remove(dir / "bin" / "bank2.bin");
+    write_files_atomic(banks);
+    EXPECT_EQ(read_all(dir / "bin" / "bank1.bin"), "new 1");
+    EXPECT_EQ(read_all(dir / "bin" / "bank2.bin"), "new 2");
+    EXPECT_TRUE(leftovers().empty());
 }
 
 TEST_F(AtomicFileTest, MissingFolderIsAnIoError)
@@ -235,5 +470,5 @@ TEST_F(AtomicFileTest, MissingFolderIsAnIoError)
     EXPECT_THROW(write_file_atomic(dir / "none" / "x.xml", std::string_view("x")), IoError);
 }
 
-}  // namespace
-}  // namespace tessera
+} // namespace
+} // namespace tessera
