@@ -187,9 +187,11 @@ std::vector<std::filesystem::path> ImageBuilder::write_bank(ModelType model, con
     if (ec)
         throw IoError(bin, ec.message());
     if (kind == ImageKind::TwoBanks) {
-        write_file_atomic(bin / "bank1.bin", image());
+        // The two banks belong together: both are complete on disk before
+        // either replaces its old file.
+        const FileContent banks[] = {{bin / "bank1.bin", image()}, {bin / "bank2.bin", image2()}};
+        write_files_atomic(banks);
         written.push_back(bin / "bank1.bin");
-        write_file_atomic(bin / "bank2.bin", image2());
         written.push_back(bin / "bank2.bin");
     } else {
         write_file_atomic(bin / "bank.bin", image());
