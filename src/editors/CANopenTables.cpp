@@ -1,6 +1,8 @@
 #include "editors/CANopenTables.h"
 
+#include <map>
 #include <string>
+#include <utility>
 
 namespace tessera {
 
@@ -254,6 +256,35 @@ RowVerdict check_pdo_row(const RowView& row, int limit, const PdoEntries& e, boo
     return std::nullopt;
 }
 
+// Every entry the converter serves is one object of its dictionary: an Index
+// and SubIndex may stand in one row of the two tables only (the description
+// file would otherwise hold two objects of one name). The later row is named,
+// with the earlier one as the value.
+CheckResult check_repeated_entries(const TableEditor& editor)
+{
+    constexpr int kRepeatsRead = 1488;       // "!! [SDO in Read] Index and SubIndex repeat row "
+    constexpr int kRepeatsWrite = 1489;      // "!! [SDO in Write] Index and SubIndex repeat row "
+    constexpr int kWriteRepeatsRead = 1490;  // "!! [SDO in Write] Index and SubIndex repeat SDO in Read row "
+    namespace col = sdo_server_col;
+    std::map<std::pair<std::int64_t, std::int64_t>, std::pair<int, int>> seen;  // entry -> table, row
+    for (const int t : {kReadTable, kWriteTable}) {
+        const Table& table = editor.table(t);
+        for (int r = 1; r <= table.rows_in_use(); ++r) {
+            const RowView row(table, r);
+            const auto [at, fresh] =
+                seen.try_emplace({*row.integer(col::Index), *row.integer(col::SubIndex)}, t, r);
+            if (fresh)
+                continue;
+            const auto [first_table, first_row] = at->second;
+            const int entry = t == kReadTable             ? kRepeatsRead
+                              : first_table == kReadTable ? kWriteRepeatsRead
+                                                          : kRepeatsWrite;
+            return row_message(table, kServerDialog.error_row, r, RowFailure{entry, first_row}.at(col::Index));
+        }
+    }
+    return std::nullopt;
+}
+
 // The read (receive) table is checked before the write (transmit) table.
 CheckResult check_both(const TableEditor& editor, int error_row,
                        const std::function<RowVerdict(const RowView&)>& read,
@@ -304,10 +335,12 @@ void Set_SDO_Server_Access::prepare(const Project& /*project*/)
 
 CheckResult Set_SDO_Server_Access::Controllo_dati() const
 {
-    return check_both(
-        *this, kServerDialog.error_row,
-        [&](const RowView& row) { return check_server_row(row, PROFINET_NByte_IN, kServerRead); },
-        [&](const RowView& row) { return check_server_row(row, PROFINET_NByte_OUT, kServerWrite); });
+    if (CheckResult failure = check_both(
+            *this, kServerDialog.error_row,
+            [&](const RowView& row) { return check_server_row(row, PROFINET_NByte_IN, kServerRead); },
+            [&](const RowView& row) { return check_server_row(row, PROFINET_NByte_OUT, kServerWrite); }))
+        return failure;
+    return check_repeated_entries(*this);
 }
 
 Set_SDO_Client_Access::Set_SDO_Client_Access(ModelType model, RowClipboard& clipboard)

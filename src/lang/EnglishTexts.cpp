@@ -1428,6 +1428,10 @@ constexpr EnglishText kEnglishTexts[] = {
     {1485, " s; this window watches it until it ends."},
     {1486, "Only the rows before the error were read. Replace the document with the table as it stands now?"},
     {1487, "The values shown are the defaults. OK replaces the document."},
+    // 1488-1490: an object the SDO server tables name twice.
+    {1488, "!! [SDO in Read] Index and SubIndex repeat row "},
+    {1489, "!! [SDO in Write] Index and SubIndex repeat row "},
+    {1490, "!! [SDO in Write] Index and SubIndex repeat SDO in Read row "},
 };
 
 constexpr bool strictly_ascending_and_in_range()

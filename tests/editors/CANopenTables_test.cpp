@@ -117,6 +117,39 @@ TEST_F(CanOpenTablesTest, SdoServerChecks)
               });
 }
 
+// One object of the dictionary per Index and SubIndex across both tables: the
+// later row is refused, naming the earlier one.
+TEST_F(CanOpenTablesTest, SdoServerEntryMayStandInOneRowOnly)
+{
+    const struct {
+        int first_table, first_row, second_table, second_row;
+        const char* expected;
+    } cases[] = {
+        {kReadTable, 1, kWriteTable, 1, "Error row 1!! [SDO in Write] Index and SubIndex repeat SDO in Read row 1"},
+        {kReadTable, 1, kReadTable, 3, "Error row 3!! [SDO in Read] Index and SubIndex repeat row 1"},
+        {kWriteTable, 2, kWriteTable, 3, "Error row 3!! [SDO in Write] Index and SubIndex repeat row 2"},
+    };
+    for (const auto& c : cases) {
+        server.reset_tables();
+        for (const int t : {kReadTable, kWriteTable})
+            for (int r = 1; r <= 3; ++r)  // distinct sub-indexes: 10 + row, 20 + row
+                fill(server.table(t), r, kServerRow, {{srv::SubIndex, std::to_string(10 * (t + 1) + r)}});
+        ASSERT_EQ(text_of(server.Controllo_dati()), "(passes)");
+        server.table(c.second_table)
+            .set_cell(c.second_row, srv::SubIndex, std::to_string(10 * (c.first_table + 1) + c.first_row));
+        const CheckResult result = server.Controllo_dati();
+        EXPECT_EQ(text_of(result), c.expected);
+        ASSERT_TRUE(result && result->place());
+        EXPECT_EQ(result->place()->row, c.second_row);
+        EXPECT_EQ(result->place()->column, srv::Index);
+    }
+    // The same SubIndex under another Index is another object.
+    server.reset_tables();
+    fill(server.table(kReadTable), 1, kServerRow, {});
+    fill(server.table(kWriteTable), 1, kServerRow, {{srv::Index, "0x2001"}});
+    EXPECT_EQ(text_of(server.Controllo_dati()), "(passes)");
+}
+
 TEST_F(CanOpenTablesTest, SdoClientChecks)
 {
     run_cases(client, kClientReadRow, kClientWriteRow,
