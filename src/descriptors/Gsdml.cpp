@@ -279,9 +279,18 @@ GsdmlLengths read_gsdml_lengths(const std::filesystem::path& pargen)
     if (settings.unreadable())
         throw ParseError(pargen, "the document cannot be read: " + settings.error);
     GsdmlLengths lengths;
+    // A number outside what the file may declare is refused rather than
+    // written into a file the engineering tools reject.
     auto read = [&](std::string_view key) {
         const auto text = settings.text(key);
-        return text ? cell_integer_or(*text, GsdmlLengths::kDefault) : GsdmlLengths::kDefault;
+        const std::int64_t length =
+            text ? cell_integer_or(*text, GsdmlLengths::kDefault) : GsdmlLengths::kDefault;
+        if (length < GsdmlLengths::kMin || length > GsdmlLengths::kMax)
+            throw ParseError(pargen, "the setting " + std::string(key) + " is " + std::to_string(length) +
+                                         "; the GSDML file takes a length of " +
+                                         std::to_string(GsdmlLengths::kMin) + " to " +
+                                         std::to_string(GsdmlLengths::kMax) + " bytes");
+        return length;
     };
     // What the converter sends is what the controller receives.
     lengths.input = read("PROFINET_NB_OUT");

@@ -18,12 +18,16 @@ namespace tessera {
 // output what the converter receives (`PROFINET_NB_IN`).
 struct GsdmlLengths {
     static constexpr std::int64_t kDefault = 1438;
+    // What the file's submodule may declare.
+    static constexpr std::int64_t kMin = 1;
+    static constexpr std::int64_t kMax = 1440;
     std::int64_t input = kDefault;
     std::int64_t output = kDefault;
 };
 
 // Reads the two lengths from "ParGen.xml": a missing document, a missing
-// element or a text that is not a number gives 1438. A document that exists
+// element or a text that is not a number gives 1438; a number outside 1 to
+// 1440 throws ParseError naming the setting. A document that exists
 // but cannot be parsed throws ParseError: the file would otherwise declare
 // lengths the converter does not use.
 GsdmlLengths read_gsdml_lengths(const std::filesystem::path& pargen);

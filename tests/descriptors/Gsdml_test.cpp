@@ -291,6 +291,38 @@ TEST_F(GsdmlTest, MissingSettingsGiveTheDefaultLengths)
     }
 }
 
+TEST_F(GsdmlTest, LengthsTheFileCannotDeclareAreRefusedAndNothingIsWritten)
+{
+    const auto target = dir / "GSDML.xml";
+    const struct {
+        const char* settings;
+        const char* names;
+    } cases[] = {
+        {"<Par_Gen><PROFINET_NB_OUT>0</PROFINET_NB_OUT></Par_Gen>", "PROFINET_NB_OUT is 0"},
+        {"<Par_Gen><PROFINET_NB_OUT>-1</PROFINET_NB_OUT></Par_Gen>", "PROFINET_NB_OUT is -1"},
+        {"<Par_Gen><PROFINET_NB_IN>1441</PROFINET_NB_IN></Par_Gen>", "PROFINET_NB_IN is 1441"},
+        {"<Par_Gen><PROFINET_NB_IN>65536</PROFINET_NB_IN></Par_Gen>", "PROFINET_NB_IN is 65536"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        std::ofstream(target) << "old file";
+        settings(c.settings);
+        try {
+            write_gsdml_file(12, project, target);
+            ADD_FAILURE() << "written";
+        } catch (const ParseError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.names), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find("1 to 1440"), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(file_text(target), "old file");
+    }
+    // The limits themselves are written.
+    settings("<Par_Gen><PROFINET_NB_IN>1</PROFINET_NB_IN><PROFINET_NB_OUT>1440</PROFINET_NB_OUT></Par_Gen>");
+    const GsdmlLengths edges = read_gsdml_lengths(project.file(SectionFile::ParGen));
+    EXPECT_EQ(edges.input, 1440);
+    EXPECT_EQ(edges.output, 1);
+}
+
 TEST_F(GsdmlTest, UnreadableSettingsAreReportedAndTheOldFileStays)
 {
     const auto target = dir / "GSDML.xml";
