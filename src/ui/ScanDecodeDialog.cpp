@@ -648,15 +648,10 @@ void TFScanDecode::Start_Wireless()
 
 void TFScanDecode::update_wireless(quint64 index)
 {
-    mbus::TSlave_wMBus slave;
-    {
-        auto guard = state_.scan_lists.wireless.lock();
-        const auto& list = state_.scan_lists.wireless.list();
-        if (index >= list.size())
-            return; // cleared since
-        slave = list[static_cast<std::size_t>(index)];
-    }
-    grid_model_->set_slave(static_cast<std::size_t>(index), slave);
+    // Only the row is noted: the grid takes its texts from the list a few
+    // times a second, however fast telegrams arrive.
+    grid_model_->set_source(&state_.scan_lists.wireless);
+    grid_model_->slave_heard(static_cast<std::size_t>(index));
 }
 
 void TFScanDecode::show_wireless_results()
