@@ -1,6 +1,7 @@
 #include <ostream>
 
 #include "cli/Command.h"
+#include "cli/ProjectModelCheck.h"
 #include "cli/SectionChecks.h"
 #include "shell/ModelCatalogue.h"
 #include "shell/ProjectStore.h"
@@ -32,8 +33,9 @@ public:
                "          own way: a word in the wrong case or with blanks (an Enable of \"y\"), a row\n"
                "          whose key is empty while other cells hold values, a choice index outside\n"
                "          its list in ParGen.xml, a root element of another document\n\n"
-               "Exit codes: 1 a check failed, 2 a document cannot be parsed or PROJECT is not a\n"
-               "project, 3 a document cannot be read.\n\n"
+               "Exit codes: 1 a check failed, 2 a document cannot be parsed, PROJECT is not a\n"
+               "project or its documents are of another model (--model N chooses it), 3 a document\n"
+               "cannot be read.\n\n"
                "Example:\n  tessera-cli check --strict \"Plant A\"\n";
     }
 
@@ -62,6 +64,8 @@ public:
         const auto project = open_project(*project_arg, context, io, name(), exit);
         if (!project)
             return exit;
+        if (!project_fits_model(*project, *project_arg, context, io, name()))
+            return kBadInput;
         return run_section_checks(context.model, *project, io, options);
     }
 };

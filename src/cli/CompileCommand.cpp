@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "cli/Command.h"
+#include "cli/ProjectModelCheck.h"
 #include "cli/SectionChecks.h"
 #include "compiler/ImageBuilder.h"
 #include "shell/Errors.h"
@@ -37,8 +38,9 @@ public:
                "PROJECT     a project name in the PROJECTS folder, or the path of a project folder\n"
                "--no-check  compile exactly as the window's Update Device does, without the\n"
                "            editors' checks (for documents written by other tools)\n\n"
-               "Exit codes: 1 a check failed, 2 a document cannot be parsed or PROJECT is not a\n"
-               "project, 3 a document cannot be read or the bank file cannot be written.\n\n"
+               "Exit codes: 1 a check failed, 2 a document cannot be parsed, PROJECT is not a\n"
+               "project or its documents are of another model (--model N chooses it), 3 a document\n"
+               "cannot be read or the bank file cannot be written.\n\n"
                "Example:\n  tessera-cli compile \"Plant A\"\n  tessera-cli --model 10 compile ~/plants/meters\n";
     }
 
@@ -65,6 +67,8 @@ public:
         if (!opened)
             return exit;
         const Project& project = *opened;
+        if (!project_fits_model(project, *project_arg, context, io, name()))
+            return kBadInput;
 
         if (check) {
             if (const int checked = run_section_checks(context.model, project, io, {}); checked != kOk)

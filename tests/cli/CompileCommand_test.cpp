@@ -94,6 +94,9 @@ TEST_F(CompileCommand, UnwritableBankIsAnIoFailure)
 
 TEST_F(CompileCommand, ModelsWithoutImageWriteNothing)
 {
+    // A project that tells no model: the CAN documents would name model 5.
+    for (const char* name : {"ParGen.xml", "CAN_Rec_Frames.xml", "CAN_Send_Frames.xml"})
+        fs::remove(project_ / name);
     const CliRun r = run_cli({"compile", project_.string()}, 8);
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "model 8 compiles no image; no bank file written\n");
@@ -102,7 +105,10 @@ TEST_F(CompileCommand, ModelsWithoutImageWriteNothing)
 
 TEST_F(CompileCommand, OtherModelsTellWhatIsLeftEmpty)
 {
-    // The CAN documents mean nothing to model 2; its image is KNX tables and the general block.
+    // Only a KNX table (which most models have), so the project tells no model;
+    // model 2's image is KNX tables and the general block.
+    for (const char* name : {"ParGen.xml", "CAN_Rec_Frames.xml", "CAN_Send_Frames.xml"})
+        fs::remove(project_ / name);
     fs::remove(project_ / "KNX_SetAccess.xml");
     CliRun r = run_cli({"compile", project_.string()}, 2);
     ASSERT_EQ(r.code, 0) << r.err;
