@@ -13,14 +13,14 @@ namespace {
 
 // Text-table entries of the reader's messages.
 enum : int {
-    kLine = 1337,            // "Line "
-    kOpenQuote = 1338,       // ": a quoted value is not closed before the end of the file"
-    kAfterQuote = 1339,      // ": text follows the closing quote of a value"
-    kNotUtf8 = 1340,         // ": the text is not UTF-8 ..."
-    kControlChar = 1341,     // ": a value holds a control character"
-    kTooLarge = 1345,        // "The file is larger than "
-    kTooLargeEnd = 1346,     // " bytes. Nothing was imported."
-    kCannotRead = 1347,      // "The file cannot be read: "
+    kLine = 1337,        // "Line "
+    kOpenQuote = 1338,   // ": a quoted value is not closed before the end of the file"
+    kAfterQuote = 1339,  // ": text follows the closing quote of a value"
+    kNotUtf8 = 1340,     // ": the text is not UTF-8 ..."
+    kControlChar = 1341, // ": a value holds a control character"
+    kTooLarge = 1345,    // "The file is larger than "
+    kTooLargeEnd = 1346, // " bytes. Nothing was imported."
+    kCannotRead = 1347,  // "The file cannot be read: "
 };
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
@@ -57,7 +57,7 @@ char detect_separator(std::string_view text)
     return semicolons > commas ? ';' : ',';
 }
 
-}  // namespace
+} // namespace
 
 std::size_t first_bad_utf8(std::string_view text)
 {
@@ -96,93 +96,153 @@ std::size_t first_bad_utf8(std::string_view text)
     return std::string_view::npos;
 }
 
-CsvText read_delimited(std::string_view text, std::optional<char> separator)
+CsvReader::CsvReader(std::string_view text, std::optional<char> separator) : text_(text)
 {
-    CsvText out;
-    if (text.starts_with(kBom))
-        text.remove_prefix(kBom.size());
+    if (text_.starts_with(kBom))
+        text_.remove_prefix(kBom.size());
+    separator_ = separator ? *separator : detect_separator(text_);
+}
 
-    const auto fail = [&](std::size_t offset, int entry) {
-        out.error_line = line_of(text, offset);
-        out.error = line_message(out.error_line, entry);
-        return out;
-    };
+bool CsvReader::fail(std::size_t offset, int entry)
+{
+    error_line_ = line_of(text_, offset);
+    error_ = line_message(error_line_, entry);
+    return false;
+}
 
-    if (const std::size_t bad = first_bad_utf8(text); bad != std::string_view::npos)
-        return fail(bad, kNotUtf8);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
+bool CsvReader::check_bytes(std::size_t from, std::size_t to)
+{
+    const std::string_view part = text_.substr(from, to - from);
+    if (const std::size_t bad = first_bad_utf8(part); bad != std::string_view::npos)
+        return fail(from + bad, kNotUtf8);
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        const auto c = static_cast<unsigned char>(part[i]);
         if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F)
-            return fail(i, kControlChar);
+            return fail(from + i, kControlChar);
     }
+    return true;
+}
 
-    const char sep = separator ? *separator : detect_separator(text);
-    out.separator = sep;
-
-    int line = 1;
-    std::size_t i = 0;
+std::optional<CsvRecord> CsvReader::parse_record()
+{
+    const std::string_view text = text_;
     const std::size_t n = text.size();
+    const char sep = separator_;
+    std::size_t i = pos_;
+    if (error_ || i >= n)
+        return std::nullopt;
     // CR LF or LF ends a record; so does a CR that ends the text.
     const auto line_end = [&](std::size_t at) {
         return text[at] == '\n' || (text[at] == '\r' && (at + 1 == n || text[at + 1] == '\n'));
     };
-    while (i < n) {
-        CsvRecord record;
-        record.line = line;
-        bool end_of_record = false;
-        while (!end_of_record) {
-            std::string field;
-            if (i < n && text[i] == '"') {
-                // Quoted: up to the closing quote; "" stands for one quote.
-                const std::size_t open = i;
-                ++i;
-                while (true) {
-                    if (i >= n)
-                        return fail(open, kOpenQuote);
-                    const char c = text[i];
-                    if (c == '"') {
-                        if (i + 1 < n && text[i + 1] == '"') {
-                            field += '"';
-                            i += 2;
-                            continue;
-                        }
-                        ++i;
-                        break;
+    CsvRecord record;
+    record.line = line_;
+    int line = line_;
+    const std::size_t start = i;
+    bool end_of_record = false;
+    while (!end_of_record) {
+        std::string field;
+        if (i < n && text[i] == '"') {
+            // Quoted: up to the closing quote; "" stands for one quote.
+            const std::size_t open = i;
+            ++i;
+            while (true) {
+                if (i >= n) {
+                    // A damaged byte inside the unclosed value is the earlier problem.
+                    if (check_bytes(start, n))
+                        fail(open, kOpenQuote);
+                    return std::nullopt;
+                }
+                const char c = text[i];
+                if (c == '"') {
+                    if (i + 1 < n && text[i + 1] == '"') {
+                        field += '"';
+                        i += 2;
+                        continue;
                     }
-                    if (c == '\n')
-                        ++line;
-                    field += c;
                     ++i;
+                    break;
                 }
-                if (i < n && text[i] != sep && !line_end(i))
-                    return fail(i, kAfterQuote);
-            } else {
-                // Unquoted: up to the separator or the line end; a quote inside is a character.
-                while (i < n && text[i] != sep && !line_end(i)) {
-                    field += text[i];
-                    ++i;
-                }
+                if (c == '\n')
+                    ++line;
+                field += c;
+                ++i;
             }
-            record.fields.push_back(std::move(field));
-            if (i < n && text[i] == sep) {
-                ++i;
-                if (i == n)
-                    record.fields.emplace_back();  // a separator ends the text: one more empty value
-                continue;
+            if (i < n && text[i] != sep && !line_end(i)) {
+                if (check_bytes(start, i))
+                    fail(i, kAfterQuote);
+                return std::nullopt;
             }
-            end_of_record = true;
-            if (i < n && text[i] == '\r')
+        } else {
+            // Unquoted: up to the separator or the line end; a quote inside is a character.
+            while (i < n && text[i] != sep && !line_end(i)) {
+                field += text[i];
                 ++i;
-            if (i < n && text[i] == '\n') {
-                ++i;
-                ++line;
             }
         }
-        out.records.push_back(std::move(record));
+        record.fields.push_back(std::move(field));
+        if (i < n && text[i] == sep) {
+            ++i;
+            if (i == n)
+                record.fields.emplace_back(); // a separator ends the text: one more empty value
+            continue;
+        }
+        end_of_record = true;
+        if (i < n && text[i] == '\r')
+            ++i;
+        if (i < n && text[i] == '\n') {
+            ++i;
+            ++line;
+        }
     }
-    // Empty lines at the end (what an editor's last line break leaves) are no records.
-    while (!out.records.empty() && out.records.back().fields.size() == 1 && out.records.back().fields[0].empty())
-        out.records.pop_back();
+    if (!check_bytes(start, i))
+        return std::nullopt;
+    pos_ = i;
+    line_ = line;
+    return record;
+}
+
+std::optional<CsvRecord> CsvReader::next()
+{
+    if (empty_lines_ == 0 && pending_) {
+        std::optional<CsvRecord> record = std::move(pending_);
+        pending_.reset();
+        return record;
+    }
+    if (empty_lines_ == 0) {
+        // Empty lines count as records only when another record follows them
+        // (what an editor's last line break leaves is none). Each is one line.
+        while (std::optional<CsvRecord> record = parse_record()) {
+            if (record->fields.size() != 1 || !record->fields[0].empty()) {
+                if (empty_lines_ == 0)
+                    return record;
+                pending_ = std::move(record);
+                break;
+            }
+            if (empty_lines_++ == 0)
+                empty_from_ = record->line;
+        }
+        if (!pending_) {
+            empty_lines_ = 0;
+            return std::nullopt;
+        }
+    }
+    CsvRecord empty;
+    empty.line = empty_from_++;
+    empty.fields.emplace_back();
+    --empty_lines_;
+    return empty;
+}
+
+CsvText read_delimited(std::string_view text, std::optional<char> separator)
+{
+    CsvReader reader(text, separator);
+    CsvText out;
+    out.separator = reader.separator();
+    while (std::optional<CsvRecord> record = reader.next())
+        out.records.push_back(std::move(*record));
+    out.error = reader.error();
+    out.error_line = reader.error_line();
     return out;
 }
 
@@ -256,4 +316,4 @@ FileText read_csv_file(const std::string& path)
     return out;
 }
 
-}  // namespace tessera
+} // namespace tessera

@@ -15,12 +15,13 @@ namespace {
 namespace col = knx_col;
 
 enum : int {
-    kLine = 1337,           // "Line "
-    kValueCount = 1342,     // ": the line holds "
-    kValueCountMid = 1343,  // " values; the table has "
-    kValueCountEnd = 1344,  // " columns"
-    kNoHeader = 1348,       // "The file holds no header row."
-    kNotExport = 1380,      // "The file is not a group-address export: ..."
+    kLine = 1337,          // "Line "
+    kValueCount = 1342,    // ": the line holds "
+    kValueCountMid = 1343, // " values; the table has "
+    kValueCountOne = 1259, // " value; the table has "
+    kValueCountEnd = 1344, // " columns"
+    kNoHeader = 1348,      // "The file holds no header row."
+    kNotExport = 1380,     // "The file is not a group-address export: ..."
 };
 
 std::string upper_trimmed(std::string_view text)
@@ -73,9 +74,12 @@ long group_number(std::string_view text)
         start = slash + 1;
     }
     switch (count) {
-    case 1: return parts[0];
-    case 2: return parts[0] * 2048 + parts[1];
-    default: return parts[0] * 2048 + parts[1] * 256 + parts[2];
+    case 1:
+        return parts[0];
+    case 2:
+        return parts[0] * 2048 + parts[1];
+    default:
+        return parts[0] * 2048 + parts[1] * 256 + parts[2];
     }
 }
 
@@ -93,7 +97,7 @@ long long row_end(const RowView& row)
     return *p + (bit + length + 7) / 8;
 }
 
-}  // namespace
+} // namespace
 
 DptProposal propose_from_dpt(std::string_view dpt)
 {
@@ -126,10 +130,21 @@ DptProposal propose_from_dpt(std::string_view dpt)
         out.bytes = n;
     };
     switch (out.main) {
-    case 1: bits(1); break;                 // switch, boolean
-    case 2: case 23: bits(2); break;        // controlled boolean, two-bit enumeration
-    case 3: bits(4); break;                 // dimming and blind steps
-    case 7: case 8: case 22: bytes(2); break;
+    case 1:
+        bits(1);
+        break; // switch, boolean
+    case 2:
+    case 23:
+        bits(2);
+        break; // controlled boolean, two-bit enumeration
+    case 3:
+        bits(4);
+        break; // dimming and blind steps
+    case 7:
+    case 8:
+    case 22:
+        bytes(2);
+        break;
     case 9:
         // The 2-byte KNX float becomes a 4-byte float in the data array, so
         // the row keeps four bytes for it.
@@ -137,12 +152,32 @@ DptProposal propose_from_dpt(std::string_view dpt)
         out.format = "Float16 to Float32";
         out.bytes = 4;
         break;
-    case 10: case 11: case 232: bytes(3); break;    // time, date, RGB
-    case 12: case 13: case 14: case 15: case 27: bytes(4); break;
-    case 16: bytes(14); break;                      // 14-character string
-    case 19: case 29: bytes(8); break;              // date and time, 8-byte counters
-    case 219: case 235: bytes(6); break;
-    default: bytes(1); break;  // 1-byte types, and anything unknown or missing
+    case 10:
+    case 11:
+    case 232:
+        bytes(3);
+        break; // time, date, RGB
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 27:
+        bytes(4);
+        break;
+    case 16:
+        bytes(14);
+        break; // 14-character string
+    case 19:
+    case 29:
+        bytes(8);
+        break; // date and time, 8-byte counters
+    case 219:
+    case 235:
+        bytes(6);
+        break;
+    default:
+        bytes(1);
+        break; // 1-byte types, and anything unknown or missing
     }
     return out;
 }
@@ -150,7 +185,8 @@ DptProposal propose_from_dpt(std::string_view dpt)
 GroupAddressFile read_group_addresses(std::string_view text)
 {
     GroupAddressFile out;
-    CsvText parsed = read_delimited(text, export_separator(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text));
+    CsvText parsed =
+        read_delimited(text, export_separator(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text));
     if (!parsed.ok()) {
         out.error = std::move(parsed.error);
         return out;
@@ -184,7 +220,7 @@ GroupAddressFile read_group_addresses(std::string_view text)
                             .value(static_cast<long long>(record.line))
                             .entry(kValueCount)
                             .value(static_cast<long long>(record.fields.size()))
-                            .entry(kValueCountMid)
+                            .entry(record.fields.size() == 1 ? kValueCountOne : kValueCountMid)
                             .value(static_cast<long long>(header.size()))
                             .entry(kValueCountEnd);
             out.lines.clear();
@@ -225,7 +261,7 @@ GroupImportPlan plan_group_import(const KNXAccess& editor, std::string_view text
         next = std::max(next, row_end(row));
         const std::string_view s = row.trimmed(col::SourceAdd);
         if (check_knx_address(s, false, true) && !is_group_form(s))
-            source = std::string(s);  // the new rows send from the address the last row uses
+            source = std::string(s); // the new rows send from the address the last row uses
     }
     // New rows are "Write" rows: on the models with separate input and output
     // areas they stay inside the output area as well.
@@ -247,9 +283,10 @@ GroupImportPlan plan_group_import(const KNXAccess& editor, std::string_view text
             continue;
         }
         if (taken.contains(number)) {
-            const bool in_file = std::any_of(plan.added.begin(), plan.added.end(), [&](const GroupImportRow& added) {
-                return group_number(added.source.address) == number;
-            });
+            const bool in_file =
+                std::any_of(plan.added.begin(), plan.added.end(), [&](const GroupImportRow& added) {
+                    return group_number(added.source.address) == number;
+                });
             skip(in_file ? kSkipTwice : kSkipInTable);
             continue;
         }
@@ -269,7 +306,9 @@ GroupImportPlan plan_group_import(const KNXAccess& editor, std::string_view text
         added.position = static_cast<int>(next);
         next += proposal.bytes;
         added.values.assign(static_cast<std::size_t>(table.column_count() - 1), std::string());
-        const auto set = [&](int c, std::string value) { added.values[static_cast<std::size_t>(c - 1)] = std::move(value); };
+        const auto set = [&](int c, std::string value) {
+            added.values[static_cast<std::size_t>(c - 1)] = std::move(value);
+        };
         set(col::Enable, "Y");
         set(col::SourceAdd, source);
         set(col::DestGroup, line.address);
@@ -298,21 +337,63 @@ void apply_group_import(Table& table, const GroupImportPlan& plan)
             table.set_row_values(added.row, added.values);
 }
 
+namespace {
+
+// A name in double quotes on one line: a line break, a tab, another control
+// character, a quote or a backslash in it is escaped C-style, so that every
+// entry of the listing stays one line.
+std::string quoted_name(std::string_view name)
+{
+    std::string out = "\"";
+    for (const char c : name) {
+        switch (c) {
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                static constexpr char kHex[] = "0123456789ABCDEF";
+                out += "\\x";
+                out += kHex[(static_cast<unsigned char>(c) >> 4) & 0xF];
+                out += kHex[static_cast<unsigned char>(c) & 0xF];
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out + '"';
+}
+
+} // namespace
+
 std::string group_import_listing(const GroupImportPlan& plan, const LangStrings& lang)
 {
     std::string out;
     for (const GroupImportRow& added : plan.added) {
-        out += "add  row " + std::to_string(added.row) + "  " + added.source.address + "  \"" + added.source.name +
-               "\"  " + (added.source.dpt.empty() ? std::string("(no type)") : added.source.dpt) + "  position " +
+        out += "add  row " + std::to_string(added.row) + "  " + added.source.address + "  " +
+               quoted_name(added.source.name) + "  " +
+               (added.source.dpt.empty() ? std::string("(no type)") : added.source.dpt) + "  position " +
                std::to_string(added.position) +
                (added.proposal.bit_mode ? ", bit 0, " + std::to_string(added.proposal.length) + " bit"
                                         : ", " + std::to_string(added.proposal.length) + " byte") +
                (added.proposal.length > 1 ? "s" : "") + ", format " + added.proposal.format + "\n";
     }
     for (const GroupImportSkip& skipped : plan.skipped)
-        out += "skip line " + std::to_string(skipped.source.line) + "  " + skipped.source.address + "  \"" +
-               skipped.source.name + "\": " + lang[skipped.reason] + "\n";
+        out += "skip line " + std::to_string(skipped.source.line) + "  " + skipped.source.address + "  " +
+               quoted_name(skipped.source.name) + ": " + lang[skipped.reason] + "\n";
     return out;
 }
 
-}  // namespace tessera
+} // namespace tessera

@@ -14,6 +14,7 @@ enum : int {
     kValueCount = 1342,     // ": the line holds "
     kValueCountMid = 1343,  // " values; the table has "
     kValueCountEnd = 1344,  // " columns"
+    kValueCountOne = 1259,  // " value; the table has "
     kNoHeader = 1348,       // "The file holds no header row."
     kBadHeader = 1349,      // ": the header does not name the table's columns, which are: "
     kTooManyRows = 1350,    // ": the table has only "
@@ -57,12 +58,13 @@ Message bad_word(int prefix_entry, int number, const Column& column, const std::
         .value(word_list(column));
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::string> accepted_cell_text(const Column& column, std::string_view text)
 {
     switch (column.kind) {
-    case ColumnKind::RowNumber: return std::nullopt;
+    case ColumnKind::RowNumber:
+        return std::nullopt;
     case ColumnKind::Check: {
         const std::string_view word = trimmed_text(text);
         if (word.empty())
@@ -87,7 +89,8 @@ std::optional<std::string> accepted_cell_text(const Column& column, std::string_
     }
     case ColumnKind::Text:
     case ColumnKind::ListOrText:
-    case ColumnKind::Position: break;
+    case ColumnKind::Position:
+        break;
     }
     return std::string(text);
 }
@@ -175,13 +178,12 @@ std::string export_table_csv(const Table& table, const LangStrings& lang, char s
 TableImport import_table_csv(const Table& table, std::string_view text, const LangStrings& lang)
 {
     TableImport out;
-    CsvText parsed = read_delimited(text);
-    if (!parsed.ok()) {
-        out.error = std::move(parsed.error);
-        return out;
-    }
-    if (parsed.records.empty()) {
-        out.error = Message(kNoHeader);
+    // Records are taken one at a time, so a file far longer than the table
+    // costs no more than the rows the table holds.
+    CsvReader reader(text);
+    const std::optional<CsvRecord> first = reader.next();
+    if (!first) {
+        out.error = reader.error() ? reader.error() : Message(kNoHeader);
         return out;
     }
     const int values = table.column_count() - 1;
@@ -190,12 +192,12 @@ TableImport import_table_csv(const Table& table, std::string_view text, const La
             .value(static_cast<long long>(record.line))
             .entry(kValueCount)
             .value(static_cast<long long>(record.fields.size()))
-            .entry(kValueCountMid)
+            .entry(record.fields.size() == 1 ? kValueCountOne : kValueCountMid)
             .value(static_cast<long long>(values))
             .entry(kValueCountEnd);
     };
 
-    const CsvRecord& header = parsed.records.front();
+    const CsvRecord& header = *first;
     const std::vector<std::string> captions = table_captions(table, lang);
     bool header_ok = static_cast<int>(header.fields.size()) == values;
     for (int c = 1; header_ok && c < table.column_count(); ++c) {
@@ -211,9 +213,19 @@ TableImport import_table_csv(const Table& table, std::string_view text, const La
         return out;
     }
 
-    const int data_rows = static_cast<int>(parsed.records.size()) - 1;
-    for (int i = 0; i < data_rows; ++i) {
-        const CsvRecord& record = parsed.records[static_cast<std::size_t>(i + 1)];
+    int data_rows = 0;
+    for (int i = 0;; ++i) {
+        const std::optional<CsvRecord> next = reader.next();
+        if (!next) {
+            if (reader.error()) {
+                out.error = reader.error();
+                out.rows.clear();
+                return out;
+            }
+            break;
+        }
+        const CsvRecord& record = *next;
+        ++data_rows;
         if (static_cast<int>(record.fields.size()) != values) {
             out.error = count_error(record);
             out.rows.clear();
@@ -260,4 +272,4 @@ void apply_import(Table& table, const TableImport& import)
         table.set_row_values(r, import.rows[static_cast<std::size_t>(r - 1)]);
 }
 
-}  // namespace tessera
+} // namespace tessera

@@ -1250,6 +1250,8 @@ constexpr EnglishText kEnglishTexts[] = {
     {1241, "Update COM Ports List"},
     {1242, "The converter's radio module is not supported for wireless reception"},
     {1243, "The key was not loaded: the radio module is not receiving"},
+    // 1259: a spreadsheet line of a single value (1342, 1259, 1344)
+    {1259, " value; the table has "},
     // 1300: start-register dialog of the scan window (no path opens it)
     {1300, "Start Register"},
     {1301, "Select the Start Register"},

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -34,11 +36,21 @@ TEST(Csv, ReadsWhatSpreadsheetsWrite)
     const std::vector<ReadCase> cases = {
         {"comma, LF", "a,b\n1,2\n", {{"a", "b"}, {"1", "2"}}, ','},
         {"semicolon, CR LF", "a;b\r\n1;2\r\n", {{"a", "b"}, {"1", "2"}}, ';'},
-        {"semicolon wins over commas in values", "\"x,y\";b;c\n1,5;2;3\n", {{"x,y", "b", "c"}, {"1,5", "2", "3"}}, ';'},
-        {"BOM dropped", "\xEF\xBB\xBF" "a,b\n", {{"a", "b"}}, ','},
+        {"semicolon wins over commas in values",
+         "\"x,y\";b;c\n1,5;2;3\n",
+         {{"x,y", "b", "c"}, {"1,5", "2", "3"}},
+         ';'},
+        {"BOM dropped",
+         "\xEF\xBB\xBF"
+         "a,b\n",
+         {{"a", "b"}},
+         ','},
         {"no final line break", "a,b", {{"a", "b"}}, ','},
         {"quotes doubled", "\"say \"\"hi\"\"\",x\n", {{"say \"hi\"", "x"}}, ','},
-        {"line breaks inside quotes", "\"one\ntwo\",\"three\r\nfour\"\n", {{"one\ntwo", "three\r\nfour"}}, ','},
+        {"line breaks inside quotes",
+         "\"one\ntwo\",\"three\r\nfour\"\n",
+         {{"one\ntwo", "three\r\nfour"}},
+         ','},
         {"blanks kept", " a , b \n,\n", {{" a ", " b "}, {"", ""}}, ','},
         {"empty values and a trailing separator", "a,,\n", {{"a", "", ""}}, ','},
         {"empty line inside stays, empty lines at the end go", "a\n\nb\n\n\n", {{"a"}, {""}, {"b"}}, ','},
@@ -64,6 +76,33 @@ TEST(Csv, RecordsKnowTheLineTheyBeginOn)
     EXPECT_EQ(csv.records[2].line, 5);
 }
 
+TEST(Csv, ReaderGivesOneRecordAtATimeAndEmptyLinesOnlyBeforeARecord)
+{
+    CsvReader reader("a,b\n\n\r\nc,d\n\n\n");
+    std::vector<std::pair<int, std::vector<std::string>>> seen;
+    while (const std::optional<CsvRecord> record = reader.next())
+        seen.emplace_back(record->line, record->fields);
+    const std::vector<std::pair<int, std::vector<std::string>>> expected = {
+        {1, {"a", "b"}}, {2, {""}}, {3, {""}}, {4, {"c", "d"}}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_FALSE(reader.error());
+    EXPECT_FALSE(reader.next());
+}
+
+TEST(Csv, ReaderFindsDamageOnlyWhenItReachesIt)
+{
+    const LangStrings english;
+    CsvReader reader("a,b\n1,2\nK\xFC"
+                     "che,3\n");
+    ASSERT_TRUE(reader.next());
+    ASSERT_TRUE(reader.next());
+    EXPECT_FALSE(reader.error());
+    EXPECT_FALSE(reader.next());
+    ASSERT_TRUE(reader.error());
+    EXPECT_EQ(reader.error()->text(english), "Line 3: the text is not UTF-8 (save the file as CSV in UTF-8)");
+    EXPECT_EQ(reader.error_line(), 3);
+}
+
 struct BadCase {
     const char* name;
     std::string text;
@@ -75,11 +114,17 @@ TEST(Csv, DamagedTextNamesItsLine)
     const LangStrings english;
     const std::vector<BadCase> cases = {
         {"open quote", "a,b\n1,\"2\n3\n", "Line 2: a quoted value is not closed before the end of the file"},
-        {"text after a closing quote", "a,b\n\"1\"x,2\n", "Line 2: text follows the closing quote of a value"},
-        {"Latin-1 byte", "a,b\nK\xFC" "che,2\n", "Line 2: the text is not UTF-8 (save the file as CSV in UTF-8)"},
+        {"text after a closing quote", "a,b\n\"1\"x,2\n",
+         "Line 2: text follows the closing quote of a value"},
+        {"Latin-1 byte",
+         "a,b\nK\xFC"
+         "che,2\n",
+         "Line 2: the text is not UTF-8 (save the file as CSV in UTF-8)"},
         {"overlong form", "a\n\xC0\xAF\n", "Line 2: the text is not UTF-8 (save the file as CSV in UTF-8)"},
-        {"surrogate", "a\nb\n\xED\xA0\x80\n", "Line 3: the text is not UTF-8 (save the file as CSV in UTF-8)"},
-        {"cut sequence at the end", "a\n\xE2\x82", "Line 2: the text is not UTF-8 (save the file as CSV in UTF-8)"},
+        {"surrogate", "a\nb\n\xED\xA0\x80\n",
+         "Line 3: the text is not UTF-8 (save the file as CSV in UTF-8)"},
+        {"cut sequence at the end", "a\n\xE2\x82",
+         "Line 2: the text is not UTF-8 (save the file as CSV in UTF-8)"},
         {"NUL", std::string("a\nb\0c\n", 6), "Line 2: a value holds a control character"},
     };
     for (const BadCase& c : cases) {
@@ -104,7 +149,8 @@ TEST(Csv, WrittenTextReadsBackTheSame)
         EXPECT_EQ(fields_of(back), records) << separator;
     }
     // Quotes only where a value needs them, CR LF line ends, the BOM first.
-    EXPECT_EQ(delimited_text({{"a", "b c", "d,e"}}, ',', true), "\xEF\xBB\xBF" "a,b c,\"d,e\"\r\n");
+    EXPECT_EQ(delimited_text({{"a", "b c", "d,e"}}, ',', true), "\xEF\xBB\xBF"
+                                                                "a,b c,\"d,e\"\r\n");
 }
 
 TEST(Csv, FileReaderRefusesLargeAndMissingFiles)
@@ -116,7 +162,9 @@ TEST(Csv, FileReaderRefusesLargeAndMissingFiles)
 
     // 100 MB, made sparse: the size alone refuses it, nothing is read.
     const std::filesystem::path big = dir / "big.csv";
-    { std::ofstream(big) << "a,b\n"; }
+    {
+        std::ofstream(big) << "a,b\n";
+    }
     std::filesystem::resize_file(big, 100u * 1024u * 1024u);
     const FileText large = read_csv_file(big.string());
     ASSERT_TRUE(large.error);
@@ -130,12 +178,14 @@ TEST(Csv, FileReaderRefusesLargeAndMissingFiles)
     ASSERT_TRUE(folder.error);
 
     const std::filesystem::path small = dir / "small.csv";
-    { std::ofstream(small, std::ios::binary) << "x;y\r\n"; }
+    {
+        std::ofstream(small, std::ios::binary) << "x;y\r\n";
+    }
     const FileText ok = read_csv_file(small.string());
     EXPECT_FALSE(ok.error);
     EXPECT_EQ(ok.text, "x;y\r\n");
     std::filesystem::remove_all(dir);
 }
 
-}  // namespace
-}  // namespace tessera
+} // namespace
+} // namespace tessera

@@ -47,8 +47,21 @@ void fill_knx(Table& t, int rows)
     for (int r = 1; r <= rows; ++r) {
         const std::string n = std::to_string(r);
         const std::vector<std::string> values = {
-            "Y", "1.1." + n, "1/1/" + std::to_string(r % 256 == 0 ? 1 : r % 256), r % 2 ? "Read" : "Write",
-            "Low", "None", "N", "N", "N", "Y", "N", "", n, "No", "1",
+            "Y",
+            "1.1." + n,
+            "1/1/" + std::to_string(r % 256 == 0 ? 1 : r % 256),
+            r % 2 ? "Read" : "Write",
+            "Low",
+            "None",
+            "N",
+            "N",
+            "N",
+            "Y",
+            "N",
+            "",
+            n,
+            "No",
+            "1",
             r % 3 == 0 ? "say \"" + n + "\", then\nmore" : (r % 3 == 1 ? " blank " + n + " " : ""),
         };
         t.set_row_values(r, values);
@@ -63,7 +76,8 @@ TEST(TableInterchange, CsvRoundTripOfAFullKnxTable)
     fill_knx(source.table(), kKnxRows);
     ASSERT_EQ(source.table().rows_in_use(), kKnxRows);
     const std::string csv = export_table_csv(source.table(), english);
-    EXPECT_EQ(csv.rfind("\xEF\xBB\xBF" "Enable,Source Add,Dest/Group,APCI,Priority,Format,Extended,ReTest,OnCMD,"
+    EXPECT_EQ(csv.rfind("\xEF\xBB\xBF"
+                        "Enable,Source Add,Dest/Group,APCI,Priority,Format,Extended,ReTest,OnCMD,"
                         "OnChange,OnTimer,Poll Time,Position,Bit Mode,Length,Mnemonic\r\n"
                         "Y,1.1.1,1/1/1,Read,Low,None,N,N,N,Y,N,,1,No,1, blank 1 \r\n",
                         0),
@@ -71,7 +85,7 @@ TEST(TableInterchange, CsvRoundTripOfAFullKnxTable)
 
     for (const char separator : {',', ';'}) {
         KNXAccess target(5, clipboard);
-        fill_knx(target.table(), 3);  // replaced whole
+        fill_knx(target.table(), 3); // replaced whole
         const std::string text = separator == ',' ? csv : export_table_csv(source.table(), english, ';');
         const TableImport import = import_table_csv(target.table(), text, english);
         ASSERT_TRUE(import.ok()) << import.error->text(english);
@@ -94,8 +108,8 @@ TEST(TableInterchange, ImportEmptiesTheRowsAfterTheFileAndAcceptsAnyCaseOfTheHea
     Table t(small_spec());
     t.set_row_values(1, std::vector<std::string>{"N", "old1", "Low", "Y", "x"});
     t.set_row_values(4, std::vector<std::string>{"N", "old4", "Low", "Y", "x"});
-    const TableImport import =
-        import_table_csv(t, "enable ; SOURCE ADD;Priority;Extended;Mnemonic\nY;k1;normal;y;\n n ;k2;;;note\n", english);
+    const TableImport import = import_table_csv(
+        t, "enable ; SOURCE ADD;Priority;Extended;Mnemonic\nY;k1;normal;y;\n n ;k2;;;note\n", english);
     ASSERT_TRUE(import.ok()) << import.error->text(english);
     apply_import(t, import);
     // List words in the list's case, check cells Y or N, blanks and empties kept elsewhere.
@@ -110,7 +124,8 @@ TEST(TableInterchange, HeaderInTheUsersLanguageIsTaken)
     LangStrings german;
     german.set(192, "Quelladresse");
     Table t(small_spec());
-    const TableImport import = import_table_csv(t, "Enable,Quelladresse,Priority,Extended,Mnemonic\nY,k,Low,N,\n", german);
+    const TableImport import =
+        import_table_csv(t, "Enable,Quelladresse,Priority,Extended,Mnemonic\nY,k,Low,N,\n", german);
     ASSERT_TRUE(import.ok());
     EXPECT_EQ(export_table_csv(t, german).substr(3, 19), "Enable,Quelladresse");
 }
@@ -122,16 +137,17 @@ TEST(TableInterchange, FileThatCannotBeTakenNamesItsLineAndChangesNothing)
     const std::vector<std::pair<std::string, std::string>> cases = {
         {header + "Y,k1,Low,N,\nY,k2,Low,N\n", "Line 3: the line holds 4 values; the table has 5 columns"},
         {header + "Y,k1,Low,N,,\n", "Line 2: the line holds 6 values; the table has 5 columns"},
+        {header + "Y,k1,Low,N,\nY;k2;Low;N;\n", "Line 3: the line holds 1 value; the table has 5 columns"},
         {header + "Y,k1,Low,N,\nY,k2,Lowest,N,\n",
          "Line 3: the value \"Lowest\" in column Priority is not one of: System, Urgent, Normal, Low"},
         {header + "Y,k1,Low,maybe,\n", "Line 2: the value \"maybe\" in column Extended is not one of: Y, N"},
         {header + "Y,\"k\n1\",Low,N,\n1,2,3\n", "Line 4: the line holds 3 values; the table has 5 columns"},
-        {"Enable,Key,Priority,Extended,Mnemonic\n",
-         "Line 1: the header does not name the table's columns, which are: Enable, Source Add, Priority, Extended, "
-         "Mnemonic"},
-        {"Y,k1,Low,N,\n",
-         "Line 1: the header does not name the table's columns, which are: Enable, Source Add, Priority, Extended, "
-         "Mnemonic"},
+        {"Enable,Key,Priority,Extended,Mnemonic\n", "Line 1: the header does not name the table's columns, "
+                                                    "which are: Enable, Source Add, Priority, Extended, "
+                                                    "Mnemonic"},
+        {"Y,k1,Low,N,\n", "Line 1: the header does not name the table's columns, which are: Enable, Source "
+                          "Add, Priority, Extended, "
+                          "Mnemonic"},
         {header + "Y,k,Low,N,\nY,k,Low,N,\nY,k,Low,N,\nY,k,Low,N,\nY,k,Low,N,\nY,k,Low,N,\n",
          "Line 7: the table has only 5 rows"},
         {"", "The file holds no header row."},
@@ -145,6 +161,33 @@ TEST(TableInterchange, FileThatCannotBeTakenNamesItsLineAndChangesNothing)
         EXPECT_EQ(import.error->text(english), message);
         apply_import(t, import);
         EXPECT_EQ(row_of(t, 1), (std::vector<std::string>{"N", "keep", "Low", "Y", "x"}));
+    }
+}
+
+TEST(TableInterchange, ImportStopsAtTheFirstRowPastTheTable)
+{
+    // What follows the first row the table cannot take is never read: damage
+    // further down, or a million more rows, change nothing in the answer.
+    const LangStrings english;
+    const std::string header = "Enable,Source Add,Priority,Extended,Mnemonic\n";
+    std::string rows;
+    for (int r = 0; r < 6; ++r)
+        rows += "Y,k,Low,N,\n";
+    const struct {
+        const char* what;
+        std::string tail;
+    } cases[] = {
+        {"nothing more", ""},
+        {"a byte that is not UTF-8", "Y,K\xF6ln,Low,N,\n"},
+        {"an unclosed quote", "Y,\"k,Low,N,\n"},
+        {"a wrong number of values", "Y\n"},
+    };
+    for (const auto& c : cases) {
+        Table t(small_spec());
+        const TableImport import = import_table_csv(t, header + rows + c.tail, english);
+        ASSERT_FALSE(import.ok()) << c.what;
+        EXPECT_EQ(import.error->text(english), "Line 7: the table has only 5 rows") << c.what;
+        EXPECT_TRUE(import.rows.empty());
     }
 }
 
@@ -187,7 +230,7 @@ TEST(TableInterchange, PasteNamesRowsInUseAndRefusesWhatCellsCannotHold)
     const LangStrings english;
     Table t(small_spec());
     t.set_row_values(2, std::vector<std::string>{"Y", "used", "", "", ""});
-    t.set_row_values(3, std::vector<std::string>{"N", "", "", "Y", ""});  // check cells only: not in use
+    t.set_row_values(3, std::vector<std::string>{"N", "", "", "Y", ""}); // check cells only: not in use
 
     const std::vector<int> all = {1, 2, 3, 4, 5};
     const RangePaste over = plan_paste(t, 1, all, 1, "k1\tLOW\nk2\turgent\nk3\t\n");
@@ -197,10 +240,13 @@ TEST(TableInterchange, PasteNamesRowsInUseAndRefusesWhatCellsCannotHold)
     EXPECT_EQ(over.cells[3].text, "Urgent");
 
     const std::vector<std::pair<std::string, std::string>> refused = {
-        {"k1\tLow\nk2\tLowest\n", "Row 2: the value \"Lowest\" in column Priority is not one of: System, Urgent, Normal, Low"},
+        {"k1\tLow\nk2\tLowest\n",
+         "Row 2: the value \"Lowest\" in column Priority is not one of: System, Urgent, Normal, Low"},
         {"k\tLow\tok\n", "Row 1: the value \"ok\" in column Extended is not one of: Y, N"},
-        {"a\tb\tY\tn\tx\n", "The clipboard holds 1 rows and 5 columns, more than the table has from the current cell."},
-        {"1\n2\n3\n4\n5\n6\n", "The clipboard holds 6 rows and 1 columns, more than the table has from the current cell."},
+        {"a\tb\tY\tn\tx\n",
+         "The clipboard holds 1 rows and 5 columns, more than the table has from the current cell."},
+        {"1\n2\n3\n4\n5\n6\n",
+         "The clipboard holds 6 rows and 1 columns, more than the table has from the current cell."},
     };
     for (const auto& [text, message] : refused) {
         const RangePaste paste = plan_paste(t, 1, all, 1, text);
@@ -214,5 +260,5 @@ TEST(TableInterchange, PasteNamesRowsInUseAndRefusesWhatCellsCannotHold)
     EXPECT_TRUE(nothing.cells.empty());
 }
 
-}  // namespace
-}  // namespace tessera
+} // namespace
+} // namespace tessera
