@@ -7,6 +7,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+
+# g++ warns where clang does not (-Wformat-truncation, for one, which needs the
+# optimiser's value ranges): the core libraries once more with g++ in release
+# mode, warnings as errors. No tests, no sanitizers, so it costs a few minutes
+# the first time and seconds after that.
+cmake -S . -B build-gcc-warnings -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
+  -DTESSERA_WERROR=ON -DTESSERA_BUILD_GUI=OFF -DTESSERA_BUILD_TESTS=OFF -DTESSERA_BUILD_BENCH=OFF >/dev/null
+cmake --build build-gcc-warnings --target tessera_platform tessera_lang tessera_shell tessera_editors \
+  tessera_compiler tessera_update tessera_descriptors tessera_mbus tessera_inspect
+
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_COMPILER=clang++ -DTESSERA_SANITIZE=ON -DTESSERA_WERROR=ON >/dev/null
 cmake --build build-test

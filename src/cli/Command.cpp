@@ -1,7 +1,9 @@
 #include "cli/Command.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <cstring>
 #include <filesystem>
 #include <ostream>
@@ -168,8 +170,21 @@ int run_cli(const std::vector<std::string>& argv, const Context& defaults, Io& i
         io.err << "tessera-cli: warning: " << target.string() << ": " << text << '\n';
     });
     int result = run_parsed(argv, defaults, io);
-    // A full disk or a closed pipe must not look like success to a script.
+    // A full disk or a closed pipe must not look like success to a script,
+    // and the user is told why the output is missing. When standard error
+    // fails too, the exit code is all that is left.
+    const bool out_failed_before = !io.out;
+    errno = 0;
     io.out.flush();
+    const int flush_errno = errno;
+    if (!io.out) {
+        io.err << "tessera-cli: standard output could not be written";
+        if (!out_failed_before && flush_errno != 0)
+            io.err << ": " << std::strerror(flush_errno);
+        else
+            io.err << " (a closed pipe or a full disk); the output is incomplete";
+        io.err << '\n';
+    }
     io.err.flush();
     if (!io.out || !io.err)
         result = std::max(result, static_cast<int>(kIoFailure));

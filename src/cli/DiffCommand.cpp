@@ -17,7 +17,7 @@ namespace {
 class DiffCommand final : public Command {
 public:
     std::string_view name() const override { return "diff"; }
-    std::string_view usage() const override { return "[--model N] OLD NEW [--json]"; }
+    std::string_view usage() const override { return "OLD NEW [--json]"; }
     std::string_view summary() const override { return "compares two bank files field by field"; }
     std::string_view help() const override
     {
@@ -27,7 +27,8 @@ public:
                "record only one file holds (bank 2 grows with the network) shows with an empty side.\n"
                "A block's checksum is not listed when it matches in both files. Problems of either\n"
                "file go to standard error.\n\n"
-               "--model N  the model to read the images as where an image does not tell it\n"
+               "--model N  the model to read the images as where an image does not tell it (before\n"
+               "           or after the command name)\n"
                "--json     one object: {\"old\": {...}, \"new\": {...} (model, length and problems of\n"
                "           each file, as inspect --json without structures), \"changes\": [{\"structure\",\n"
                "           \"record\", \"field\", \"old\", \"new\"}]}\n\n"
@@ -52,14 +53,14 @@ public:
             if (arg == "--json") {
                 json = true;
             } else if (arg.starts_with("--") || arg.empty()) {
-                io.err << "usage: tessera-cli diff " << usage() << '\n';
+                io.err << "usage: tessera-cli [--model N] diff " << usage() << '\n';
                 return kBadInput;
             } else {
                 files.push_back(arg);
             }
         }
         if (files.size() != 2) {
-            io.err << "usage: tessera-cli diff " << usage() << '\n';
+            io.err << "usage: tessera-cli [--model N] diff " << usage() << '\n';
             return kBadInput;
         }
         std::vector<inspect::Inspection> images;
@@ -113,6 +114,6 @@ public:
 
 const Registrar<DiffCommand> reg;
 
-}  // namespace
+} // namespace
 
-}  // namespace tessera::cli
+} // namespace tessera::cli

@@ -23,7 +23,7 @@ constexpr ModelType kCanOpenModel = 6;
 class EdsCommand final : public Command {
 public:
     std::string_view name() const override { return "eds"; }
-    std::string_view usage() const override { return "PROJECT OUT.eds"; }
+    std::string_view usage() const override { return "PROJECT OUT.eds|-"; }
     std::string_view summary() const override
     {
         return "writes the CANopen model's EDS file for the CANopen engineering tools";
@@ -33,7 +33,7 @@ public:
         return "Writes the Electronic Data Sheet of the CANopen model (6) for PROJECT to OUT.eds,\n"
                "as the \"EDS File\" step does, from the SDO and PDO tables, and prints its path.\n"
                "An existing OUT.eds is replaced whole; nothing is written when a document cannot\n"
-               "be read.\n\n"
+               "be read. OUT.eds \"-\" writes the data sheet to standard output instead.\n\n"
                "Exit codes: 2 a document cannot be parsed or PROJECT is not a project, 3 a\n"
                "document cannot be read or OUT.eds cannot be written.\n\n"
                "Example:\n  tessera-cli --model 6 eds \"Plant A\" plant-a.eds\n";
@@ -42,7 +42,7 @@ public:
     int run(const std::vector<std::string>& args, const Context& context, Io& io) override
     {
         if (args.size() != 2 || args[0].empty() || args[1].empty()) {
-            io.err << "usage: tessera-cli eds PROJECT OUT.eds\n";
+            io.err << "usage: tessera-cli eds " << usage() << '\n';
             return kBadInput;
         }
         if (base_model(context.model) != kCanOpenModel) {
@@ -55,6 +55,18 @@ public:
         if (!opened)
             return exit;
         const Project& project = *opened;
+        if (args[1] == "-") {
+            // As most tools take "-": the data sheet itself on standard output.
+            try {
+                const descriptors::EdsContent content = descriptors::read_eds_content(project);
+                io.out << descriptors::eds_text(
+                    descriptors::eds_lines(content, descriptors::local_date_time()));
+            } catch (const ParseError& e) {
+                io.err << e.what() << '\n';
+                return kBadInput;
+            }
+            return kOk;
+        }
         std::error_code ec;
         fs::path out = fs::absolute(args[1], ec);
         if (ec)
@@ -75,6 +87,6 @@ public:
 
 const Registrar<EdsCommand> reg;
 
-}  // namespace
+} // namespace
 
-}  // namespace tessera::cli
+} // namespace tessera::cli

@@ -25,7 +25,10 @@ class GsdmlCommand final : public Command {
 public:
     std::string_view name() const override { return "gsdml"; }
     std::string_view usage() const override { return "PROJECT OUT_DIR [--user-part TEXT] [--force]"; }
-    std::string_view summary() const override { return "writes the PROFINET model's GSDML file into a folder"; }
+    std::string_view summary() const override
+    {
+        return "writes the PROFINET model's GSDML file into a folder";
+    }
     std::string_view help() const override
     {
         return "Writes the GSDML file of the PROFINET models (12, 1012) for PROJECT into OUT_DIR,\n"
@@ -34,7 +37,8 @@ public:
                "--user-part TEXT  the part of the file name the user chooses (a plain file name part)\n"
                "--force           replace a file of that name; without it an existing file is kept\n\n"
                "Exit codes: 2 bad arguments, a user part that is no valid file name, an existing\n"
-               "file without --force, or PROJECT is not a project; 3 a read or write failure.\n\n"
+               "file without --force, or PROJECT is not a project; 3 a read or write failure (OUT_DIR\n"
+               "missing included).\n\n"
                "Example:\n  tessera-cli --model 12 gsdml \"Plant A\" out --user-part plantA\n";
     }
 
@@ -71,8 +75,13 @@ public:
         const fs::path out_dir(positional[1]);
         std::error_code ec;
         if (!fs::is_directory(out_dir, ec)) {
-            io.err << "tessera-cli gsdml: " << out_dir.string() << ": no such folder\n";
-            return kBadInput;
+            // A folder that cannot be written to is an I/O failure, as for every command.
+            io.err << "tessera-cli gsdml: " << out_dir.string() << ": cannot be written: "
+                   << (ec                        ? ec.message()
+                       : fs::exists(out_dir, ec) ? std::string("not a folder")
+                                                 : std::string("No such file or directory"))
+                   << '\n';
+            return kIoFailure;
         }
 
         const LocalWallClock local;

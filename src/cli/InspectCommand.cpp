@@ -16,8 +16,11 @@ namespace {
 class InspectCommand final : public Command {
 public:
     std::string_view name() const override { return "inspect"; }
-    std::string_view usage() const override { return "[--model N] BANK [--json]"; }
-    std::string_view summary() const override { return "reads a bank file back: every structure of the image"; }
+    std::string_view usage() const override { return "BANK [--json]"; }
+    std::string_view summary() const override
+    {
+        return "reads a bank file back: every structure of the image";
+    }
     std::string_view help() const override
     {
         return "Decodes the bank file BANK (bank.bin, or bank1.bin / bank2.bin of the M-Bus models):\n"
@@ -28,9 +31,11 @@ public:
                "an image fits, --model N (default: the built-in model type) names it.\n"
                "Problems go to standard error: a checksum that does not match, bytes where the\n"
                "layout has zeros, counts that contradict the tables, a wrong length, an unknown model.\n\n"
-               "--model N  the model to read the image as where the image does not tell it\n"
+               "--model N  the model to read the image as where the image does not tell it (before\n"
+               "           or after the command name)\n"
                "--json     one object: {\"file\", \"model\", \"modelFromImage\", \"bank\", \"length\",\n"
-               "           \"expectedLength\", \"structures\": [{\"name\", \"offset\", \"size\", \"fields\",\n"
+               "           \"expectedLength\", \"structures\": [{\"name\", \"offset\", \"size\", "
+               "\"fields\",\n"
                "           \"recordsInUse\", \"recordsEmpty\", \"records\"}], \"problems\": [{\"kind\",\n"
                "           \"structure\", \"offset\", \"text\"}]}\n\n"
                "Exit codes: 1 the image fails a check (checksum, zero bytes, counts), 2 the file's\n"
@@ -54,14 +59,14 @@ public:
             if (arg == "--json") {
                 json = true;
             } else if (arg.starts_with("--") || arg.empty() || bank) {
-                io.err << "usage: tessera-cli inspect " << usage() << '\n';
+                io.err << "usage: tessera-cli [--model N] inspect " << usage() << '\n';
                 return kBadInput;
             } else {
                 bank = &arg;
             }
         }
         if (!bank) {
-            io.err << "usage: tessera-cli inspect " << usage() << '\n';
+            io.err << "usage: tessera-cli [--model N] inspect " << usage() << '\n';
             return kBadInput;
         }
         const inspect::BankFile file = inspect::read_bank_file(*bank);
@@ -83,6 +88,6 @@ public:
 
 const Registrar<InspectCommand> reg;
 
-}  // namespace
+} // namespace
 
-}  // namespace tessera::cli
+} // namespace tessera::cli

@@ -42,7 +42,10 @@ class LangCommand final : public Command {
 public:
     std::string_view name() const override { return "lang"; }
     std::string_view usage() const override { return "export FILE.lng | check FILE.lng | stats [DIR]"; }
-    std::string_view summary() const override { return "translator tools: a starting file, its checks, completeness"; }
+    std::string_view summary() const override
+    {
+        return "translator tools: a starting file, its checks, completeness";
+    }
     std::string_view help() const override
     {
         return "export FILE.lng  writes the complete English table as a starting file for a translator\n"
@@ -51,7 +54,10 @@ public:
                "                 English entry or that are much longer; exit 1 with the list\n"
                "stats [DIR]      translated / total per language file in DIR (default: the program's\n"
                "                 LANGUAGE folder)\n\n"
-               "Example:\n  tessera-cli lang export Nederlands.lng\n  tessera-cli lang check Nederlands.lng\n";
+               "Exit codes: 1 check found problems, 2 bad arguments or DIR holds no language file,\n"
+               "3 a file or folder cannot be read or written (the system's reason is given).\n\n"
+               "Example:\n  tessera-cli lang export Nederlands.lng\n  tessera-cli lang check "
+               "Nederlands.lng\n";
     }
 
     int run(const std::vector<std::string>& args, const Context& context, Io& io) override
@@ -95,7 +101,8 @@ private:
         for (const std::string& problem : problems)
             io.out << file << ": " << problem << '\n';
         if (!problems.empty()) {
-            io.out << file << ": " << problems.size() << (problems.size() == 1 ? " problem\n" : " problems\n");
+            io.out << file << ": " << problems.size()
+                   << (problems.size() == 1 ? " problem\n" : " problems\n");
             return kCheckFailed;
         }
         io.out << file << ": OK\n";
@@ -104,6 +111,19 @@ private:
 
     static int stats(const fs::path& dir, Io& io)
     {
+        // A folder that is not there or cannot be read is an I/O failure, as
+        // everywhere; one without language files is the wrong folder.
+        std::error_code ec;
+        if (!fs::is_directory(dir, ec)) {
+            io.err << "tessera-cli lang stats: " << dir.string()
+                   << ": cannot be read: " << (ec ? ec.message() : std::string("not a folder")) << '\n';
+            return kIoFailure;
+        }
+        if (fs::directory_iterator(dir, ec); ec) {
+            io.err << "tessera-cli lang stats: " << dir.string() << ": cannot be read: " << ec.message()
+                   << '\n';
+            return kIoFailure;
+        }
         const std::vector<std::string> languages = list_languages(dir);
         if (languages.empty()) {
             io.err << "tessera-cli lang stats: no language files in " << dir.string() << '\n';
@@ -124,6 +144,6 @@ private:
 
 const Registrar<LangCommand> registered;
 
-}  // namespace
+} // namespace
 
-}  // namespace tessera::cli
+} // namespace tessera::cli

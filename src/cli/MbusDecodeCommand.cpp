@@ -1,14 +1,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <istream>
-#include <iterator>
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +27,8 @@ using namespace tessera::mbus;
 
 JsonHeader json_header(const LongFrameHeader& h)
 {
-    return {h.address, h.Secondary_Addresss, h.manufacturer_letters, h.manufacturer, h.version, h.medium, h.status};
+    return {h.address, h.Secondary_Addresss, h.manufacturer_letters, h.manufacturer, h.version, h.medium,
+            h.status};
 }
 
 void write_json(std::ostream& out, const LongFrameHeader& h, DecodeResult result,
@@ -64,11 +63,34 @@ void write_listing(std::ostream& out, const LongFrameHeader& h, DecodeResult res
             << " of the frame: the records from there on were not decoded.\n";
 }
 
+// One long frame is at most 261 bytes, 522 hexadecimal digits; blanks, line
+// breaks and a comment or two fit many times over in this. Reading stops
+// there, so that endless input (a device, a wrong file) cannot exhaust memory.
+constexpr std::size_t kInputCap = 64 * 1024;
+
+enum class ReadOutcome { Ok, TooLong, Failed };
+
+// Reads `in` to its end into `text`, at most kInputCap bytes.
+ReadOutcome read_capped(std::istream& in, std::string& text)
+{
+    char chunk[4096];
+    while (in) {
+        in.read(chunk, sizeof chunk);
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > kInputCap)
+            return ReadOutcome::TooLong;
+    }
+    return in.bad() ? ReadOutcome::Failed : ReadOutcome::Ok;
+}
+
 class MbusDecodeCommand final : public Command {
 public:
     std::string_view name() const override { return "mbus-decode"; }
     std::string_view usage() const override { return "[--json] [FILE|-]"; }
-    std::string_view summary() const override { return "decodes one long M-Bus frame given as hexadecimal text"; }
+    std::string_view summary() const override
+    {
+        return "decodes one long M-Bus frame given as hexadecimal text";
+    }
     std::string_view help() const override
     {
         return "Reads one long M-Bus frame (68 L L 68 C A CI ... CS 16) as hexadecimal text from FILE,\n"
@@ -79,7 +101,8 @@ public:
                "--json  one object: {\"header\", \"complete\", \"stoppedAt\" (the frame offset of the\n"
                "        record where decoding stopped, only when records were left undecoded),\n"
                "        \"records\"}\n\n"
-               "Exit codes: 2 the text or the frame is malformed, 3 FILE cannot be read.\n\n"
+               "Exit codes: 2 the text or the frame is malformed, or the input is longer than 64 KiB,\n"
+               "3 FILE cannot be read.\n\n"
                "Example:\n  tessera-cli mbus-decode --json telegram.hex\n";
     }
 
@@ -103,8 +126,13 @@ public:
         }
 
         std::string text;
+        ReadOutcome read = ReadOutcome::Ok;
         if (!source || *source == "-") {
-            text.assign(std::istreambuf_iterator<char>(io.in), std::istreambuf_iterator<char>());
+            read = read_capped(io.in, text);
+            if (read == ReadOutcome::Failed) {
+                io.err << "tessera-cli mbus-decode: standard input: read error\n";
+                return kIoFailure;
+            }
         } else {
             std::error_code ec;
             if (std::filesystem::is_directory(*source, ec)) {
@@ -118,13 +146,17 @@ public:
                        << ": cannot be read: " << (errno ? std::strerror(errno) : "open failed") << '\n';
                 return kIoFailure;
             }
-            std::ostringstream content;
-            content << file.rdbuf();
-            if (file.bad()) {
+            read = read_capped(file, text);
+            if (read == ReadOutcome::Failed) {
                 io.err << "tessera-cli mbus-decode: " << *source << ": read error\n";
                 return kIoFailure;
             }
-            text = std::move(content).str();
+        }
+        if (read == ReadOutcome::TooLong) {
+            io.err << "tessera-cli mbus-decode: " << (source && *source != "-" ? *source : "standard input")
+                   << ": more than 64 KiB of text; one frame is at most 261 bytes (522 hexadecimal "
+                      "digits), so this is not one frame\n";
+            return kBadInput;
         }
 
         std::string error;
@@ -148,10 +180,11 @@ public:
         std::vector<TVariable_MBus> records;
         constexpr std::size_t kNotStopped = static_cast<std::size_t>(-1);
         std::size_t stop = kNotStopped;
-        const DecodeResult result = decode_records(long_frame_records(*frame), records, decode_context, &stop);
+        const DecodeResult result =
+            decode_records(long_frame_records(*frame), records, decode_context, &stop);
         std::optional<std::size_t> stopped_at;
         if (stop != kNotStopped)
-            stopped_at = kLongFrameRecords + stop;  // as a byte offset in the frame
+            stopped_at = kLongFrameRecords + stop; // as a byte offset in the frame
         if (json)
             write_json(io.out, header, result, records, stopped_at);
         else

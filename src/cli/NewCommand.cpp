@@ -64,7 +64,7 @@ public:
             paths.ProjectsRoot = *root;
         } else {
             try {
-                paths.create_folders();  // as at program start
+                paths.create_folders(); // as at program start
             } catch (const IoError& e) {
                 io.err << "tessera-cli new: " << e.what() << '\n';
                 return kIoFailure;
@@ -84,7 +84,8 @@ public:
                        << ": cannot be created: " << os_error.message() << '\n';
                 return kIoFailure;
             }
-            io.err << failure->text(LangStrings{}) << '\n';
+            io.err << "tessera-cli new: " << (paths.ProjectsRoot / *project_name).string() << ": "
+                   << failure->text(LangStrings{}) << '\n';
             return kBadInput;
         }
         io.out << project.ProjectDir.string() << '\n';
@@ -101,6 +102,6 @@ private:
 
 const Registrar<NewCommand> reg;
 
-}  // namespace
+} // namespace
 
-}  // namespace tessera::cli
+} // namespace tessera::cli

@@ -16,6 +16,22 @@ namespace tessera::cli {
 
 namespace {
 
+// The project's section document that `file` names (through any spelling of
+// its path, or a link), if it names one.
+std::optional<std::filesystem::path> own_document(const Project& project, const std::filesystem::path& file)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path target = fs::weakly_canonical(fs::absolute(file, ec), ec);
+    for (const fs::path& document : project.SectionFiles) {
+        std::error_code doc_ec;
+        const fs::path own = fs::weakly_canonical(fs::absolute(document, doc_ec), doc_ec);
+        if ((!ec && !doc_ec && own == target) || fs::equivalent(file, document, doc_ec))
+            return document;
+    }
+    return std::nullopt;
+}
+
 // Spreadsheet interchange of one table of a project: the whole table to or
 // from a CSV file with a header row of the column captions.
 class TableCommand final : public Command {
@@ -40,9 +56,12 @@ public:
                "PROJECT   a project name in the PROJECTS folder, or the path of a project folder\n"
                "SECTION   the section document of the table, e.g. KNX_SetAccess.xml (\".xml\" may be\n"
                "          left out)\n"
-               "--page N  the table of a two-table section: 1 (the first page, default) or 2\n\n"
+               "--page N  the table of a two-table section: 1 (the first page, default) or 2\n"
+               "FILE.csv  never one of the project's own documents (an export refuses to write over\n"
+               "          one)\n\n"
                "Exit codes: 1 the imported table fails its check, 2 bad arguments, a document or\n"
-               "FILE.csv that cannot be taken, 3 a file cannot be read or written.\n\n"
+               "FILE.csv that cannot be taken, FILE.csv naming a document of the project, 3 a file\n"
+               "cannot be read or written.\n\n"
                "Example:\n  tessera-cli table export \"Plant A\" KNX_SetAccess.xml knx.csv\n";
     }
 
@@ -78,8 +97,8 @@ public:
             return kBadInput;
         }
         if (!section->applies(context.model)) {
-            io.err << "tessera-cli table: model " << context.model << " has no " << section_file_name(section->file)
-                   << '\n';
+            io.err << "tessera-cli table: model " << context.model << " has no "
+                   << section_file_name(section->file) << '\n';
             return kBadInput;
         }
         int exit = kOk;
@@ -90,7 +109,8 @@ public:
         RowClipboard clipboard;
         std::unique_ptr<TableEditor> editor = section->make(context.model, clipboard);
         if (page > editor->table_count()) {
-            io.err << "tessera-cli table: " << section_file_name(section->file) << " has one table; --page 2 is none\n";
+            io.err << "tessera-cli table: " << section_file_name(section->file)
+                   << " has one table; --page 2 is none\n";
             return kBadInput;
         }
         try {
@@ -104,6 +124,13 @@ public:
         const std::filesystem::path file = plain[3];
 
         if (exporting) {
+            if (const std::optional<std::filesystem::path> own = own_document(*project, file)) {
+                io.err << "tessera-cli table: " << file.string() << ": this is the project's own document "
+                       << own->filename().string()
+                       << ", not written over; give the CSV file last (usage: tessera-cli table " << usage()
+                       << ")\n";
+                return kBadInput;
+            }
             try {
                 write_file_atomic(file, export_table_csv(table, english));
             } catch (const IoError& e) {
@@ -152,6 +179,6 @@ private:
 
 const Registrar<TableCommand> reg;
 
-}  // namespace
+} // namespace
 
-}  // namespace tessera::cli
+} // namespace tessera::cli

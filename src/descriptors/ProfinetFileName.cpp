@@ -52,7 +52,10 @@ GsdmlNameParts gsdml_name_parts(ModelType model, std::chrono::local_seconds when
         parts.first = "GSDML-V2.31-Halvyra-HD24112";
 
     const year_month_day date{floor<days>(when)};
-    char digits[16];
+    // Room for any value the three fields can hold (a year of 11 characters,
+    // a month and a day of 10), not only for real dates, so that no date can
+    // cut the name short.
+    char digits[48];
     std::snprintf(digits, sizeof digits, "-%04d%02u%02u.xml", static_cast<int>(date.year()),
                   static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
     parts.last = digits;

@@ -1,10 +1,10 @@
 #include "inspect/ImageInspector.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <array>
 #include <map>
 
 #include "compiler/ImageLayout.h"
@@ -17,7 +17,8 @@ using namespace detail;
 
 std::size_t Structure::records_in_use() const
 {
-    return static_cast<std::size_t>(std::count_if(records.begin(), records.end(), [](const Record& r) { return !r.empty; }));
+    return static_cast<std::size_t>(
+        std::count_if(records.begin(), records.end(), [](const Record& r) { return !r.empty; }));
 }
 
 bool Inspection::has(Problem::Kind kind) const
@@ -93,14 +94,18 @@ Families families_of(const Bytes& b)
 
 bool looks_like_bank2(const Bytes& b)
 {
-    return b.holds(0, b2::kHeadSize) && b.u8(b2::kMarker) == b2::kMarkerValue && b.u32(b2::kWiredNodes) == b2::kHeadSize;
+    return b.holds(0, b2::kHeadSize) && b.u8(b2::kMarker) == b2::kMarkerValue &&
+           b.u32(b2::kWiredNodes) == b2::kHeadSize;
 }
 
 std::string model_list(const std::vector<ModelType>& models)
 {
     std::string text;
     for (std::size_t i = 0; i < models.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == models.size() ? " or " : ", ") + dec(static_cast<std::uint64_t>(models[i]));
+        text += (i == 0                   ? ""
+                 : i + 1 == models.size() ? " or "
+                                          : ", ") +
+                dec(static_cast<std::uint64_t>(models[i]));
     return text;
 }
 
@@ -115,8 +120,8 @@ void decode_parts(const Bytes& b, Inspection& out)
         if (p.kind == ImagePartKind::MBusHeader)
             header = p.offset;
     }
-    const bool has_general = std::any_of(parts.begin(), parts.end(),
-                                         [](const ImagePart& p) { return p.kind == ImagePartKind::GeneralBlock; });
+    const bool has_general = std::any_of(
+        parts.begin(), parts.end(), [](const ImagePart& p) { return p.kind == ImagePartKind::GeneralBlock; });
     const bool header_held = b.holds(header, kMBusHeaderSize);
     const bool general_held = has_general && b.holds(general, kGeneralBlockSize);
     // Counts live in the block behind the tables; a missing block counts 0.
@@ -172,7 +177,7 @@ void decode_parts(const Bytes& b, Inspection& out)
     }
 }
 
-}  // namespace
+} // namespace
 
 BankFile read_bank_file(const std::filesystem::path& path)
 {
@@ -198,7 +203,8 @@ BankFile read_bank_file(const std::filesystem::path& path)
     file.bytes.resize(static_cast<std::size_t>(in.gcount()));
     if (file.bytes.size() > kLargestBankFile) {
         file.too_large = true;
-        file.error = path.string() + ": the file is larger than any bank file (" + dec(kLargestBankFile) + " bytes)";
+        file.error =
+            path.string() + ": the file is larger than any bank file (" + dec(kLargestBankFile) + " bytes)";
     }
     return file;
 }
@@ -215,18 +221,23 @@ Inspection inspect_image(std::span<const std::uint8_t> bytes, ModelType model)
     if (!fits.empty()) {
         out.model_from_image = true;
         const auto& layout = families.layout;
-        if (std::find(layout.begin(), layout.end(), requested_base) != layout.end() && is_known_model(model)) {
+        if (std::find(layout.begin(), layout.end(), requested_base) != layout.end() &&
+            is_known_model(model)) {
             out.model = model;
             out.model_from_image = layout.size() == 1;
         } else {
             out.model = fits.front();
-            std::string text = fits.size() == 1
-                                   ? "the image has the layout of model " + dec(static_cast<std::uint64_t>(fits.front()))
-                                   : "the image fits models " + model_list(fits) + "; read as model " +
-                                         dec(static_cast<std::uint64_t>(fits.front())) +
-                                         " (--model N chooses another)";
-            if (fits.size() == 1 && is_known_model(model))
-                text += ", not of model " + std::to_string(model);
+            std::string text =
+                fits.size() == 1
+                    ? "the image has the layout of model " + dec(static_cast<std::uint64_t>(fits.front()))
+                    : "the image fits models " + model_list(fits) + "; read as model " +
+                          dec(static_cast<std::uint64_t>(fits.front()));
+            // The model asked for (or built in) is named, so that a --model
+            // the image does not fit is not taken for one that was ignored.
+            if (is_known_model(model))
+                text += (fits.size() == 1 ? ", not of model " : ", not as model ") + std::to_string(model);
+            if (fits.size() > 1)
+                text += " (--model N with one of those chooses another)";
             out.problems.push_back({Problem::Kind::ModelGuessed, "", 0, std::move(text)});
         }
         out.bank = base_model(out.model) == 10 ? 1 : 0;
@@ -236,7 +247,8 @@ Inspection inspect_image(std::span<const std::uint8_t> bytes, ModelType model)
     }
 
     // Bank 2 of the M-Bus models carries a head of its own.
-    if (looks_like_bank2(b) || (requested_base == 10 && is_known_model(model) && b.size() != image_parts_length(10))) {
+    if (looks_like_bank2(b) ||
+        (requested_base == 10 && is_known_model(model) && b.size() != image_parts_length(10))) {
         out.model = requested_base == 10 && is_known_model(model) ? model : 10;
         out.model_from_image = looks_like_bank2(b);
         out.bank = 2;
@@ -257,8 +269,9 @@ Inspection inspect_image(std::span<const std::uint8_t> bytes, ModelType model)
     out.expected_length = image_parts_length(model);
     out.bank = base_model(model) == 10 ? 1 : 0;
     out.problems.push_back({Problem::Kind::WrongLength, "", 0,
-                            "the file holds " + dec(bytes.size()) + " bytes; the image of model " +
-                                std::to_string(model) + " holds " + dec(out.expected_length)});
+                            "the file holds " + dec(bytes.size()) + (bytes.size() == 1 ? " byte" : " bytes") +
+                                "; the image of model " + std::to_string(model) + " holds " +
+                                dec(out.expected_length)});
     decode_parts(b, out);
     return out;
 }
@@ -274,7 +287,7 @@ void diff_fields(const std::string& structure, const std::string& record, const 
         if (f.value == g.value)
             return;
         if (f.name == "checksum" && f.value.ends_with(kMatches) && g.value.ends_with(kMatches))
-            return;  // follows from the fields that changed
+            return; // follows from the fields that changed
         changes.push_back({structure, record, f.name, f.value, g.value});
     };
     // The same layout on both sides gives the same fields in the same order.
@@ -303,7 +316,7 @@ void diff_fields(const std::string& structure, const std::string& record, const 
             changes.push_back({structure, record, f.name, "", f.value});
 }
 
-}  // namespace
+} // namespace
 
 std::vector<Change> diff_inspections(const Inspection& before, const Inspection& after)
 {
@@ -359,4 +372,4 @@ std::vector<Change> diff_inspections(const Inspection& before, const Inspection&
     return changes;
 }
 
-}  // namespace tessera::inspect
+} // namespace tessera::inspect

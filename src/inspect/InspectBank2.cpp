@@ -56,7 +56,7 @@ void read_bank2(const Bytes& bytes, Inspection& out)
     head.size = b2::kHeadSize;
     if (!bytes.holds(0, b2::kHeadSize)) {
         out.problems.push_back({Problem::Kind::WrongLength, head.name, 0,
-                                "the file holds " + dec(length) + " bytes, fewer than the " + dec(b2::kHeadSize) +
+                                "the file holds " + dec(length) + (length == 1 ? " byte" : " bytes") + ", fewer than the " + dec(b2::kHeadSize) +
                                     " of the head of bank 2"});
         return;
     }

@@ -161,6 +161,9 @@ TEST(CliOutput, FailedWriteIsAnIoFailure)
         tessera::cli::Io io{in, out, err};
         tessera::cli::Context context;
         EXPECT_EQ(tessera::cli::run_cli(args, context, io), 3) << args[0];
+        // The user learns why nothing (or only part) came out.
+        EXPECT_NE(err.str().find("tessera-cli: standard output could not be written"), std::string::npos)
+            << err.str();
     }
     // A failed write of the error text counts too.
     RefusingBuffer refusing;
@@ -198,6 +201,8 @@ TEST(CliNew, NameRulesAreBadInputAndSayWhichRule)
     const CliRun again = run_cli({"new", "--root", root.path().string(), "Plant"});
     EXPECT_EQ(again.code, 2);  // the project exists: entry 31
     EXPECT_NE(again.err.find("xist"), std::string::npos) << again.err;
+    // Prefixed as every other message of the command line, with the folder it means.
+    EXPECT_EQ(again.err.rfind("tessera-cli new: " + (root.path() / "Plant").string() + ": ", 0), 0u) << again.err;
 }
 
 TEST(CliNew, OperatingSystemFailureIsAnIoFailureWithItsReason)
@@ -448,6 +453,47 @@ TEST(CliMbusDecode, UnreadableInputIsAnIoFailure)
     const CliRun missing = run_cli({"mbus-decode", (scratch / "none.hex").string()});
     EXPECT_EQ(missing.code, 3);
     EXPECT_NE(missing.err.find("No such file or directory"), std::string::npos) << missing.err;
+}
+
+}  // namespace
+
+namespace {
+
+// One rule for every command: a folder or file that cannot be read or written is 3.
+TEST(CliExitCodes, AFolderThatIsNotThereIsAnIoFailureForEveryCommand)
+{
+    tessera::test::ScratchDir scratch;
+    const fs::path project = scratch / "Plant";
+    fs::create_directories(project / "bin");
+    const std::string missing = (scratch / "missing").string();
+    const struct {
+        std::vector<std::string> args;
+        int model;
+    } cases[] = {
+        {{"gsdml", project.string(), missing}, 12},
+        {{"eds", project.string(), missing + "/x.eds"}, 6},
+        {{"new", "--root", missing + "/deeper", "P"}, 5},
+        {{"lang", "stats", missing}, 5},
+        {{"lang", "export", missing + "/x.lng"}, 5},
+        {{"lang", "check", missing + "/x.lng"}, 5},
+        {{"table", "export", project.string(), "KNX_SetAccess.xml", missing + "/knx.csv"}, 5},
+        {{"table", "import", project.string(), "KNX_SetAccess.xml", missing + "/knx.csv"}, 5},
+        {{"mbus-decode", missing + "/frame.hex"}, 5},
+        {{"inspect", missing + "/bank.bin"}, 5},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = run_cli(c.args, c.model);
+        EXPECT_EQ(r.code, 3) << c.args[0] << ' ' << c.args[1] << ": " << r.err;
+        EXPECT_NE(r.err.find(missing), std::string::npos) << r.err;
+    }
+}
+
+TEST(CliHelp, EveryCommandsHelpListsItsExitCodes)
+{
+    for (const tessera::cli::Command* command : tessera::cli::Registry::instance().all()) {
+        const CliRun r = run_cli({std::string(command->name()), "--help"});
+        EXPECT_NE(r.out.find("Exit codes:"), std::string::npos) << command->name();
+    }
 }
 
 }  // namespace

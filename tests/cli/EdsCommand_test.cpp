@@ -96,3 +96,13 @@ TEST_F(EdsCommand, CheckAndCompileCoverTheCanOpenTables)
     EXPECT_NE(ok.out.find("ImageLength 79872"), std::string::npos);
     EXPECT_TRUE(ok.err.empty()) << ok.err;  // nothing of model 6 is left out any more
 }
+
+TEST_F(EdsCommand, DashWritesTheDataSheetToStandardOutput)
+{
+    const bool dash_before = fs::exists("-");
+    const CliRun r = run_cli({"--model", "6", "eds", project.string(), "-"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("[FileInfo]\r\nFileName=CANopen_KNX.eds\r\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\r\nNrOfRXPDO=1\r\n"), std::string::npos);
+    EXPECT_EQ(fs::exists("-"), dash_before);
+}

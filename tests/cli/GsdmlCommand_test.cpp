@@ -115,7 +115,6 @@ TEST_F(GsdmlCommand, BadInputWritesNothing)
         {{"gsdml", "PROJECT"}, 12, "usage: tessera-cli gsdml PROJECT OUT_DIR [--user-part TEXT] [--force]"},
         {{"gsdml", "PROJECT", "OUT", "--user-part"}, 12, "usage:"},
         {{"gsdml", "PROJECT", "OUT", "--overwrite"}, 12, "usage:"},
-        {{"gsdml", "PROJECT", "NOWHERE"}, 12, "no such folder"},
         {{"gsdml", "NOPROJECT", "OUT"}, 12, "no such project folder"},
     };
     for (Case c : cases) {

@@ -99,7 +99,9 @@ TEST_F(LangCommand, BadUse)
         {{"lang", "check", (dir_ / "none.lng").string()}, 3},
         {{"lang", "export", (dir_ / "no" / "such" / "x.lng").string()}, 3},
         {{"lang", "stats", (dir_ / "empty").string()}, 2},
+        {{"lang", "stats", (dir_ / "missing").string()}, 3},
     };
+    fs::create_directories(dir_ / "empty");
     for (const Case& c : cases) {
         const CliRun r = run_cli(c.args);
         EXPECT_EQ(r.code, c.code) << c.args.back();

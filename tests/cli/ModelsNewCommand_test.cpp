@@ -73,7 +73,8 @@ TEST_F(NewCommandTest, CreatesUnderProjectsBesideTheProgram)
     const CliResult again = run_command({"new", "Plant 1"}, dir_);
     EXPECT_EQ(again.code, 2);
     EXPECT_EQ(again.out, "");
-    EXPECT_EQ(again.err, "Error! Name project is not valid because directory already exists\n");
+    EXPECT_EQ(again.err, "tessera-cli new: " + (dir_ / "PROJECTS" / "Plant 1").string() +
+                             ": Error! Name project is not valid because directory already exists\n");
 }
 
 TEST_F(NewCommandTest, CreatesUnderRoot)

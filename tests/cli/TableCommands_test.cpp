@@ -148,7 +148,7 @@ TEST_F(TableCommands, KnxImportPreviewThenImport)
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out,
               "add  row 1  1/1/10  \"Light hall\"  DPST-1-1  position 0, bit 0, 1 bit, format None\n"
-              "add  row 2  1/1/11  \"Light\nstairs\"  DPT-1  position 1, bit 0, 1 bit, format None\n"
+              "add  row 2  1/1/11  \"Light\\nstairs\"  DPT-1  position 1, bit 0, 1 bit, format None\n"
               "add  row 3  2/1/1  \"Setpoint\"  DPST-9-1  position 2, 2 bytes, format Float16 to Float32\n"
               "add  row 4  2/1/2  \"Counter\"  DPST-12-1  position 6, 4 bytes, format None\n"
               "skip line 2  1/-/-  \"Lighting\": a main or middle group\n"
@@ -174,6 +174,41 @@ TEST_F(TableCommands, KnxImportPreviewThenImport)
     EXPECT_EQ(r.code, 3);
     r = run_cli({"--model", "14", "knx-import", project_.string(), fixture}, 14);
     EXPECT_EQ(r.code, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TableCommands, ExportRefusesToWriteOverTheProjectsOwnDocuments)
+{
+    const std::string document = "<BACnet_to_KNX><KNX_in_Read/><KNX_in_Write/></BACnet_to_KNX>";
+    write(knx(), document);
+    write(project_ / "ParGen.xml", "<Par_Gen/>");
+    fs::create_symlink(knx(), dir_ / "link.csv");
+    const struct {
+        const char* what;
+        fs::path target;
+    } cases[] = {
+        {"the exported section itself", knx()},
+        {"another section document", project_ / "ParGen.xml"},
+        {"a section document not there yet", project_ / "M_Bus.xml"},
+        {"a roundabout path", project_ / "bin" / ".." / "KNX_SetAccess.xml"},
+        {"a link to the document", dir_ / "link.csv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CliRun r = run_cli({"table", "export", project_.string(), "KNX_SetAccess.xml", c.target.string()});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find("the project's own document"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(read(knx()), document);
+    EXPECT_EQ(read(project_ / "ParGen.xml"), "<Par_Gen/>");
+    EXPECT_FALSE(fs::exists(project_ / "M_Bus.xml"));
+    // A CSV file beside the documents is fine.
+    EXPECT_EQ(run_cli({"table", "export", project_.string(), "KNX_SetAccess.xml", (project_ / "knx.csv").string()})
+                  .code,
+              0);
 }
 
 }  // namespace
