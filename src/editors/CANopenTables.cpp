@@ -39,20 +39,6 @@ constexpr DialogEntries kServerDialog{473, 474, 475, 479, 480, 499, 514};
 constexpr DialogEntries kClientDialog{515, 516, 517, 521, 522, 546, 565};
 constexpr DialogEntries kPdoDialog{566, 567, 568, 572, 573, 601, 624};
 
-EditorTexts texts_of(const DialogEntries& e)
-{
-    EditorTexts t;
-    t.caption = e.caption;
-    t.title = e.title;
-    t.ok = e.first_button;
-    t.cancel = e.first_button + 1;
-    t.delete_row = e.first_button + 2;
-    t.insert_row = e.first_button + 3;
-    t.delete_question = e.delete_question;
-    t.error_row = e.error_row;
-    return t;
-}
-
 EditorSpec two_table_spec(SectionFile file, std::string root, const DialogEntries& entries,
                           TableSpec read, TableSpec write)
 {
@@ -69,7 +55,8 @@ EditorSpec two_table_spec(SectionFile file, std::string root, const DialogEntrie
     spec.sections = {read.section, write.section};
     spec.tables = {std::move(read), std::move(write)};
     spec.version = canopen_tables_version;
-    spec.texts = texts_of(entries);
+    spec.texts = dialog_texts(entries.caption, entries.title, entries.first_button, entries.delete_question,
+                              entries.error_row, false);
     spec.copy_paste = false;
     return spec;
 }
@@ -180,17 +167,23 @@ constexpr SdoEntries kServerWrite{0, 507, 508, 509, 0, 510};
 constexpr SdoEntries kClientRead{547, 548, 549, 550, 551, 552};
 constexpr SdoEntries kClientWrite{556, 557, 558, 559, 560, 561};
 
+// The first `used` position cells from `add_byte1` on, each within the data
+// array (0 to limit-1); the message entries of the positions follow one another
+// from `address1`. Cells beyond are not checked.
+RowVerdict check_positions(const RowView& row, int add_byte1, std::int64_t used, int limit, int address1)
+{
+    for (int k = 1; k <= used; ++k)
+        if (!row.in_range(add_byte1 + k - 1, 0, limit - 1))
+            return RowFailure{address1 + k - 1, limit - 1}.at(add_byte1 + k - 1);
+    return std::nullopt;
+}
+
 // The positions of the bytes an SDO entry of `n_byte` bytes uses: byte 1
-// always, byte 2 from two bytes on, bytes 3 and 4 for four bytes. Cells
-// beyond are not checked.
+// always, byte 2 from two bytes on, bytes 3 and 4 for four bytes.
 RowVerdict check_sdo_positions(const RowView& row, int add_byte1, std::int64_t n_byte, int limit,
                                const SdoEntries& e)
 {
-    const int used = n_byte >= 4 ? 4 : n_byte >= 2 ? 2 : 1;
-    for (int k = 1; k <= used; ++k)
-        if (!row.in_range(add_byte1 + k - 1, 0, limit - 1))
-            return RowFailure{e.address1 + k - 1, limit - 1}.at(add_byte1 + k - 1);
-    return std::nullopt;
+    return check_positions(row, add_byte1, n_byte >= 4 ? 4 : n_byte >= 2 ? 2 : 1, limit, e.address1);
 }
 
 bool valid_n_byte(const RowView& row, int col)
@@ -243,10 +236,9 @@ RowVerdict check_pdo_row(const RowView& row, int limit, const PdoEntries& e, boo
         return RowFailure{e.cob_id}.at(col::CobId);
     if (!row.in_range(col::Dimension, 1, 8))
         return RowFailure{e.dimension}.at(col::Dimension);
-    const std::int64_t dimension = *row.integer(col::Dimension);
-    for (int k = 1; k <= dimension; ++k)
-        if (!row.in_range(col::AddB1 + k - 1, 0, limit - 1))
-            return RowFailure{e.address1 + k - 1, limit - 1}.at(col::AddB1 + k - 1);
+    if (RowVerdict failure =
+            check_positions(row, col::AddB1, *row.integer(col::Dimension), limit, e.address1))
+        return failure;
     if (transmit) {
         if (!row.in_range(pdo_tx_col::SendTime, 0, kMaxMilliseconds))
             return RowFailure{e.time}.at(pdo_tx_col::SendTime);
@@ -297,23 +289,11 @@ CheckResult check_both(const TableEditor& editor, int error_row,
 
 }  // namespace
 
-const EditorSpec& sdo_server_spec()
-{
-    static const EditorSpec spec = make_server_spec();
-    return spec;
-}
+const EditorSpec& sdo_server_spec() { return spec_built_once<make_server_spec>(); }
 
-const EditorSpec& sdo_client_spec()
-{
-    static const EditorSpec spec = make_client_spec();
-    return spec;
-}
+const EditorSpec& sdo_client_spec() { return spec_built_once<make_client_spec>(); }
 
-const EditorSpec& pdo_spec()
-{
-    static const EditorSpec spec = make_pdo_spec();
-    return spec;
-}
+const EditorSpec& pdo_spec() { return spec_built_once<make_pdo_spec>(); }
 
 bool canopen_tables_apply(ModelType model) { return model == 6; }
 

@@ -7,6 +7,25 @@
 
 namespace tessera {
 
+EditorTexts dialog_texts(int caption, int title, int first_button, int delete_question, int error_row,
+                         bool copy_paste)
+{
+    EditorTexts t;
+    t.caption = caption;
+    t.title = title;
+    t.ok = first_button;
+    t.cancel = first_button + 1;
+    t.delete_row = first_button + 2;
+    t.insert_row = first_button + 3;
+    if (copy_paste) {
+        t.copy_row = first_button + 4;
+        t.paste_row = first_button + 5;
+    }
+    t.delete_question = delete_question;
+    t.error_row = error_row;
+    return t;
+}
+
 Message row_message(int error_row_entry, int row, const RowFailure& failure)
 {
     Message message(error_row_entry);

@@ -93,6 +93,21 @@ struct EditorSpec {
     bool copy_paste = true;      // Copy Row and Paste Row
 };
 
+// The texts of a dialog whose button entries follow one another from
+// `first_button`: OK, Cancel, Delete Row, Insert Row, then Copy Row and Paste
+// Row when the dialog has them. No button hints.
+EditorTexts dialog_texts(int caption, int title, int first_button, int delete_question, int error_row,
+                         bool copy_paste);
+
+// An editor's declaration, built on first use and kept:
+//   const EditorSpec& my_spec() { return spec_built_once<make_my_spec>(); }
+template <EditorSpec (*Make)()>
+const EditorSpec& spec_built_once()
+{
+    static const EditorSpec spec = Make();
+    return spec;
+}
+
 // Read access to one row for check routines.
 class RowView final {
 public:
