@@ -1,6 +1,7 @@
 #include "editors/CANFrames.h"
 
 #include <string>
+#include <utility>
 
 namespace tessera {
 
@@ -20,17 +21,7 @@ constexpr std::int64_t kMaxMilliseconds = 100000000;
 
 EditorTexts texts_of(const CanEntries& e)
 {
-    EditorTexts t;
-    t.caption = e.caption;
-    t.title = e.title;
-    t.ok = e.first_button;
-    t.cancel = e.first_button + 1;
-    t.delete_row = e.first_button + 2;
-    t.insert_row = e.first_button + 3;
-    t.copy_row = e.first_button + 4;
-    t.paste_row = e.first_button + 5;
-    t.delete_question = e.delete_question;
-    t.error_row = e.error_row;
+    EditorTexts t = dialog_texts(e.caption, e.title, e.first_button, e.delete_question, e.error_row, true);
     for (int i = 0; i < 6; ++i)
         t.button_hints[static_cast<std::size_t>(i)] = e.first_button_hint + i;
     return t;
@@ -46,65 +37,64 @@ void add_byte_columns(std::vector<Column>& columns, int first_header, int first_
                               .with_hint(first_hint + k - 1));
 }
 
-EditorSpec make_receive_spec()
+// The columns both tables open with, headers from `first_header` and hints
+// from `first_hint` on: N°, Enable, COBID, CAN_Type (starting as
+// `type_default` when the document leaves it out) and Dim.
+TableSpec frame_table(std::string name, int first_header, int first_hint, std::string type_default)
 {
+    static_assert(int{can_rx_col::CobId} == int{can_tx_col::CobId});
     TableSpec table;
-    table.name = "ACG_CAN_Receive";
+    table.name = std::move(name);
     table.rows = kCanFrameRows;
     table.key_column = can_rx_col::CobId;
     table.key_rule = KeyRule::Trimmed;
     table.columns = {
-        Column::row_number(1008),
-        Column::check("Enable", 1009).starts_as("Y").defaults_to("Y").with_hint(1029),
-        Column::text("COBID", 1010).defaults_to("").with_hint(1030).sized_for("0x18FF0000"),
-        Column::list("CAN_Type", 1011, {std::string(kCan11Bit), std::string(kCan29Bit)})
+        Column::row_number(first_header),
+        Column::check("Enable", first_header + 1).starts_as("Y").defaults_to("Y").with_hint(first_hint),
+        Column::text("COBID", first_header + 2)
             .defaults_to("")
-            .with_hint(1031),
-        Column::text("Dim", 1012).defaults_to("").with_hint(1032).sized_for("8"),
-        Column::text("TimeOut", 1013).defaults_to("0").with_hint(1034).sized_for("100000000"),
+            .with_hint(first_hint + 1)
+            .sized_for("0x18FF0000"),
+        Column::list("CAN_Type", first_header + 3, {std::string(kCan11Bit), std::string(kCan29Bit)})
+            .defaults_to(std::move(type_default))
+            .with_hint(first_hint + 2),
+        Column::text("Dim", first_header + 4).defaults_to("").with_hint(first_hint + 3).sized_for("8"),
     };
-    add_byte_columns(table.columns, 1014, 1035);
-    table.columns.push_back(Column::text("Mnemonic", 1022).defaults_to("").with_hint(1043));
+    return table;
+}
 
+EditorSpec frame_spec(SectionFile file, std::string root, TableSpec table, const CanEntries& entries)
+{
     EditorSpec spec;
-    spec.file = SectionFile::CanRecFrames;
-    spec.root = "Receive_Frames";
+    spec.file = file;
+    spec.root = std::move(root);
     spec.tables = {std::move(table)};
     spec.version = can_frames_version;
-    spec.texts = texts_of(kReceive);
+    spec.texts = texts_of(entries);
     return spec;
+}
+
+EditorSpec make_receive_spec()
+{
+    TableSpec table = frame_table("ACG_CAN_Receive", 1008, 1029, "");
+    table.columns.push_back(
+        Column::text("TimeOut", 1013).defaults_to("0").with_hint(1034).sized_for("100000000"));
+    add_byte_columns(table.columns, 1014, 1035);
+    table.columns.push_back(Column::text("Mnemonic", 1022).defaults_to("").with_hint(1043));
+    return frame_spec(SectionFile::CanRecFrames, "Receive_Frames", std::move(table), kReceive);
 }
 
 EditorSpec make_transmit_spec()
 {
-    TableSpec table;
-    table.name = "ACG_CAN_Transmit";
-    table.rows = kCanFrameRows;
-    table.key_column = can_tx_col::CobId;
-    table.key_rule = KeyRule::Trimmed;
-    table.columns = {
-        Column::row_number(1108),
-        Column::check("Enable", 1109).starts_as("Y").defaults_to("Y").with_hint(1131),
-        Column::text("COBID", 1110).defaults_to("").with_hint(1132).sized_for("0x18FF0000"),
-        Column::list("CAN_Type", 1111, {std::string(kCan11Bit), std::string(kCan29Bit)})
-            .defaults_to(std::string(kCan11Bit))
-            .with_hint(1133),
-        Column::text("Dim", 1112).defaults_to("").with_hint(1134).sized_for("8"),
-        Column::check("OnChange", 1113).defaults_to("Y").with_hint(1135),
-        Column::check("OnCMD", 1162).defaults_to("N").with_hint(1163),
-        Column::check("OnTimer", 1114).defaults_to("N").with_hint(1136),
-        Column::text("Time", 1115).defaults_to("").with_hint(1137).sized_for("100000000"),
-    };
+    TableSpec table = frame_table("ACG_CAN_Transmit", 1108, 1131, std::string(kCan11Bit));
+    table.columns.push_back(Column::check("OnChange", 1113).defaults_to("Y").with_hint(1135));
+    table.columns.push_back(Column::check("OnCMD", 1162).defaults_to("N").with_hint(1163));
+    table.columns.push_back(Column::check("OnTimer", 1114).defaults_to("N").with_hint(1136));
+    table.columns.push_back(
+        Column::text("Time", 1115).defaults_to("").with_hint(1137).sized_for("100000000"));
     add_byte_columns(table.columns, 1116, 1138);
     table.columns.push_back(Column::text("Mnemonic", 1124).defaults_to("").with_hint(1146));
-
-    EditorSpec spec;
-    spec.file = SectionFile::CanSendFrames;
-    spec.root = "Transmit_Frames";
-    spec.tables = {std::move(table)};
-    spec.version = can_frames_version;
-    spec.texts = texts_of(kTransmit);
-    return spec;
+    return frame_spec(SectionFile::CanSendFrames, "Transmit_Frames", std::move(table), kTransmit);
 }
 
 std::vector<int> hints_of(const Table& table)
@@ -144,17 +134,9 @@ bool enabled(const RowView& row) { return upper_ascii(row.trimmed(1)) == kTicked
 
 }  // namespace
 
-const EditorSpec& receive_can_spec()
-{
-    static const EditorSpec spec = make_receive_spec();
-    return spec;
-}
+const EditorSpec& receive_can_spec() { return spec_built_once<make_receive_spec>(); }
 
-const EditorSpec& transmit_can_spec()
-{
-    static const EditorSpec spec = make_transmit_spec();
-    return spec;
-}
+const EditorSpec& transmit_can_spec() { return spec_built_once<make_transmit_spec>(); }
 
 bool can_frames_apply(ModelType model) { return model == 5; }
 
