@@ -1,6 +1,8 @@
 #include "editors/J1939Frames.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tessera {
 
@@ -36,79 +38,68 @@ constexpr std::int64_t kFrameBytes = 8;
 
 const std::vector<std::string> kDataPages = {"0", "1"};
 
-EditorSpec make_receive_spec()
+// The text-table entries of one dialog's frame.
+struct DialogEntries {
+    int caption, title, first_button, delete_question, error_row;
+};
+constexpr DialogEntries kRxDialog{665, 666, 667, 687, kRxErrorRow};
+constexpr DialogEntries kTxDialog{692, 693, 694, 718, kTxErrorRow};
+
+// One table of parameter groups, keyed by the PGN as typed.
+EditorSpec frame_spec(SectionFile file, int pgn_column, std::vector<Column> columns, const DialogEntries& e)
 {
     TableSpec table;
     table.name = "sga";
     table.rows = kJ1939Rows;
-    table.key_column = j1939_rx_col::Pgn;
+    table.key_column = pgn_column;
     table.key_rule = KeyRule::Untrimmed;
-    table.columns = {
-        Column::row_number(671),
-        Column::list("DP", 672, kDataPages).defaults_to("").with_hint(1311),
-        Column::text("PGN", 673).defaults_to("").with_hint(1312),
-        Column::text("SA", 674).defaults_to("").with_hint(1313),
-        Column::check("TP", 675).defaults_to("N").with_hint(1314),
-        Column::text("TP_Start", 676).defaults_to("").with_hint(1315),
-        Column::text("TP_NByte", 677).defaults_to("").with_hint(1316),
-        Column::check("Delete", 678).defaults_to("N").with_hint(1317),
-        Column::text("Mnemonic", 679).defaults_to("").with_hint(1318),
-    };
+    table.columns = std::move(columns);
 
     EditorSpec spec;
-    spec.file = SectionFile::J1939RecFrames;
-    spec.root = "Receive_J1939";
-    spec.tables = {std::move(table)};
-    spec.version = j1939_frames_version;
-    spec.texts.caption = 665;
-    spec.texts.title = 666;
-    spec.texts.ok = 667;
-    spec.texts.cancel = 668;
-    spec.texts.delete_row = 669;
-    spec.texts.insert_row = 670;
-    spec.texts.delete_question = 687;
-    spec.texts.error_row = kRxErrorRow;
-    spec.copy_paste = false;
-    return spec;
-}
-
-EditorSpec make_transmit_spec()
-{
-    TableSpec table;
-    table.name = "sga";
-    table.rows = kJ1939Rows;
-    table.key_column = j1939_tx_col::Pgn;
-    table.key_rule = KeyRule::Untrimmed;
-    table.columns = {
-        Column::row_number(698),
-        Column::text("Priority", 699).defaults_to("").with_hint(1319),
-        Column::list("DP", 700, kDataPages).defaults_to("").with_hint(1311),
-        Column::text("PGN", 701).defaults_to("").with_hint(1320),
-        Column::text("SA", 702).defaults_to("").with_hint(1321),
-        Column::text("TP_NByte", 704).defaults_to("8").with_hint(1322),
-        Column::check("On_Request", 705).defaults_to("N").with_hint(1323),
-        Column::check("On_Data_Change", 703).defaults_to("N").with_hint(1324),
-        Column::check("On_Timer", 708).defaults_to("N").with_hint(1325),
-        Column::text("SendTimer", 706).defaults_to("").with_hint(1326),
-        Column::text("Mnemonic", 707).defaults_to("").with_hint(1318),
-    };
-
-    EditorSpec spec;
-    spec.file = SectionFile::J1939SendFrames;
+    spec.file = file;
     // The send document shares the receive document's root element.
     spec.root = "Receive_J1939";
     spec.tables = {std::move(table)};
     spec.version = j1939_frames_version;
-    spec.texts.caption = 692;
-    spec.texts.title = 693;
-    spec.texts.ok = 694;
-    spec.texts.cancel = 695;
-    spec.texts.delete_row = 696;
-    spec.texts.insert_row = 697;
-    spec.texts.delete_question = 718;
-    spec.texts.error_row = kTxErrorRow;
+    spec.texts = dialog_texts(e.caption, e.title, e.first_button, e.delete_question, e.error_row, false);
     spec.copy_paste = false;
     return spec;
+}
+
+EditorSpec make_receive_spec()
+{
+    return frame_spec(SectionFile::J1939RecFrames, j1939_rx_col::Pgn,
+                      {
+                          Column::row_number(671),
+                          Column::list("DP", 672, kDataPages).defaults_to("").with_hint(1311),
+                          Column::text("PGN", 673).defaults_to("").with_hint(1312),
+                          Column::text("SA", 674).defaults_to("").with_hint(1313),
+                          Column::check("TP", 675).defaults_to("N").with_hint(1314),
+                          Column::text("TP_Start", 676).defaults_to("").with_hint(1315),
+                          Column::text("TP_NByte", 677).defaults_to("").with_hint(1316),
+                          Column::check("Delete", 678).defaults_to("N").with_hint(1317),
+                          Column::text("Mnemonic", 679).defaults_to("").with_hint(1318),
+                      },
+                      kRxDialog);
+}
+
+EditorSpec make_transmit_spec()
+{
+    return frame_spec(SectionFile::J1939SendFrames, j1939_tx_col::Pgn,
+                      {
+                          Column::row_number(698),
+                          Column::text("Priority", 699).defaults_to("").with_hint(1319),
+                          Column::list("DP", 700, kDataPages).defaults_to("").with_hint(1311),
+                          Column::text("PGN", 701).defaults_to("").with_hint(1320),
+                          Column::text("SA", 702).defaults_to("").with_hint(1321),
+                          Column::text("TP_NByte", 704).defaults_to("8").with_hint(1322),
+                          Column::check("On_Request", 705).defaults_to("N").with_hint(1323),
+                          Column::check("On_Data_Change", 703).defaults_to("N").with_hint(1324),
+                          Column::check("On_Timer", 708).defaults_to("N").with_hint(1325),
+                          Column::text("SendTimer", 706).defaults_to("").with_hint(1326),
+                          Column::text("Mnemonic", 707).defaults_to("").with_hint(1318),
+                      },
+                      kTxDialog);
 }
 
 // The bytes a receive row adds to the table's total, once its own checks
@@ -157,17 +148,9 @@ ReceiveRow check_receive_row(const RowView& row)
 
 }  // namespace
 
-const EditorSpec& receive_j1939_spec()
-{
-    static const EditorSpec spec = make_receive_spec();
-    return spec;
-}
+const EditorSpec& receive_j1939_spec() { return spec_built_once<make_receive_spec>(); }
 
-const EditorSpec& transmit_j1939_spec()
-{
-    static const EditorSpec spec = make_transmit_spec();
-    return spec;
-}
+const EditorSpec& transmit_j1939_spec() { return spec_built_once<make_transmit_spec>(); }
 
 bool j1939_frames_apply(ModelType model) { return model == 9; }
 
