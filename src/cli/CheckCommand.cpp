@@ -32,7 +32,7 @@ public:
                "--strict  also fail on what the editors never write but the compiler reads in its\n"
                "          own way: a word in the wrong case or with blanks (an Enable of \"y\"), a row\n"
                "          whose key is empty while other cells hold values, a choice index outside\n"
-               "          its list in ParGen.xml, a root element of another document\n\n"
+               "          its list in ParGen.xml or M_Bus.xml, a root element of another document\n\n"
                "Exit codes: 1 a check failed, 2 a document cannot be parsed, PROJECT is not a\n"
                "project or its documents are of another model (--model N chooses it), 3 a document\n"
                "cannot be read.\n\n"

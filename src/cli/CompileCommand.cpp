@@ -7,6 +7,7 @@
 #include "cli/ProjectModelCheck.h"
 #include "cli/SectionChecks.h"
 #include "compiler/ImageBuilder.h"
+#include "lang/Message.h"
 #include "shell/Errors.h"
 #include "shell/ModelCatalogue.h"
 #include "shell/ProjectStore.h"
@@ -34,7 +35,8 @@ public:
         return "Runs every section check (as the check command), then compiles the project into\n"
                "the converter's configuration image and writes it to PROJECT/bin/bank.bin (the\n"
                "M-Bus models 10 and 1010: bank1.bin and bank2.bin). Prints each bank file's path\n"
-               "and length, then the image length. A failure writes no bank file.\n\n"
+               "and length, then the image length. A failure writes no bank file. Each node of\n"
+               "M_Bus.xml that the image leaves out is named on standard error with the reason.\n\n"
                "PROJECT     a project name in the PROJECTS folder, or the path of a project folder\n"
                "--no-check  compile exactly as the window's Update Device does, without the\n"
                "            editors' checks (for documents written by other tools)\n\n"
@@ -87,6 +89,11 @@ public:
             io.out << "ImageLength " << result.ImageLength << '\n';
             if (compiler::image_kind(context.model) == compiler::ImageKind::TwoBanks)
                 io.out << "ImageLength2 " << result.ImageLength2 << '\n';
+            if (!result.warnings.empty()) {
+                const LangStrings english;
+                for (const Message& warning : result.warnings)
+                    io.err << "warning: " << warning.text(english) << '\n';
+            }
             for (const std::string& table : compiler::tables_left_empty(context.model))
                 io.err << "note: the " << table << " of model " << context.model
                        << " is not compiled by this build and is left empty\n";

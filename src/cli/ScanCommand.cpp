@@ -290,10 +290,14 @@ public:
             p.Reset_App = settings.App_Reset;
             p.Cut_After = settings.Cut_After;
             p.File_Name = project->file(SectionFile::MBus);
+            // Adding leaves out the meters the network holds already.
             const SaveResult saved = save_wired_scan(slaves, p);
-            if (!report_scan_save(io.err, "scan", saved, p.File_Name, slaves.size(), p.Append,
+            if (!report_scan_save(io.err, "scan", saved, p.File_Name, saved.added, p.Append,
                                   "no meter found"))
                 return kIoFailure;
+            if (saved.already_present > 0)
+                io.err << p.File_Name.string() << ": " << saved.already_present
+                       << " meter(s) already in the network, left as they were\n";
         }
         return stopped_by != 0 ? 128 + stopped_by : kOk;
     }

@@ -74,6 +74,7 @@ void ImageBuilder::pack_general()
 
 bool ImageBuilder::compile(ModelType model, const Project& project)
 {
+    warnings.clear();
     if (image_kind(model) == ImageKind::None)
         return false;
     if (!image_available(model))
@@ -160,7 +161,7 @@ void ImageBuilder::compile_mbus(ModelType model, const Project& project)
     knx.clear();
     wmbus.clear();
     ImageLength2 = read_mbus_image(project.file(SectionFile::MBus), project.file(SectionFile::ParGen), mbus_header,
-                                   wmbus, ImageBuffer2);
+                                   wmbus, ImageBuffer2, &warnings);
     // The DMX setting the KNX reader asks for belongs to the DMX models only.
     read_knx_table(model, project.file(SectionFile::KnxSetAccess), 0, knx);
     const std::span<std::uint8_t> h = mbus_header.record();
@@ -249,6 +250,7 @@ CompileResult compile_project(ImageBuilder& builder, ModelType model, const Proj
     }
     result.ImageLength = builder.ImageLength;
     result.ImageLength2 = builder.ImageLength2;
+    result.warnings = builder.warnings;
     try {
         result.bank_files = builder.write_bank(model, project);
     } catch (const IoError& error) {

@@ -15,6 +15,7 @@
 #include "compiler/KnxImage.h"
 #include "compiler/MBusImage.h"
 #include "compiler/ModbusImage.h"
+#include "lang/Message.h"
 #include "shell/ModelCatalogue.h"
 #include "shell/ProjectStore.h"
 
@@ -70,6 +71,9 @@ public:
     ModbusTable modbus;
     MBusHeader mbus_header;
     WMBusTable wmbus;
+    // What the last compile left out of the image without failing (nodes of
+    // the M-Bus network), one message each.
+    std::vector<Message> warnings;
 
 private:
     void pack_zero(std::size_t size);
@@ -93,6 +97,10 @@ struct CompileResult {
     std::size_t ImageLength = 0;
     std::size_t ImageLength2 = 0;
     std::vector<std::filesystem::path> bank_files;
+    // Ok: what the image leaves out of the project's documents and why (the
+    // M-Bus nodes that take no part), one message each, for the window's
+    // result and the command line's standard error. Empty when nothing is.
+    std::vector<Message> warnings;
     // Failures: the file concerned and why (row and attribute where known).
     std::filesystem::path file;
     std::string reason;

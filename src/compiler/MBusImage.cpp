@@ -13,8 +13,8 @@
 #include "compiler/GeneralBlock.h"
 #include "compiler/RowAttributes.h"
 #include "compiler/Text.h"
-#include "editors/ParGen.h"
 #include "editors/MeterBus.h"
+#include "editors/ParGen.h"
 #include "mbus/ValueLists.h"
 #include "shell/CellNumber.h"
 #include "shell/Errors.h"
@@ -78,16 +78,39 @@ namespace {
 
 // Attributes of a node and of a variable, in the order the editor writes them.
 enum NodeAttr : std::size_t {
-    kEnableNode, kIdPrimary, kIdSecondary, kSendSndNke, kResetApp, kNodeStateAttr, kIdentNumAttr, kBcdIn,
-    kSwapInAttr, kNodeIdType, kVarListTypeAttr, kCutAfterAttr, kMBusType, kManId, kAdd, kVer, kDevType, kEnKey,
-    kKey1, kLegacyId = kKey1 + 16, kNodeAttrCount
+    kEnableNode,
+    kIdPrimary,
+    kIdSecondary,
+    kSendSndNke,
+    kResetApp,
+    kNodeStateAttr,
+    kIdentNumAttr,
+    kBcdIn,
+    kSwapInAttr,
+    kNodeIdType,
+    kVarListTypeAttr,
+    kCutAfterAttr,
+    kMBusType,
+    kManId,
+    kAdd,
+    kVer,
+    kDevType,
+    kEnKey,
+    kKey1,
+    kLegacyId = kKey1 + 16,
+    kLegacyEnable,
+    kDescription,
+    kNodeAttrCount
 };
 constexpr std::array<const char*, kNodeAttrCount> kNodeNames = {
-    "Enable_Node", "ID_Primary", "ID_Secondary", "Send_SND_NKE", "Reset_App", "Node_State", "Ident_Num",
-    "BCDtoINT_IN", "Swap_IN", "Node_ID_Type", "Var_List_Type", "Cut_After", "MBus_Type", "wMBus_ManID",
-    "wMBus_Add", "wMBus_Ver", "wMBus_DevType", "wMBus_En_Key", "wMBus_Key_1", "wMBus_Key_2", "wMBus_Key_3",
-    "wMBus_Key_4", "wMBus_Key_5", "wMBus_Key_6", "wMBus_Key_7", "wMBus_Key_8", "wMBus_Key_9", "wMBus_Key_10",
-    "wMBus_Key_11", "wMBus_Key_12", "wMBus_Key_13", "wMBus_Key_14", "wMBus_Key_15", "wMBus_Key_16", "ID"};
+    "Enable_Node",   "ID_Primary",    "ID_Secondary", "Send_SND_NKE", "Reset_App",
+    "Node_State",    "Ident_Num",     "BCDtoINT_IN",  "Swap_IN",      "Node_ID_Type",
+    "Var_List_Type", "Cut_After",     "MBus_Type",    "wMBus_ManID",  "wMBus_Add",
+    "wMBus_Ver",     "wMBus_DevType", "wMBus_En_Key", "wMBus_Key_1",  "wMBus_Key_2",
+    "wMBus_Key_3",   "wMBus_Key_4",   "wMBus_Key_5",  "wMBus_Key_6",  "wMBus_Key_7",
+    "wMBus_Key_8",   "wMBus_Key_9",   "wMBus_Key_10", "wMBus_Key_11", "wMBus_Key_12",
+    "wMBus_Key_13",  "wMBus_Key_14",  "wMBus_Key_15", "wMBus_Key_16", "ID",
+    "Node_Enable",   "Descrizione"};
 
 enum VarAttr : std::size_t {
     kEnable, kTypeAttr, kFunField, kDim, kUnitAttr, kStoNumber, kTariffAttr, kVifeAttr, kBcdAttr, kVifAscii,
@@ -135,6 +158,8 @@ struct VariableImage {
     std::int64_t position = 1;
     std::int64_t post_operation = 0;
     std::uint8_t options = 0;
+    int number = 0; // in its node element, for messages
+    std::string description;
 };
 
 struct NodeImage {
@@ -154,6 +179,8 @@ struct NodeImage {
     std::uint32_t state_position = 0;
     std::uint32_t ident_position = 0;
     std::uint32_t variable_base = 0;
+    int number = 0; // in the document, for messages
+    std::string description;
 };
 
 std::int64_t dimension_bytes(std::int64_t dimension, std::int64_t length)
@@ -207,10 +234,45 @@ std::string where(int node_number, const pugi::xml_node& node, int variable_numb
     return text;
 }
 
+std::string named(const char* kind, int number, const std::string& description)
+{
+    std::string text = std::string(kind) + " " + std::to_string(number);
+    if (!description.empty())
+        text += " (\"" + description + "\")";
+    return text;
+}
+
+// Every value lies inside the converter's data array: a layout that ends past
+// it is refused, naming the first node and variable that do not fit.
+void check_data_array(const std::filesystem::path& file, const std::vector<NodeImage>& nodes)
+{
+    const auto refuse = [&](const NodeImage& node, const std::string& what, std::int64_t end) {
+        throw ParseError(file, named("node", node.number, node.description) + what +
+                                   ": the values end at byte " + std::to_string(end) +
+                                   " of the data array, which holds " + std::to_string(kMBusMaxBytes));
+    };
+    for (const NodeImage& node : nodes) {
+        if (node.node_state == 1 && node.state_position + std::int64_t{1} > kMBusMaxBytes)
+            refuse(node, ", its state byte", node.state_position + std::int64_t{1});
+        if (node.ident_num == 1 && node.ident_position + std::int64_t{4} > kMBusMaxBytes)
+            refuse(node, ", its identification number", node.ident_position + std::int64_t{4});
+        std::int64_t position = node.variable_base;
+        for (const VariableImage& v : node.variables) {
+            const std::int64_t end = position + std::max(position_step(v), base_step(v));
+            if (end > kMBusMaxBytes)
+                refuse(node, ", " + named("variable", v.number, v.description), end);
+            position += position_step(v);
+        }
+    }
+}
+
 class NetworkReader {
 public:
-    NetworkReader(const std::filesystem::path& file, bool wired_present, bool wireless_present, WMBusTable& table)
-        : file_(file), wired_present_(wired_present), wireless_present_(wireless_present), table_(table)
+    NetworkReader(const std::filesystem::path& file, std::optional<LeftOutReason> wired_absent,
+                  std::optional<LeftOutReason> wireless_absent, WMBusTable& table,
+                  std::vector<Message>* warnings)
+        : file_(file), wired_absent_(wired_absent), wireless_absent_(wireless_absent), table_(table),
+          warnings_(warnings)
     {
     }
 
@@ -232,12 +294,19 @@ private:
     void read_node(const pugi::xml_node& e, int node_number)
     {
         const RowAttributes<kNodeAttrCount> a(e, kNodeNames);
-        if (integer_or(a, kEnableNode, 1) != 1)
-            return;
+        const std::string_view description = a[kDescription].value_or(std::string_view());
+        const auto leave_out = [&](LeftOutReason reason) {
+            if (warnings_)
+                warnings_->push_back(
+                    left_out_warning(file_.filename().string(), node_number, description, reason));
+        };
+        // Scans saved by older versions wrote the flag as "Node_Enable".
+        if (integer_or(a, a[kEnableNode] ? kEnableNode : kLegacyEnable, 1) != 1)
+            return leave_out(LeftOutReason::Disabled);
         NodeImage node;
-        node.wired = integer_or(a, kMBusType, 1) == 1;
-        if (node.wired ? !wired_present_ : !wireless_present_)
-            return;
+        node.wired = mbus_type_of(integer_or(a, kMBusType, kWiredMBus)) == kWiredMBus;
+        if (const auto absent = node.wired ? wired_absent_ : wireless_absent_)
+            return leave_out(*absent);
 
         std::array<std::uint8_t, kWMBusRecordSize> meter{};
         if (node.wired) {
@@ -282,11 +351,20 @@ private:
         }
         // A node takes part only with at least one enabled variable.
         if (node.variables.empty())
-            return;
+            return leave_out(LeftOutReason::NoEnabledVariable);
         if (node.wired) {
+            // The second bank counts the wired nodes in one byte.
+            if (wired.size() >= kMBusMaxWiredNodes)
+                throw ParseError(file_, "node " + std::to_string(node_number) + ": more than " +
+                                            std::to_string(kMBusMaxWiredNodes) +
+                                            " wired nodes; the image counts no more");
+            node.number = node_number;
+            node.description = std::string(description);
             wired.push_back(std::move(node));
             return;
         }
+        node.number = node_number;
+        node.description = std::string(description);
         if (table_.count >= kWMBusRecords)
             throw ParseError(file_, "node " + std::to_string(node_number) + ": more than " +
                                         std::to_string(kWMBusRecords) + " wireless meters; the table holds no more");
@@ -316,8 +394,18 @@ private:
         out.tariff = integer_or(row, kTariffAttr, 0);
         out.vife = integer_or(row, kVifeAttr, 0);
         out.bcd = integer_or(row, kBcdAttr, 0);
-        if (out.type == kTypeVifAscii && row[kVifAscii])
+        if (out.type == kTypeVifAscii && row[kVifAscii]) {
             out.text = char_code_low_bytes(*row[kVifAscii]);
+            // The record gives the text's length in one byte.
+            if (out.text.size() > kMBusMaxUnitText)
+                throw ParseError(file_,
+                                 where(node_number, node, variable_number, v) + ": the unit text is " +
+                                     std::to_string(out.text.size()) + " characters long, at most " +
+                                     std::to_string(kMBusMaxUnitText) + " fit",
+                                 0, kVarNames[kVifAscii]);
+        }
+        out.number = variable_number;
+        out.description = v.attribute("Desc").value();
         if (out.dimension == 7)
             out.length = integer_or(row, kLengthAttr, 0);
         if (is_one(row, kConvFloat))
@@ -330,9 +418,10 @@ private:
     }
 
     const std::filesystem::path& file_;
-    bool wired_present_;
-    bool wireless_present_;
+    std::optional<LeftOutReason> wired_absent_;
+    std::optional<LeftOutReason> wireless_absent_;
     WMBusTable& table_;
+    std::vector<Message>* warnings_;
 };
 
 // The M-Bus settings bank 2 carries. Elements the converter cannot do
@@ -430,7 +519,8 @@ void write_settings(const MBusSettings& settings, std::size_t wired_count, std::
 }  // namespace
 
 std::size_t read_mbus_image(const std::filesystem::path& network, const std::filesystem::path& pargen,
-                            MBusHeader& header, WMBusTable& wireless, std::span<std::uint8_t> bank2)
+                            MBusHeader& header, WMBusTable& wireless, std::span<std::uint8_t> bank2,
+                            std::vector<Message>* warnings)
 {
     const std::span<std::uint8_t> h = header.record();
     put_u32le(h, mh::kZero540, 0);
@@ -439,14 +529,8 @@ std::size_t read_mbus_image(const std::filesystem::path& network, const std::fil
     if (settings_document.unreadable())
         throw ParseError(pargen, settings_document.error);
     const MBusSettings settings(settings_document, pargen);
-    bool wired_present = false;
-    bool wireless_present = false;
-    if (settings_document.exists()) {
-        wired_present = settings.integer("MBus_Options_Wire_Present", 0) == 1;
-        wireless_present = settings.integer("MBus_Options_Wireless_Present", 0) == 1;
-    }
-
-    NetworkReader reader(network, wired_present, wireless_present, wireless);
+    NetworkReader reader(network, mbus_port_left_out(settings_document, false),
+                         mbus_port_left_out(settings_document, true), wireless, warnings);
     const LoadedDocument loaded = load_document(network);
     if (loaded.status == LoadedDocument::Status::Malformed)
         throw ParseError(network, loaded.error);
@@ -489,6 +573,7 @@ std::size_t read_mbus_image(const std::filesystem::path& network, const std::fil
         for (const VariableImage& v : node.variables)
             e += base_step(v);
     }
+    check_data_array(network, nodes);
 
     put_u8(bank2, b2::kMarker, b2::kMarkerValue);
     put_u32le(bank2, b2::kWiredNodes, b2::kHeadSize);

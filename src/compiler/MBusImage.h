@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <vector>
 
 #include "compiler/MBusLayout.h"
+#include "lang/Message.h"
 
 namespace tessera::compiler {
 
@@ -43,8 +45,13 @@ struct WMBusTable {
 // Returns bank 2's length. Throws ParseError, naming the file and where,
 // when a document cannot be parsed, a counted variable lacks "Type",
 // "Fun_Field" or "Dim", a setting bank 2 carries is missing, more than 32
-// wireless meters are enabled, or the network does not fit `bank2`.
+// wireless meters or 255 wired nodes take part, a unit text is longer than
+// 255 characters, a value ends past the converter's data array (naming the
+// node and variable), or the network does not fit `bank2`. Each node of the
+// document that the image leaves out (disabled, without enabled variable, or
+// its kind of M-Bus not present in the settings) adds a warning to `warnings`.
 std::size_t read_mbus_image(const std::filesystem::path& network, const std::filesystem::path& pargen,
-                            MBusHeader& header, WMBusTable& wireless, std::span<std::uint8_t> bank2);
+                            MBusHeader& header, WMBusTable& wireless, std::span<std::uint8_t> bank2,
+                            std::vector<Message>* warnings = nullptr);
 
 }  // namespace tessera::compiler

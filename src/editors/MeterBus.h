@@ -18,6 +18,8 @@
 
 #include <pugixml.hpp>
 
+#include "editors/ParGen.h"
+#include "editors/StrictCheck.h"
 #include "lang/Message.h"
 #include "shell/ModelCatalogue.h"
 #include "shell/ProjectStore.h"
@@ -33,6 +35,10 @@ inline constexpr std::string_view kMBusDocumentVersion = "1.102";
 
 // Bytes of the converter's data array the network may occupy.
 inline constexpr std::int64_t kMBusMaxBytes = 1439;
+// Wired nodes the image can count (one byte), and the longest unit text (its
+// length is one byte too).
+inline constexpr std::size_t kMBusMaxWiredNodes = 255;
+inline constexpr std::size_t kMBusMaxUnitText = 255;
 inline constexpr int kMBusKeyBytes = 16;
 
 // Node_ID_Type
@@ -112,6 +118,16 @@ using MBusNetwork = std::vector<TNodo>;
 
 // --- Document -------------------------------------------------------------------------------
 
+// The M-Bus type a node's "MBus_Type" number stands for: 0 wireless, any other
+// number wired, as when the attribute is missing or no number. The editor and
+// the compiler read the attribute by this one rule.
+std::uint8_t mbus_type_of(std::int64_t value);
+
+// Reads one node element's attributes (its variables are not read): the
+// reading rules of the editor, which the scan's save also uses to find the
+// meters a document already holds.
+TNodo read_mbus_node(const pugi::xml_node& element);
+
 // Reads the nodes under `root` (each child element is a node, each of its
 // child elements a variable, whatever their names). Throws ParseError naming
 // `file`, the node and the variable when a variable's "Type", "Fun_Field" or
@@ -133,13 +149,19 @@ void write_mbus_network(const MBusNetwork& network, const std::filesystem::path&
 
 // --- Bytes used -----------------------------------------------------------------------------
 
-// Bytes of the data array a variable's value takes, by its Dimension.
+// Bytes of the data array a variable's value takes: by its Dimension, and 4
+// for a value converted to a float or a 32-bit integer (a "Variable Length"
+// value keeps its length), as the converter lays the values out.
 std::int64_t variable_bytes(const TVariabile& variable);
 // Bytes an enabled node takes: state byte, identification number and its
 // enabled variables. A disabled node takes none.
 std::int64_t node_bytes(const TNodo& node);
 std::int64_t bytes_used(const MBusNetwork& network);
-// OK's check: at most kMBusMaxBytes, else entry 801 followed by the limit.
+// Wired nodes the image carries: enabled ones with at least one enabled variable.
+std::size_t wired_nodes_used(const MBusNetwork& network);
+// OK's check: at most kMBusMaxBytes, else entry 801 followed by the limit;
+// then at most kMBusMaxWiredNodes wired nodes used, else entry 1077 followed
+// by their number.
 CheckResult check_bytes_used(const MBusNetwork& network);
 
 // --- Tree labels ----------------------------------------------------------------------------
@@ -219,7 +241,8 @@ TNodo node_from_fields(const NodeFields& fields);
 void modify_node(TNodo& node, const NodeFields& fields);
 
 // "ADD VARIABLE" / "MODIFY VARIABLE": storage number, tariff, length (only
-// for "Variable Length") and position, in that order.
+// for "Variable Length"), position, and (only for "VIF is in ASCII") a unit
+// text of at most kMBusMaxUnitText characters, in that order.
 CheckResult check_variable_fields(const VariableFields& fields);
 // The variable the fields describe (call after check_variable_fields passed).
 TVariabile variable_from_fields(const VariableFields& fields);
@@ -238,7 +261,39 @@ TNodo pasted_node(const TNodo& copied, std::uint8_t node_id_type, std::string_vi
 
 // The M-Bus models have the network step.
 bool mbus_network_applies(ModelType model);
-// Reads the project's network (ParseError when damaged) and checks it as OK does.
+// Reads the project's network (ParseError when damaged) and checks it: every
+// "MBus_Type" is 0 or 1 (entry 1079 naming the node, entry 1080 and the
+// attribute), every unit text fits (entry 1078 naming the node and variable),
+// then as OK does.
 CheckResult check_mbus_network(ModelType model, const Project& project);
+// What `check --strict` adds: the root element, and every list index of a
+// node or a variable inside its list (Type of Data and Dimension may also
+// hold the scan's "none", 65535 and 255; VIFE any index the decoder gives).
+std::vector<StrictFinding> strict_mbus_document(const std::filesystem::path& file);
+
+// --- Nodes the image leaves out -------------------------------------------------------------
+
+enum class LeftOutReason {
+    Disabled,           // the node is not enabled
+    NoEnabledVariable,  // the node has no enabled variable
+    NoSettings,         // the project has no communication settings document
+    WirePortAbsent,     // "M-Bus on Wire" is not Present
+    WirelessPortAbsent, // "M-Bus Wireless" is not Present
+};
+
+// Why the communication settings leave out every wired (or wireless) node;
+// nullopt when such nodes are compiled.
+std::optional<LeftOutReason> mbus_port_left_out(const ParGenDocument& settings, bool wireless);
+
+// "<file>: node <n> ("<description>")" + entry 1086 + the reason's entry
+// (1081..1085): the compile's warning for a node it leaves out.
+Message left_out_warning(std::string_view file, int node_number, std::string_view description,
+                         LeftOutReason reason);
+
+// For the scan window's save: entry 1087 and the reason when the project's
+// communication settings ("ParGen.xml" at `pargen`) would leave the saved
+// wired (or wireless) meters out of the image; nullopt when they would be
+// compiled. A settings document that cannot be parsed leaves them out too.
+std::optional<Message> saved_meters_left_out(const std::filesystem::path& pargen, bool wireless);
 
 }  // namespace tessera

@@ -40,9 +40,7 @@ std::vector<SectionCheck> section_checks()
          strict_table_section<transmit_j1939_spec>},
         {"DMX_Default_Values.xml", dmx_defval_applies, check_dmx_defval, strict_table_section<dmx_defval_spec>},
         {"M_Bus.xml", mbus_network_applies, check_mbus_network,
-         [](ModelType, const Project& project) {
-             return strict_root_only(project.file(SectionFile::MBus), kMBusRoot);
-         }},
+         [](ModelType, const Project& project) { return strict_mbus_document(project.file(SectionFile::MBus)); }},
     };
 }
 

@@ -2,6 +2,7 @@
 // records, the unit texts and the parameter section. Every offset the bank
 // carries is checked against the file before it is followed.
 
+#include <iterator>
 #include <string>
 
 #include "compiler/MBusLayout.h"
@@ -40,6 +41,25 @@ void inconsistent(Inspection& out, const std::string& structure, std::size_t off
     out.problems.push_back({Problem::Kind::Inconsistent, structure, offset, structure + ": " + text});
 }
 
+// A list index the bank holds outside its list: the converter would take it
+// for another entry, or none.
+void outside_list(Inspection& out, const std::string& structure, std::size_t offset,
+                  const std::string& record, const std::string& field, std::uint32_t value,
+                  const std::string& list)
+{
+    inconsistent(out, structure, offset,
+                 record + ": the " + field + " " + dec(value) + " is outside its list (" + list + ")");
+}
+
+bool known_size_code(std::uint32_t code)
+{
+    return (code >= 1 && code <= 7) || code == 13;
+}
+
+// The scan saves a record without Type of Data as 65535, whose low byte the
+// image holds.
+constexpr std::uint32_t kNoTypeOfData = 255;
+
 struct NodeSpan {
     std::uint32_t first_variable;
     std::uint32_t variables;
@@ -56,8 +76,8 @@ void read_bank2(const Bytes& bytes, Inspection& out)
     head.size = b2::kHeadSize;
     if (!bytes.holds(0, b2::kHeadSize)) {
         out.problems.push_back({Problem::Kind::WrongLength, head.name, 0,
-                                "the file holds " + dec(length) + (length == 1 ? " byte" : " bytes") + ", fewer than the " + dec(b2::kHeadSize) +
-                                    " of the head of bank 2"});
+                                "the file holds " + dec(length) + (length == 1 ? " byte" : " bytes") +
+                                    ", fewer than the " + dec(b2::kHeadSize) + " of the head of bank 2"});
         return;
     }
     const std::uint32_t wired_at = bytes.u32(b2::kWiredNodes);
@@ -143,6 +163,19 @@ void read_bank2(const Bytes& bytes, Inspection& out)
         add(f, "swap", list_item(mbus::kSwapList, bytes.u8(r + b2::kSwapIn)), r + b2::kSwapIn);
         add(f, "variable list", list_item(mbus::kVariablesListTypeList, bytes.u8(r + b2::kVarListType)),
             r + b2::kVarListType);
+        if (is_wired && bytes.u8(r + b2::kNodeIdType) > 1)
+            outside_list(out, node_table.name, r + b2::kNodeIdType, rec.name, "ID type",
+                         bytes.u8(r + b2::kNodeIdType), "0 primary, 1 secondary");
+        if (is_wired &&
+            (bytes.u8(r + b2::kCutAfter) < 1 || bytes.u8(r + b2::kCutAfter) > mbus::kCutAfterListSize))
+            outside_list(out, node_table.name, r + b2::kCutAfter, rec.name, "cut after (frames)",
+                         bytes.u8(r + b2::kCutAfter), "1 to " + dec(mbus::kCutAfterListSize));
+        if (bytes.u8(r + b2::kSwapIn) >= std::size(mbus::kSwapList))
+            outside_list(out, node_table.name, r + b2::kSwapIn, rec.name, "swap", bytes.u8(r + b2::kSwapIn),
+                         "0 to 1");
+        if (bytes.u8(r + b2::kVarListType) >= std::size(mbus::kVariablesListTypeList))
+            outside_list(out, node_table.name, r + b2::kVarListType, rec.name, "variable list",
+                         bytes.u8(r + b2::kVarListType), "0 to 1");
         if (first != expected_variable)
             inconsistent(out, node_table.name, r + b2::kFirstVariable,
                          rec.name + ": its variables start at " + dec(first) + ", the records before end at " +
@@ -224,6 +257,20 @@ void read_bank2(const Bytes& bytes, Inspection& out)
                 r + b2::kPostOperation);
             add(f, "convert to float", yes_no(options & b2::kConvFloat), r + b2::kOptions);
             add(f, "force 32-bit integer", yes_no(options & b2::kForceInt32), r + b2::kOptions);
+            if (type >= std::size(mbus::kTypeOfDataList) && type != kNoTypeOfData)
+                outside_list(out, variables.name, r + b2::kType, rec.name, "type", type,
+                             "0 to " + dec(std::size(mbus::kTypeOfDataList) - 1) + ", or " +
+                                 dec(kNoTypeOfData) + " for none");
+            if (function >= std::size(mbus::kFunctionFieldList))
+                outside_list(out, variables.name, r + b2::kFunction, rec.name, "function", function,
+                             "0 to 3");
+            if (!known_size_code(bytes.u8(r + b2::kSizeCode)))
+                outside_list(out, variables.name, r + b2::kSizeCode, rec.name, "size",
+                             bytes.u8(r + b2::kSizeCode), "1 to 7, or 13");
+            if (bytes.u8(r + b2::kPostOperation) >= std::size(mbus::kPostOperationList))
+                outside_list(out, variables.name, r + b2::kPostOperation, rec.name, "post operation",
+                             bytes.u8(r + b2::kPostOperation),
+                             "0 to " + dec(std::size(mbus::kPostOperationList) - 1));
             {
                 ZeroCheck zeros(bytes, variables.name, variables.offset, out.problems);
                 zeros.record(rec.name, r);

@@ -1130,6 +1130,19 @@ constexpr EnglishText kEnglishTexts[] = {
     // 1075: EDS file
     {1075, "Electronic Data Sheet (*.eds)"},
     {1076, "The EDS file was not written: "},
+    // 1077-1088: limits of the M-Bus network and the nodes its image leaves out
+    {1077, "Error!! At most 255 wired nodes (enabled, with an enabled variable) fit the configuration; the network has "},
+    {1078, "Error!! VIF ASCII String must be at most 255 characters long"},
+    {1079, "Error!! M-Bus Type must be 0 (wM-Bus) or 1 (M-Bus on wires): node "},
+    {1080, ", attribute "},
+    {1081, "M-Bus on Wire is Not Present in the communication settings"},
+    {1082, "M-Bus Wireless is Not Present in the communication settings"},
+    {1083, "the project has no communication settings yet (ParGen.xml)"},
+    {1084, "it has no enabled variable"},
+    {1085, "it is disabled"},
+    {1086, " is left out of the image: "},
+    {1087, "The saved meters are left out of the image until this changes: "},
+    {1088, ", variable "},
     // 1100: CAN transmit table
     {1100, "Transmit CAN Frames Set Access"},
     {1101, "Transmit CAN Frames Set Access"},

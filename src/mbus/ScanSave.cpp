@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <exception>
+#include <set>
+#include <utility>
 
 #include "editors/MeterBus.h"
+#include "mbus/ValueLists.h"
+#include "shell/CellNumber.h"
 #include "shell/Xml.h"
 
 namespace tessera::mbus {
@@ -133,9 +137,8 @@ pugi::xml_node open_target(pugi::xml_document& doc, const TSaveConfXML& p, SaveR
     return root;
 }
 
-SaveResult write_target(const pugi::xml_document& doc, const TSaveConfXML& p)
+SaveResult write_target(const pugi::xml_document& doc, const TSaveConfXML& p, SaveResult result)
 {
-    SaveResult result;
     try {
         save_document(doc, p.File_Name);
     } catch (const std::exception& e) {
@@ -147,7 +150,95 @@ SaveResult write_target(const pugi::xml_document& doc, const TSaveConfXML& p)
     return result;
 }
 
+// The cut-after list index of at most `frames` answer frames (the list holds
+// "1".."250"; the editor and the compiler read the index).
+std::int64_t cut_after_index(std::int32_t frames)
+{
+    return std::clamp(frames, 1, kCutAfterListSize) - 1;
+}
+
+// A meter of a network: wired by its addressing kind and the ID of that kind
+// (its primary address, or its identification number when addressed by
+// secondary address), wireless by manufacturer and address.
+using WiredKey = std::pair<std::int32_t, std::int64_t>;
+using WirelessKey = std::pair<std::int64_t, std::int64_t>;
+struct MeterKeys {
+    std::set<WiredKey> wired;
+    std::set<WirelessKey> wireless;
+};
+
+WiredKey wired_key(const TSlave_MBus& slave, std::int32_t node_id_type)
+{
+    if (node_id_type == kBySecondaryId)
+        return {kBySecondaryId, cell_integer(slave.Secondary_Addresss).value_or(-1)};
+    return {kByPrimaryId, slave.Primary_Addresss};
+}
+
+WirelessKey wireless_key(const TSlave_wMBus& slave)
+{
+    return {slave.ALA_Manufacturer, slave.ALA_Address};
+}
+
+// The meters the document already holds, read by the editor's rules.
+MeterKeys meters_in(const pugi::xml_node& root)
+{
+    MeterKeys keys;
+    for (const pugi::xml_node& element : root.children()) {
+        if (element.type() != pugi::node_element)
+            continue;
+        const TNodo node = read_mbus_node(element);
+        if (node.wired()) {
+            // By the ID the node is addressed by: the other one may be a
+            // default the user never set.
+            keys.wired.insert(
+                {node.Node_ID_Type == kBySecondaryId ? kBySecondaryId : kByPrimaryId, node.active_id()});
+            continue;
+        }
+        const auto manufacturer = cell_integer(node.wMBus_ManID);
+        const auto address = cell_integer(node.wMBus_Add, CellWidth::I64);
+        if (manufacturer && address)
+            keys.wireless.insert({*manufacturer, static_cast<std::uint32_t>(*address)});
+    }
+    return keys;
+}
+
 } // namespace
+
+std::optional<ScanMerge> count_scan_merge(const std::vector<TSlave_MBus>& slaves, std::int32_t node_id_type,
+                                          const std::filesystem::path& file)
+{
+    pugi::xml_document doc;
+    TSaveConfXML p;
+    p.Append = true;
+    p.File_Name = file;
+    SaveResult failure;
+    const pugi::xml_node root = open_target(doc, p, failure);
+    if (!root)
+        return std::nullopt;
+    MeterKeys present = meters_in(root);
+    ScanMerge merge;
+    for (const TSlave_MBus& slave : slaves)
+        ++(present.wired.insert(wired_key(slave, node_id_type)).second ? merge.added : merge.already_present);
+    return merge;
+}
+
+std::optional<ScanMerge> count_scan_merge(const std::vector<TSlave_wMBus>& slaves,
+                                          const std::filesystem::path& file)
+{
+    pugi::xml_document doc;
+    TSaveConfXML p;
+    p.Append = true;
+    p.File_Name = file;
+    SaveResult failure;
+    const pugi::xml_node root = open_target(doc, p, failure);
+    if (!root)
+        return std::nullopt;
+    MeterKeys present = meters_in(root);
+    ScanMerge merge;
+    for (const TSlave_wMBus& slave : slaves)
+        ++(present.wireless.insert(wireless_key(slave)).second ? merge.added : merge.already_present);
+    return merge;
+}
 
 SaveResult save_wired_scan(const std::vector<TSlave_MBus>& slaves, const TSaveConfXML& p)
 {
@@ -158,20 +249,26 @@ SaveResult save_wired_scan(const std::vector<TSlave_MBus>& slaves, const TSaveCo
     pugi::xml_node root = open_target(doc, p, result);
     if (!root)
         return result;
+    MeterKeys present = meters_in(root);
     std::int64_t register_number = p.Mod_Start;
     for (const TSlave_MBus& slave : slaves) {
+        if (p.Append && !present.wired.insert(wired_key(slave, p.Node_ID_Type)).second) {
+            ++result.already_present;
+            continue;
+        }
+        ++result.added;
         pugi::xml_node node = root.append_child(std::string(kMBusNodeElement).c_str());
-        add(node, "Node_Enable", slave_ticked(slave) ? "1" : "0");
+        add(node, "Enable_Node", slave_ticked(slave) ? "1" : "0");
         add(node, "ID_Primary", slave.Primary_Addresss);
         add(node, "ID_Secondary", slave.Secondary_Addresss);
         add(node, "Node_ID_Type", p.Node_ID_Type);
         add(node, "Descrizione", slave.descManufacture);
         add(node, "Send_SND_NKE", p.SND_NKE ? "1" : "0");
         add(node, "Reset_App", p.Reset_App ? "1" : "0");
-        add(node, "Cut_After", p.Cut_After);
+        add(node, "Cut_After", cut_after_index(p.Cut_After));
         add_variables(node, slave.List_Var, register_number);
     }
-    return write_target(doc, p);
+    return write_target(doc, p, result);
 }
 
 SaveResult save_wireless_scan(const std::vector<TSlave_wMBus>& slaves, const TSaveConfXML& p)
@@ -183,20 +280,26 @@ SaveResult save_wireless_scan(const std::vector<TSlave_wMBus>& slaves, const TSa
     pugi::xml_node root = open_target(doc, p, result);
     if (!root)
         return result;
+    MeterKeys present = meters_in(root);
     std::int64_t register_number = p.Mod_Start;
     for (const TSlave_wMBus& slave : slaves) {
+        if (p.Append && !present.wireless.insert(wireless_key(slave)).second) {
+            ++result.already_present;
+            continue;
+        }
+        ++result.added;
         pugi::xml_node node = root.append_child(std::string(kMBusNodeElement).c_str());
-        add(node, "Node_Enable", slave.Enable ? "1" : "0");
+        add(node, "Enable_Node", slave.Enable ? "1" : "0");
         add(node, "ID_Primary", "1");
         add(node, "ID_Secondary", "1");
         add(node, "Node_ID_Type", "0");
         add(node, "Descrizione", slave.ALA_Manu_str);
         add(node, "Send_SND_NKE", "0");
         add(node, "Reset_App", "0");
-        add(node, "Cut_After", "3");
+        add(node, "Cut_After", cut_after_index(3));
         add(node, "MBus_Type", "0");
         add(node, "wMBus_ManID", slave.ALA_Manufacturer);
-        add(node, "wMBus_Add", static_cast<std::int32_t>(slave.ALA_Address));
+        add(node, "wMBus_Add", std::int64_t{slave.ALA_Address});
         add(node, "wMBus_Ver", slave.ALA_Version);
         add(node, "wMBus_DevType", slave.ALA_DeviceType);
         add(node, "wMBus_En_Key", slave.Enable_Key ? "1" : "0");
@@ -205,7 +308,7 @@ SaveResult save_wireless_scan(const std::vector<TSlave_wMBus>& slaves, const TSa
             add(node, ("wMBus_Key_" + std::to_string(i + 1)).c_str(), slave.Enable_Key ? slave.Key[i] : 0);
         add_variables(node, slave.List_Var, register_number);
     }
-    return write_target(doc, p);
+    return write_target(doc, p, result);
 }
 
 } // namespace tessera::mbus

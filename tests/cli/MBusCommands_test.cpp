@@ -87,6 +87,48 @@ TEST_F(MBusCommands, CheckCoversTheNetwork)
     EXPECT_NE(r.err.find("\"Type\""), std::string::npos) << r.err;
 }
 
+TEST_F(MBusCommands, CompileNamesTheNodesItLeavesOut)
+{
+    ParGenValues settings(10);
+    settings.set_choice("MBus_Options_Wire_Present", 0);
+    settings.set_choice("MBus_Options_Wireless_Present", 1);
+    write_pargen(settings, project_ / "ParGen.xml");
+    const CliRun r = run_cli({"compile", project_.string()}, 10);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "warning: M_Bus.xml: node 1 is left out of the image: M-Bus on Wire is Not Present in the "
+              "communication settings\n"
+              "warning: M_Bus.xml: node 2 is left out of the image: M-Bus on Wire is Not Present in the "
+              "communication settings\n");
+}
+
+TEST_F(MBusCommands, StrictCheckRefusesListIndicesOutsideTheirLists)
+{
+    std::ofstream(project_ / "M_Bus.xml")
+        << R"(<M-Bus_Network><Nodo ID_Primary="1"><Variabile Enable="1" Type="999999" Fun_Field="-7" Dim="0"/>)"
+           R"(</Nodo></M-Bus_Network>)";
+    CliRun r = run_cli({"check", project_.string()}, 10);
+    EXPECT_EQ(r.code, 0) << r.err;
+    r = run_cli({"check", "--strict", project_.string()}, 10);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(
+        r.err.find("M_Bus.xml: row 1, \"Type\": node 1, variable 1: \"999999\" is outside its list (0..25 or "
+                   "65535)\n"),
+        std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("\"Fun_Field\": node 1, variable 1: \"-7\" is outside its list (0..3)"),
+              std::string::npos)
+        << r.err;
+
+    // An M-Bus type outside its list fails the plain check too, and compile.
+    std::ofstream(project_ / "M_Bus.xml") << R"(<M-Bus_Network><Nodo MBus_Type="2"/></M-Bus_Network>)";
+    r = run_cli({"compile", project_.string()}, 10);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err,
+              "M_Bus.xml: Error!! M-Bus Type must be 0 (wM-Bus) or 1 (M-Bus on wires): node 1, attribute "
+              "MBus_Type=\"2\"\n");
+}
+
 TEST_F(MBusCommands, OtherModelsHaveNoNetworkSection)
 {
     const CliRun r = run_cli({"check", project_.string()}, 5);

@@ -80,12 +80,20 @@ TEST(ScanCommand, SaveReplacesThenAppendsTheProjectNetwork)
     std::filesystem::create_directories(project / "bin");
     ASSERT_EQ(run_cli(scan_args(sim, {"--save", project.string()})).code, 0);
     EXPECT_EQ(tessera::read_mbus_network(project / "M_Bus.xml").size(), 2u);
-    const auto appended = run_cli(scan_args(sim, {"--save", project.string(), "--append"}));
-    ASSERT_EQ(appended.code, 0) << appended.err;
+    // Adding the same meters again leaves each once.
+    for (int i = 0; i < 2; ++i) {
+        const auto appended = run_cli(scan_args(sim, {"--save", project.string(), "--append"}));
+        ASSERT_EQ(appended.code, 0) << appended.err;
+        EXPECT_THAT(appended.err, HasSubstr("2 meter(s) already in the network, left as they were\n"));
+    }
     const tessera::MBusNetwork network = tessera::read_mbus_network(project / "M_Bus.xml");
-    ASSERT_EQ(network.size(), 4u);
-    EXPECT_EQ(network[2].Node_ID_Secondary, 11112222);
-    EXPECT_EQ(network[2].Node_ID_Type, 1);
+    ASSERT_EQ(network.size(), 2u);
+    EXPECT_EQ(network[0].Node_ID_Secondary, 11112222);
+    EXPECT_EQ(network[0].Node_ID_Type, 1);
+    EXPECT_TRUE(network[0].Enable);
+    // --cut-after 3 is read as 3 frames: the index 2 of the list.
+    ASSERT_EQ(run_cli(scan_args(sim, {"--save", project.string(), "--cut-after", "3"})).code, 0);
+    EXPECT_EQ(tessera::read_mbus_network(project / "M_Bus.xml")[0].Cut_After, 2);
     ASSERT_EQ(run_cli(scan_args(sim, {"--save", project.string()})).code, 0);
     EXPECT_EQ(tessera::read_mbus_network(project / "M_Bus.xml").size(), 2u);
 }

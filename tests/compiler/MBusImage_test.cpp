@@ -10,6 +10,7 @@
 
 #include "ProjectDir.h"
 #include "compiler/ImageBuilder.h"
+#include "lang/LangStrings.h"
 #include "shell/Errors.h"
 
 using namespace tessera;
@@ -406,6 +407,132 @@ TEST_F(MBusImageTest, NetworkLargerThanTheSecondBankIsRefused)
     const CompileResult result = compile();
     EXPECT_EQ(result.status, CompileResult::Status::ParseFailed);
     EXPECT_NE(result.reason.find("second bank"), std::string::npos) << result.reason;
+}
+
+// The compile refuses layouts the second bank or the converter's data array
+// cannot hold, naming the node (and the variable); nothing is written.
+TEST_F(MBusImageTest, LimitsOfTheImageAreRefused)
+{
+    const auto nodes = [](int count, const std::string& variables) {
+        std::string network = "<M-Bus_Network>";
+        for (int i = 0; i < count; ++i)
+            network += R"(<Nodo Node_ID_Type="1" ID_Secondary=")" + std::to_string(i) +
+                       R"(" Descrizione="N">)" + variables + "</Nodo>";
+        return network + "</M-Bus_Network>";
+    };
+    const auto variables = [](int count, const std::string& attributes) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += R"(<Variabile Enable="1" Desc="V" Type="0" Fun_Field="0" Dim="0" )" + attributes + "/>";
+        return text;
+    };
+    const std::string byte = variables(1, "");
+    struct Case {
+        std::string network;
+        const char* says; // "" : compiles
+    };
+    const Case cases[] = {
+        // 400 one-byte values converted to floats would end at byte 1600.
+        {nodes(1, variables(400, R"(Conv_Float="1")")),
+         "node 1 (\"N\"), variable 360 (\"V\"): the values end at byte 1440 of the data array, which holds "
+         "1439"},
+        {nodes(1, variables(359, R"(Force_Int32="1")") + variables(3, "")), ""}, // 1439
+        {nodes(1, variables(359, R"(Force_Int32="1")") + variables(4, "")), "variable 363"},
+        {nodes(2, variables(1, R"(Dim="7" Length="191")")) + "", ""},
+        {nodes(255, byte), ""},
+        {nodes(256, byte), "node 256: more than 255 wired nodes"},
+        {nodes(1, R"(<Variabile Enable="1" Desc="V" Type="21" Fun_Field="0" Dim="0" VIF_ASCII=")" +
+                      std::string(255, 'k') + R"("/>)"),
+         ""},
+        {nodes(1, R"(<Variabile Enable="1" Desc="V" Type="21" Fun_Field="0" Dim="0" VIF_ASCII=")" +
+                      std::string(256, 'k') + R"("/>)"),
+         "node 1 (\"N\"), variable 1 (\"V\"): the unit text is 256 characters long, at most 255 fit"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(scratch.dir() / "bin");
+        scratch.write(SectionFile::MBus, c.network);
+        const CompileResult result = compile();
+        if (std::string_view(c.says).empty()) {
+            EXPECT_TRUE(result.ok()) << result.error_text();
+            continue;
+        }
+        EXPECT_EQ(result.status, CompileResult::Status::ParseFailed) << c.says;
+        EXPECT_NE(result.reason.find(c.says), std::string::npos) << result.reason;
+        EXPECT_FALSE(fs::exists(scratch.dir() / "bin" / "bank2.bin")) << c.says;
+    }
+}
+
+// Every node of the document that the image leaves out is named with the
+// reason; the bytes stay as they are.
+TEST_F(MBusImageTest, NodesLeftOutAreNamedWithTheReason)
+{
+    // The sample network has a node without enabled variables and a disabled one.
+    const auto texts = [](const CompileResult& result) {
+        std::string all;
+        for (const Message& warning : result.warnings)
+            all += warning.text(LangStrings()) + "\n";
+        return all;
+    };
+    CompileResult result = compile();
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(texts(result), "M_Bus.xml: node 4 is left out of the image: it has no enabled variable\n"
+                             "M_Bus.xml: node 5 is left out of the image: it is disabled\n");
+
+    const std::string network =
+        R"(<M-Bus_Network><Nodo Descrizione="Off" Enable_Node="0"><Variabile Enable="1" Type="0" Fun_Field="0" Dim="0"/></Nodo>)"
+        R"(<Nodo Descrizione="Old scan" Node_Enable="0"><Variabile Enable="1" Type="0" Fun_Field="0" Dim="0"/></Nodo>)"
+        R"(<Nodo Descrizione="Empty"><Variabile Enable="0" Type="0" Fun_Field="0" Dim="0"/></Nodo>)"
+        R"(<Nodo ID_Primary="7"><Variabile Enable="1" Type="0" Fun_Field="0" Dim="0"/></Nodo>)"
+        R"(<Nodo MBus_Type="0" Descrizione="Radio"><Variabile Enable="1" Type="0" Fun_Field="0" Dim="0"/></Nodo>)"
+        R"(</M-Bus_Network>)";
+    scratch.write(SectionFile::MBus, network);
+    std::string no_wireless = kSettings;
+    const std::string wireless = "<MBus_Options_Wireless_Present>1";
+    no_wireless.replace(no_wireless.find(wireless), wireless.size(), "<MBus_Options_Wireless_Present>0");
+    scratch.write(SectionFile::ParGen, no_wireless);
+    result = compile();
+    ASSERT_TRUE(result.ok()) << result.error_text();
+    EXPECT_EQ(texts(result),
+              "M_Bus.xml: node 1 (\"Off\") is left out of the image: it is disabled\n"
+              "M_Bus.xml: node 2 (\"Old scan\") is left out of the image: it is disabled\n"
+              "M_Bus.xml: node 3 (\"Empty\") is left out of the image: it has no enabled variable\n"
+              "M_Bus.xml: node 5 (\"Radio\") is left out of the image: M-Bus Wireless is Not Present "
+              "in the communication settings\n");
+    Node seven{true, 0, 7, 0, 0, 0, 0, 0, 0, 0, 250, {{0, 0, 0, 0, 0, 0, 0, 0, 0, "", 1, 0, false, false}}};
+    Bytes parameters = expected_parameters();
+    parameters[20] = 1;
+    parameters[24] = 0;
+    EXPECT_EQ(bank2(), encode_bank2({seven}, parameters));
+
+    // A new project without settings: every node is left out, and said so.
+    fs::remove(scratch.project().file(SectionFile::ParGen));
+    result = compile();
+    ASSERT_TRUE(result.ok()) << result.error_text();
+    EXPECT_EQ(result.warnings.size(), 5u);
+    EXPECT_NE(
+        texts(result).find("node 4 is left out of the image: the project has no communication settings yet "
+                           "(ParGen.xml)\n"),
+        std::string::npos)
+        << texts(result);
+}
+
+// "MBus_Type" other than 0 is a wired node, as the editor shows it; the
+// signed address of older scans gives the same 32 bits as the unsigned one.
+TEST_F(MBusImageTest, ReadingRulesSharedWithTheEditor)
+{
+    const std::string variable = R"(<Variabile Enable="1" Type="0" Fun_Field="0" Dim="0"/>)";
+    scratch.write(SectionFile::MBus, R"(<M-Bus_Network><Nodo MBus_Type="2" ID_Primary="9">)" + variable +
+                                         R"(</Nodo><Nodo MBus_Type="0" wMBus_Add="-2023406815">)" + variable +
+                                         "</Nodo></M-Bus_Network>");
+    ASSERT_TRUE(compile().ok());
+    Node nine{true, 0, 9, 0, 0, 0, 0, 0, 0, 0, 250, {{0, 0, 0, 0, 0, 0, 0, 0, 0, "", 1, 0, false, false}}};
+    Node radio{false, 0, 0x87654321u, 0, 0, 0,
+               0,     0, 0,           0, 0, {{0, 0, 0, 0, 0, 0, 0, 0, 0, "", 1, 0, false, false}}};
+    Bytes parameters = expected_parameters();
+    parameters[20] = 1;
+    parameters[24] = 1;
+    EXPECT_EQ(bank2(), encode_bank2({nine, radio}, parameters));
+    EXPECT_EQ(le(bank1(), 2048 + 2, 4), 0x87654321u);
 }
 
 TEST(MBusImage, TwoCompilesGiveIdenticalBanks)

@@ -12,6 +12,7 @@
 #include "shell/Errors.h"
 
 using namespace tessera;
+using tessera::test::ScratchDir;
 
 namespace {
 
@@ -242,6 +243,70 @@ TEST(MeterBusDocument, RequiredVariableAttributesNameTheNodeAndVariable)
     }
 }
 
+TEST(MeterBusDocument, WirelessAddressIsSavedUnsignedAndTheSignedFormReadsAsTheSameBits)
+{
+    // Scans of older versions saved 0x87654321 as a signed 32-bit number.
+    const struct {
+        const char* stored;
+        const char* read;
+    } cases[] = {
+        {"-2023406815", "2271560481"},
+        {"-1", "4294967295"},
+        {"-2147483648", "2147483648"},
+        {"2271560481", "2271560481"},
+        {"0x12345678", "0x12345678"},
+        {"-2147483649", "-2147483649"},
+        {"abc", "abc"},
+    };
+    for (const auto& c : cases) {
+        const MBusNetwork network =
+            parse_mbus_network_text(std::string(R"(<M-Bus_Network><Nodo MBus_Type="0" wMBus_Add=")") +
+                                    c.stored + R"("/></M-Bus_Network>)");
+        ASSERT_EQ(network.size(), 1u);
+        EXPECT_EQ(network[0].wMBus_Add, c.read) << c.stored;
+    }
+    // The node read from the signed form passes the editor's check on any change.
+    MBusNetwork network = parse_mbus_network_text(
+        R"(<M-Bus_Network><Nodo MBus_Type="0" wMBus_ManID="1" wMBus_Add="-2023406815" )"
+        R"(wMBus_Ver="1" wMBus_DevType="7"/></M-Bus_Network>)");
+    NodeFields fields = node_fields(network[0]);
+    fields.Description = "changed";
+    EXPECT_FALSE(check_node_fields(fields, network, 0));
+    EXPECT_NE(mbus_document_text(network).find(R"(wMBus_Add="2271560481")"), std::string::npos);
+}
+
+TEST(MeterBusDocument, OlderEnableAttributeAndMBusTypesOutsideTheList)
+{
+    // "Node_Enable" (older scans) counts when "Enable_Node" is missing.
+    const struct {
+        const char* attributes;
+        bool enabled;
+    } enables[] = {
+        {R"(Node_Enable="0")", false},
+        {R"(Node_Enable="1")", true},
+        {R"(Enable_Node="1" Node_Enable="0")", true},
+        {R"(Enable_Node="0" Node_Enable="1")", false},
+        {"", true},
+    };
+    for (const auto& c : enables) {
+        const MBusNetwork network = parse_mbus_network_text(std::string("<M-Bus_Network><Nodo ") +
+                                                            c.attributes + "/></M-Bus_Network>");
+        EXPECT_EQ(network.at(0).Enable, c.enabled) << c.attributes;
+    }
+
+    // Only 0 is wireless; every other value is wired, as the compiler reads it.
+    const struct {
+        const char* value;
+        std::uint8_t type;
+    } types[] = {{"0", kWirelessMBus}, {"1", kWiredMBus},  {"2", kWiredMBus},
+                 {"256", kWiredMBus},  {"-1", kWiredMBus}, {"x", kWiredMBus}};
+    for (const auto& c : types) {
+        const MBusNetwork network = parse_mbus_network_text(
+            std::string(R"(<M-Bus_Network><Nodo MBus_Type=")") + c.value + R"("/></M-Bus_Network>)");
+        EXPECT_EQ(network.at(0).MBus_Type, c.type) << c.value;
+    }
+}
+
 TEST(MeterBusDocument, FileStatesAndDocumentShapes)
 {
     test::ScratchDir dir;
@@ -265,8 +330,15 @@ TEST(MeterBusBytes, SizesOfDimensionsNodesAndTheLimit)
         TVariabile v;
         v.Dimension = dimension;
         v.Length = 37;
-        v.Conv_Float = true;  // conversions do not change the size
         EXPECT_EQ(variable_bytes(v), bytes) << "dimension " << dimension;
+        // A converted value takes 4 bytes of the data array, whatever its
+        // dimension; a variable-length one keeps its length.
+        for (const auto& [conv_float, force_int32] : {std::pair{true, false}, {false, true}, {true, true}}) {
+            v.Conv_Float = conv_float;
+            v.Force_Int32 = force_int32;
+            EXPECT_EQ(variable_bytes(v), dimension == kDimVariableLength ? 37 : 4)
+                << "dimension " << dimension;
+        }
     }
 
     TNodo node;
@@ -295,6 +367,55 @@ TEST(MeterBusBytes, SizesOfDimensionsNodesAndTheLimit)
     EXPECT_FALSE(check_bytes_used(network));
     network[0].Node_State = true;
     EXPECT_EQ(text_of(check_bytes_used(network)), "Error!! Bytes Used for the configuration are more of 1439");
+}
+
+TEST(MeterBusBytes, ConvertedValuesCountFourBytesAgainstTheLimit)
+{
+    // 400 one-byte values converted to floats take 1600 bytes of the data
+    // array: over the limit, although their dimensions add up to 400.
+    TNodo node;
+    TVariabile value;
+    value.Dimension = 0;
+    value.Conv_Float = true;
+    node.Var_List.assign(400, value);
+    EXPECT_EQ(bytes_used({node}), 1600);
+    EXPECT_EQ(entry_of(check_bytes_used({node})), 801);
+    node.Var_List.resize(359); // 1436
+    node.Ident_Num = true;     // 1440
+    EXPECT_EQ(entry_of(check_bytes_used({node})), 801);
+    node.Ident_Num = false;
+    node.Node_State = true; // 1437
+    EXPECT_FALSE(check_bytes_used({node}));
+}
+
+TEST(MeterBusBytes, AtMost255WiredNodesTakePart)
+{
+    // Secondary addressing allows more nodes than the image's one-byte count.
+    TNodo wired;
+    wired.Node_ID_Type = kBySecondaryId;
+    TVariabile value;
+    wired.Var_List = {value};
+    MBusNetwork network(255, wired);
+    EXPECT_FALSE(check_bytes_used(network));
+
+    // Nodes the image leaves out do not count.
+    TNodo disabled = wired;
+    disabled.Enable = false;
+    TNodo without_variables = wired;
+    without_variables.Var_List[0].Enable = false;
+    TNodo wireless = wired;
+    wireless.MBus_Type = kWirelessMBus;
+    for (const TNodo& extra : {disabled, without_variables, wireless}) {
+        network.push_back(extra);
+        EXPECT_FALSE(check_bytes_used(network));
+    }
+    EXPECT_EQ(wired_nodes_used(network), 255u);
+
+    network.push_back(wired);
+    EXPECT_EQ(
+        text_of(check_bytes_used(network)),
+        "Error!! At most 255 wired nodes (enabled, with an enabled variable) fit the configuration; the "
+        "network has 256");
 }
 
 TEST(MeterBusLabels, TreeTexts)
@@ -487,6 +608,32 @@ TEST(MeterBusVariableChecks, FieldsInOrder)
     EXPECT_EQ(v.Storage_Number, 4294967295u);
 }
 
+TEST(MeterBusVariableChecks, UnitTextFitsItsLengthByte)
+{
+    struct Case {
+        std::int32_t type;
+        std::string text;
+        int entry;
+    };
+    const std::string e_acute = "\xC3\xA9"; // one character, two bytes
+    std::string accents;
+    for (int i = 0; i < 255; ++i)
+        accents += e_acute;
+    const Case cases[] = {
+        {kTypeVifAscii, std::string(255, 'k'), 0},
+        {kTypeVifAscii, std::string(256, 'k'), 1078},
+        {kTypeVifAscii, accents, 0}, // 255 characters in 510 bytes
+        {kTypeVifAscii, accents + e_acute, 1078},
+        {0, std::string(300, 'k'), 0}, // the text is not used for other types
+    };
+    for (const Case& c : cases) {
+        VariableFields f;
+        f.Type_Of_Data = c.type;
+        f.VIF_ASCII = c.text;
+        EXPECT_EQ(entry_of(check_variable_fields(f)), c.entry) << c.text.size() << " bytes, type " << c.type;
+    }
+}
+
 TEST(MeterBusPaste, NewNodeIdComparesIdAndKind)
 {
     TNodo secondary5;
@@ -536,3 +683,121 @@ TEST(MeterBusValueLists, FunctionFieldsMapByMeaning)
 }
 
 }  // namespace
+
+namespace {
+
+struct ProjectFixture {
+    ScratchDir dir;
+    Project project = Project::at(dir.path());
+    void network(const std::string& text) const { std::ofstream(project.file(SectionFile::MBus)) << text; }
+};
+
+} // namespace
+
+TEST(MeterBusSectionCheck, MBusTypeOutsideItsListIsRefusedNamingNodeAndAttribute)
+{
+    ProjectFixture p;
+    for (const char* value : {"0", "1"}) {
+        p.network(std::string(R"(<M-Bus_Network><Nodo MBus_Type=")") + value + R"("/></M-Bus_Network>)");
+        EXPECT_FALSE(check_mbus_network(10, p.project)) << value;
+    }
+    for (const char* value : {"2", "256", "-1", "x", ""}) {
+        p.network(std::string(R"(<M-Bus_Network><Nodo/><Nodo Descrizione="Water" MBus_Type=")") + value +
+                  R"("/></M-Bus_Network>)");
+        EXPECT_EQ(
+            text_of(check_mbus_network(10, p.project)),
+            std::string("Error!! M-Bus Type must be 0 (wM-Bus) or 1 (M-Bus on wires): node 2 (\"Water\"), "
+                        "attribute MBus_Type=\"") +
+                value + "\"");
+    }
+}
+
+TEST(MeterBusSectionCheck, LongUnitTextAndTooManyWiredNodes)
+{
+    ProjectFixture p;
+    p.network(
+        R"(<M-Bus_Network><Nodo Descrizione="Gas"><Variabile Enable="1" Type="0" Fun_Field="0" Dim="0"/>)"
+        R"(<Variabile Enable="0" Desc="Unit" Type="21" Fun_Field="0" Dim="0" VIF_ASCII=")" +
+        std::string(256, 'm') + R"("/></Nodo></M-Bus_Network>)");
+    EXPECT_EQ(text_of(check_mbus_network(10, p.project)),
+              "Error!! VIF ASCII String must be at most 255 characters long: node 1 (\"Gas\"), variable 2 "
+              "(\"Unit\")");
+
+    std::string many = "<M-Bus_Network>";
+    for (int i = 0; i < 256; ++i)
+        many += R"(<Nodo Node_ID_Type="1" ID_Secondary=")" + std::to_string(i) +
+                R"("><Variabile Enable="1" Type="0" Fun_Field="0" Dim="0"/></Nodo>)";
+    p.network(many + "</M-Bus_Network>");
+    EXPECT_EQ(entry_of(check_mbus_network(10, p.project)), 1077);
+}
+
+TEST(MeterBusStrict, ListIndicesOutsideTheirLists)
+{
+    ProjectFixture p;
+    struct Case {
+        const char* node;     // node attributes
+        const char* variable; // variable attributes besides the required ones
+        const char* flagged;  // the attribute found, or "" for none
+    };
+    const Case cases[] = {
+        {"", "", ""},
+        {"", R"(Type="999999")", "Type"},
+        {"", R"(Type="65535")", ""}, // the scan's "no Type of Data"
+        {"", R"(Fun_Field="-7")", "Fun_Field"},
+        {"", R"(Dim="2147483647")", "Dim"},
+        {"", R"(Dim="255")", ""}, // the scan's "no dimension"
+        {"", R"(VIFE="100000")", "VIFE"},
+        {"", R"(VIFE="151")", ""}, // decoder codes past the editor's list
+        {"", R"(Post_Operation="-3")", "Post_Operation"},
+        {"", R"(Post_Operation="13")", "Post_Operation"},
+        {"", R"(Unit="256")", "Unit"},
+        {"", R"(Post_Operation="x")", "Post_Operation"},
+        {R"(MBus_Type="2")", "", "MBus_Type"},
+        {R"(Cut_After="250")", "", "Cut_After"},
+        {R"(Cut_After="249")", "", ""},
+        {R"(Swap_IN="2")", "", "Swap_IN"},
+        {R"(Var_List_Type="-1")", "", "Var_List_Type"},
+        {R"(Node_ID_Type="7")", "", "Node_ID_Type"},
+    };
+    for (const Case& c : cases) {
+        std::string variable = c.variable;
+        for (const char* required : {"Type", "Fun_Field", "Dim"})
+            if (variable.find(std::string(required) + "=") == std::string::npos)
+                variable += std::string(" ") + required + R"(="0")";
+        p.network(std::string("<M-Bus_Network><Nodo Descrizione=\"A\"/><Nodo ") + c.node + "><Variabile " +
+                  variable + "/></Nodo></M-Bus_Network>");
+        const std::vector<StrictFinding> found = strict_mbus_document(p.project.file(SectionFile::MBus));
+        if (std::string_view(c.flagged).empty()) {
+            EXPECT_TRUE(found.empty()) << c.node << c.variable << ": " << found.front().problem;
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u) << c.node << c.variable;
+        EXPECT_EQ(found[0].attribute, c.flagged);
+        EXPECT_EQ(found[0].row, 2);
+        EXPECT_EQ(found[0].problem.rfind("node 2", 0), 0u) << found[0].problem;
+    }
+    p.network("<Par_Gen/>");
+    EXPECT_EQ(strict_mbus_document(p.project.file(SectionFile::MBus)).size(), 1u); // the root alone
+}
+
+TEST(MeterBusLeftOut, SettingsThatLeaveEveryNodeOfAKindOut)
+{
+    ScratchDir dir;
+    const auto pargen = dir / "ParGen.xml";
+    EXPECT_EQ(
+        text_of(saved_meters_left_out(pargen, false)),
+        "The saved meters are left out of the image until this changes: the project has no communication "
+        "settings yet (ParGen.xml)");
+    std::ofstream(pargen) << "<Par_Gen><MBus_Options_Wire_Present>1</MBus_Options_Wire_Present>"
+                             "<MBus_Options_Wireless_Present>0</MBus_Options_Wireless_Present></Par_Gen>";
+    EXPECT_FALSE(saved_meters_left_out(pargen, false));
+    EXPECT_EQ(
+        text_of(saved_meters_left_out(pargen, true)),
+        "The saved meters are left out of the image until this changes: M-Bus Wireless is Not Present in the "
+        "communication settings");
+    std::ofstream(pargen)
+        << "<Par_Gen><MBus_Options_Wireless_Present>1</MBus_Options_Wireless_Present></Par_Gen>";
+    EXPECT_FALSE(saved_meters_left_out(pargen, true));
+    EXPECT_EQ(entry_of(saved_meters_left_out(pargen, false)), 1087);
+    EXPECT_EQ(saved_meters_left_out(pargen, false)->entries().back(), 1081);
+}

@@ -438,6 +438,41 @@ TEST(InspectRoundTrip, MBusBanksShowHeaderMetersNodesAndVariables)
     });
 }
 
+// A network written by hand can hold list indices the editor never offers;
+// the compiler copies them, and the inspector names each.
+TEST(InspectRoundTrip, MBusListIndicesOutsideTheirListsAreFlagged)
+{
+    test::ScratchProject p;
+    p.write(SectionFile::ParGen,
+            "<Par_Gen><MBus_Options_Wire_Present>1</MBus_Options_Wire_Present>"
+            "<Modbus_TCP_Slave_IP1>1</Modbus_TCP_Slave_IP1><Modbus_TCP_Slave_IP2>1</Modbus_TCP_Slave_IP2>"
+            "<Modbus_TCP_Slave_IP3>1</Modbus_TCP_Slave_IP3><Modbus_TCP_Slave_IP4>1</Modbus_TCP_Slave_IP4>"
+            "<Modbus_TCP_Slave_SM1>1</Modbus_TCP_Slave_SM1><Modbus_TCP_Slave_SM2>1</Modbus_TCP_Slave_SM2>"
+            "<Modbus_TCP_Slave_SM3>1</Modbus_TCP_Slave_SM3><Modbus_TCP_Slave_SM4>1</Modbus_TCP_Slave_SM4>"
+            "<Modbus_TCP_Slave_GAT1>1</Modbus_TCP_Slave_GAT1><Modbus_TCP_Slave_GAT2>1</Modbus_TCP_Slave_GAT2>"
+            "<Modbus_TCP_Slave_GAT3>1</Modbus_TCP_Slave_GAT3><Modbus_TCP_Slave_GAT4>1</Modbus_TCP_Slave_GAT4>"
+            "<Modbus_TCP_Slave_EN_GAT>0</Modbus_TCP_Slave_EN_GAT><Meter_Baud>3</Meter_Baud>"
+            "<Meter_Par>0</Meter_Par><Meter_Req_Delay>100</Meter_Req_Delay></Par_Gen>");
+    const std::string good =
+        R"(<Variabile Enable="1" Type="65535" Fun_Field="3" Dim="255" VIFE="151" Post_Operation="12"/>)";
+    p.write(
+        SectionFile::MBus,
+        R"(<M-Bus_Network><Nodo ID_Primary="1" Cut_After="249">)" + good +
+            R"(</Nodo><Nodo ID_Primary="2" Cut_After="255" Swap_IN="2" Var_List_Type="3">)"
+            R"(<Variabile Enable="1" Type="30" Fun_Field="-7" Dim="0" Post_Operation="13"/></Nodo></M-Bus_Network>)");
+    const Inspection bank2 = compile_and_inspect(10, p, "bank2.bin");
+    std::string texts;
+    for (const Problem& problem : faults(bank2))
+        texts += problem.text + "\n";
+    EXPECT_EQ(texts,
+              "nodes: node 1: the cut after (frames) 0 is outside its list (1 to 250)\n"
+              "nodes: node 1: the swap 2 is outside its list (0 to 1)\n"
+              "nodes: node 1: the variable list 3 is outside its list (0 to 1)\n"
+              "variables: node 1 variable 0: the type 30 is outside its list (0 to 25, or 255 for none)\n"
+              "variables: node 1 variable 0: the function 249 is outside its list (0 to 3)\n"
+              "variables: node 1 variable 0: the post operation 13 is outside its list (0 to 12)\n");
+}
+
 TEST(InspectDiff, OneChangedCellNamesExactlyThatField)
 {
     test::ScratchProject p;

@@ -62,10 +62,11 @@ TSaveConfXML parameters(const std::filesystem::path& file, bool append)
     return p;
 }
 
-// Written by hand from the attribute tables of the save.
+// Written by hand from the attribute tables of the save. "Cut_After" holds the
+// index of the 3 frames chosen, as the editor and the compiler read it.
 const std::string kMeterNode =
-    R"x(<Nodo Node_Enable="1" ID_Primary="5" ID_Secondary="12345678" Node_ID_Type="0" Descrizione="ABC" )x"
-    R"x(Send_SND_NKE="1" Reset_App="0" Cut_After="3">)x"
+    R"x(<Nodo Enable_Node="1" ID_Primary="5" ID_Secondary="12345678" Node_ID_Type="0" Descrizione="ABC" )x"
+    R"x(Send_SND_NKE="1" Reset_App="0" Cut_After="2">)x"
     R"x(<Variabile Enable="1" Position="1" Desc="Energy (U0S0T0)" Type="0" VIF_ASCII="" Fun_Field="0" Length="0" )x"
     R"x(ModReg="1" Dim="2" Unit="0" StoNumber="0" Tariff="0" VIFE="0" ModScale="0" BCDtoINT="0" SWAP="0"/>)x"
     R"x(<Variabile Enable="1" Position="2" Desc="Volume (U2S7T1)" Type="3" VIF_ASCII="" Fun_Field="2" Length="0" )x"
@@ -93,10 +94,10 @@ TEST(ScanSave, ReplaceWritesOneNodePerSlaveWithRegistersCountedAcrossTheSave)
     const std::string text = read_text(file);
     const std::string expected =
         "<M-Bus_Network>" + kMeterNode +
-        R"x(<Nodo Node_Enable="1" ID_Primary="9" ID_Secondary="03" Node_ID_Type="0" Descrizione="XYZ" )x"
-        R"x(Send_SND_NKE="1" Reset_App="0" Cut_After="3"/>)x"
-        R"x(<Nodo Node_Enable="1" ID_Primary="5" ID_Secondary="12345678" Node_ID_Type="0" Descrizione="ABC" )x"
-        R"x(Send_SND_NKE="1" Reset_App="0" Cut_After="3">)x"
+        R"x(<Nodo Enable_Node="1" ID_Primary="9" ID_Secondary="03" Node_ID_Type="0" Descrizione="XYZ" )x"
+        R"x(Send_SND_NKE="1" Reset_App="0" Cut_After="2"/>)x"
+        R"x(<Nodo Enable_Node="1" ID_Primary="5" ID_Secondary="12345678" Node_ID_Type="0" Descrizione="ABC" )x"
+        R"x(Send_SND_NKE="1" Reset_App="0" Cut_After="2">)x"
         R"x(<Variabile Enable="1" Position="1" Desc="Volume (U0S0T0)" Type="3" VIF_ASCII="" Fun_Field="0" )x"
         R"x(Length="0" ModReg="8" Dim="5" Unit="0" StoNumber="0" Tariff="0" VIFE="0" ModScale="0" BCDtoINT="0" )x"
         R"x(SWAP="0"/>)x"
@@ -134,11 +135,11 @@ TEST(ScanSave, UntickedRecordsAndSlaves)
     off.Enable = false;
     ASSERT_EQ(save_wired_scan({partly, off}, parameters(file, false)).outcome, SaveOutcome::Written);
     const std::string text = read_text(file);
-    EXPECT_NE(text.find(R"x(<Nodo Node_Enable="0" ID_Primary="5")x"), std::string::npos);
+    EXPECT_NE(text.find(R"x(<Nodo Enable_Node="0" ID_Primary="5")x"), std::string::npos);
     EXPECT_NE(text.find(R"x(<Variabile Enable="1" Position="1")x"), std::string::npos);
     EXPECT_NE(text.find(R"x(<Variabile Enable="0" Position="2")x"), std::string::npos);
     EXPECT_NE(text.find(R"x(<Variabile Enable="1" Position="3")x"), std::string::npos);
-    EXPECT_NE(text.find(R"x(<Nodo Node_Enable="0" ID_Primary="0")x"), std::string::npos);
+    EXPECT_NE(text.find(R"x(<Nodo Enable_Node="0" ID_Primary="0")x"), std::string::npos);
 }
 
 TEST(ScanSave, NothingIsWrittenWithoutSlavesOrOverADamagedDocument)
@@ -189,7 +190,7 @@ TEST(ScanSave, WirelessNodesCarryTheirIdentityAndKey)
     TSlave_wMBus keyed;
     keyed.ALA_Manu_str = "XYZ";
     keyed.ALA_Manufacturer = 0x633A;
-    keyed.ALA_Address = 0x87654321; // above 2^31: written as a signed number
+    keyed.ALA_Address = 0x87654321; // above 2^31: written unsigned all the same
     keyed.ALA_Version = 5;
     keyed.ALA_DeviceType = 7;
     keyed.LLA_Manufacturer = 0x0443; // the link layer is not saved
@@ -212,26 +213,27 @@ TEST(ScanSave, WirelessNodesCarryTheirIdentityAndKey)
         keys_plain += " wMBus_Key_" + std::to_string(i + 1) + "=\"0\"";
     }
     const std::string common = R"x( ID_Primary="1" ID_Secondary="1" Node_ID_Type="0")x";
-    const std::string options = R"x( Send_SND_NKE="0" Reset_App="0" Cut_After="3" MBus_Type="0")x";
-    EXPECT_EQ(read_text(file),
-              R"x(<M-Bus_Network><Nodo Node_Enable="1")x" + common + R"x( Descrizione="XYZ")x" + options +
-                  R"x( wMBus_ManID="25402" wMBus_Add="-2023406815" wMBus_Ver="5" wMBus_DevType="7" wMBus_En_Key="1")x" +
-                  keys_keyed +
-                  R"x(><Variabile Enable="1" Position="1" Desc="Energy (U0S0T0)" Type="0" VIF_ASCII="" Fun_Field="0" )x"
-                  R"x(Length="0" ModReg="1" Dim="2" Unit="0" StoNumber="0" Tariff="0" VIFE="0" ModScale="0" )x"
-                  R"x(BCDtoINT="0" SWAP="0"/></Nodo><Nodo Node_Enable="0")x" +
-                  common + R"x( Descrizione="ABC")x" + options +
-                  R"x( wMBus_ManID="1091" wMBus_Add="305419896" wMBus_Ver="0" wMBus_DevType="0" wMBus_En_Key="0")x" +
-                  keys_plain +
-                  R"x(><Variabile Enable="1" Position="1" Desc="Volume (U0S0T0)" Type="3" VIF_ASCII="" Fun_Field="0" )x"
-                  R"x(Length="0" ModReg="3" Dim="1" Unit="0" StoNumber="0" Tariff="0" VIFE="0" ModScale="0" )x"
-                  R"x(BCDtoINT="0" SWAP="0"/></Nodo></M-Bus_Network>)x");
+    const std::string options = R"x( Send_SND_NKE="0" Reset_App="0" Cut_After="2" MBus_Type="0")x";
+    EXPECT_EQ(
+        read_text(file),
+        R"x(<M-Bus_Network><Nodo Enable_Node="1")x" + common + R"x( Descrizione="XYZ")x" + options +
+            R"x( wMBus_ManID="25402" wMBus_Add="2271560481" wMBus_Ver="5" wMBus_DevType="7" wMBus_En_Key="1")x" +
+            keys_keyed +
+            R"x(><Variabile Enable="1" Position="1" Desc="Energy (U0S0T0)" Type="0" VIF_ASCII="" Fun_Field="0" )x"
+            R"x(Length="0" ModReg="1" Dim="2" Unit="0" StoNumber="0" Tariff="0" VIFE="0" ModScale="0" )x"
+            R"x(BCDtoINT="0" SWAP="0"/></Nodo><Nodo Enable_Node="0")x" +
+            common + R"x( Descrizione="ABC")x" + options +
+            R"x( wMBus_ManID="1091" wMBus_Add="305419896" wMBus_Ver="0" wMBus_DevType="0" wMBus_En_Key="0")x" +
+            keys_plain +
+            R"x(><Variabile Enable="1" Position="1" Desc="Volume (U0S0T0)" Type="3" VIF_ASCII="" Fun_Field="0" )x"
+            R"x(Length="0" ModReg="3" Dim="1" Unit="0" StoNumber="0" Tariff="0" VIFE="0" ModScale="0" )x"
+            R"x(BCDtoINT="0" SWAP="0"/></Nodo></M-Bus_Network>)x");
 
     // The network editor reads them back as wireless nodes.
     const MBusNetwork network = read_mbus_network(file);
     ASSERT_EQ(network.size(), 2u);
     EXPECT_FALSE(network[0].wired());
-    EXPECT_EQ(network[0].wMBus_Add, "-2023406815");
+    EXPECT_EQ(network[0].wMBus_Add, "2271560481");
     EXPECT_TRUE(network[0].wMBus_En_Key);
     EXPECT_EQ(network[0].wMBus_Key[15], "241");
 
@@ -239,6 +241,95 @@ TEST(ScanSave, WirelessNodesCarryTheirIdentityAndKey)
     ScratchDir empty;
     EXPECT_EQ(save_wireless_scan({}, parameters(empty / "M_Bus.xml", false)).outcome, SaveOutcome::NothingToSave);
     EXPECT_FALSE(std::filesystem::exists(empty / "M_Bus.xml"));
+}
+
+TEST(ScanSave, CutAfterIsSavedAsTheIndexOfTheFramesChosen)
+{
+    ScratchDir dir;
+    const auto file = dir / "M_Bus.xml";
+    const std::pair<std::int32_t, std::int32_t> cases[] = {{3, 2}, {1, 0},     {250, 249},
+                                                           {0, 0}, {251, 249}, {-5, 0}};
+    for (const auto& [frames, index] : cases) {
+        TSaveConfXML p = parameters(file, false);
+        p.Cut_After = frames;
+        ASSERT_EQ(save_wired_scan({meter()}, p).outcome, SaveOutcome::Written);
+        const MBusNetwork network = read_mbus_network(file);
+        EXPECT_EQ(network.at(0).Cut_After, index) << frames << " frames";
+    }
+}
+
+TEST(ScanSave, AddingLeavesOutMetersTheNetworkHoldsAlready)
+{
+    ScratchDir dir;
+    const auto file = dir / "M_Bus.xml";
+    TSlave_MBus other = meter();
+    other.Primary_Addresss = 6;
+    other.Secondary_Addresss = "87654321";
+    ASSERT_EQ(save_wired_scan({meter(), other}, parameters(file, false)).outcome, SaveOutcome::Written);
+    const std::string once = read_text(file);
+
+    // The same scan added again: nothing new, counted as already present.
+    const auto merge = count_scan_merge({meter(), other}, 0, file);
+    ASSERT_TRUE(merge);
+    EXPECT_EQ(merge->added, 0u);
+    EXPECT_EQ(merge->already_present, 2u);
+    SaveResult r = save_wired_scan({meter(), other}, parameters(file, true));
+    ASSERT_EQ(r.outcome, SaveOutcome::Written) << r.error;
+    EXPECT_EQ(r.added, 0u);
+    EXPECT_EQ(r.already_present, 2u);
+    EXPECT_EQ(read_text(file), once);
+
+    // A new meter is added after the others; one the user edited keeps its node.
+    MBusNetwork edited = read_mbus_network(file);
+    edited[0].Description = "Heat, hall";
+    write_mbus_network(edited, file);
+    TSlave_MBus third = meter();
+    third.Primary_Addresss = 7;
+    r = save_wired_scan({meter(), third, third}, parameters(file, true));
+    EXPECT_EQ(r.added, 1u);
+    EXPECT_EQ(r.already_present, 2u); // meter() and the second copy of the third
+    const MBusNetwork network = read_mbus_network(file);
+    ASSERT_EQ(network.size(), 3u);
+    EXPECT_EQ(network[0].Description, "Heat, hall");
+    EXPECT_EQ(network[2].Node_ID_Primary, 7);
+
+    // By secondary address the identification number tells the meter: a
+    // secondary scan of the same meters adds them once, by that kind.
+    TSaveConfXML secondary = parameters(file, true);
+    secondary.Node_ID_Type = kBySecondaryId;
+    EXPECT_EQ(save_wired_scan({meter(), other}, secondary).added, 2u);
+    EXPECT_EQ(save_wired_scan({meter(), other}, secondary).added, 0u);
+    EXPECT_EQ(read_mbus_network(file).size(), 5u);
+    // A missing document holds no meter; a damaged one cannot be counted.
+    EXPECT_EQ(count_scan_merge({meter()}, 0, dir / "none.xml")->added, 1u);
+    std::ofstream(file) << "<M-Bus_Network><Nodo";
+    EXPECT_FALSE(count_scan_merge({meter()}, 0, file));
+}
+
+TEST(ScanSave, AddingWirelessMetersComparesManufacturerAndAddress)
+{
+    ScratchDir dir;
+    const auto file = dir / "M_Bus.xml";
+    TSlave_wMBus a;
+    a.ALA_Manufacturer = 0x633A;
+    a.ALA_Address = 0x87654321;
+    a.List_Var = {record(4, "Energy", 0)};
+    TSlave_wMBus b = a;
+    b.ALA_Manufacturer = 0x0443; // same address, another maker
+    // A document of an older version: the address saved signed.
+    std::ofstream(file)
+        << R"(<M-Bus_Network><Nodo MBus_Type="0" wMBus_ManID="25402" wMBus_Add="-2023406815"/>)"
+           R"(<Nodo ID_Primary="5"/></M-Bus_Network>)";
+    const auto merge = count_scan_merge(std::vector<TSlave_wMBus>{a, b}, file);
+    ASSERT_TRUE(merge);
+    EXPECT_EQ(merge->added, 1u);
+    EXPECT_EQ(merge->already_present, 1u);
+    const SaveResult r = save_wireless_scan({a, b}, parameters(file, true));
+    EXPECT_EQ(r.added, 1u);
+    const MBusNetwork network = read_mbus_network(file);
+    ASSERT_EQ(network.size(), 3u);
+    EXPECT_EQ(network[2].wMBus_ManID, "1091");
+    EXPECT_EQ(save_wireless_scan({a, b}, parameters(file, true)).added, 0u);
 }
 
 } // namespace
