@@ -497,3 +497,23 @@ TEST(CliHelp, EveryCommandsHelpListsItsExitCodes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CliMbusDecode, InputPastSixtyFourKibibytesIsRefused)
+{
+    tessera::test::ScratchDir scratch;
+    const std::string endless(64 * 1024 + 1, '0');
+    write_file(scratch / "zeros.hex", endless);
+    for (const CliRun& r : {decode({"mbus-decode", "-"}, endless),
+                            run_cli({"mbus-decode", (scratch / "zeros.hex").string()})}) {
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find("more than 64 KiB of text; one frame is at most 261 bytes"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    // Up to the cap, blanks around one frame are fine.
+    const std::string padded = long_frame({0x04, 0x13, 0x40, 0xE2, 0x01, 0x00}) + std::string(60 * 1024, ' ');
+    EXPECT_EQ(decode({"mbus-decode"}, padded).code, 0);
+}
+
+}  // namespace
