@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "cli/Command.h"
+#include "cli/ConverterOptions.h"
 #include "cli/MbusOutput.h"
 #include "cli/PortHint.h"
 #include "cli/SectionChecks.h"
@@ -32,15 +32,6 @@ using namespace tessera::mbus;
 // Baud rates the scan window offers, by list index.
 constexpr int kBaudRates[] = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400};
 constexpr int kDefaultParityIndex = 1; // EVEN
-
-std::optional<long> number(std::string_view text, long low, long high)
-{
-    long value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high)
-        return std::nullopt;
-    return value;
-}
 
 // The longest a scan runs by default before it is stopped.
 constexpr long kDefaultMaxSeconds = 30 * 60;
@@ -143,7 +134,7 @@ public:
         bool json = false;
         bool append = false;
         std::optional<std::string> save;
-        bool have_ip = false;
+        ConverterOptions converter;
         long max_seconds = kDefaultMaxSeconds;
         auto bad = [&](const std::string& why) {
             io.err << "tessera-cli scan: " << why << '\n' << "usage: tessera-cli scan " << usage() << '\n';
@@ -166,39 +157,27 @@ public:
                 json = true;
             } else if (arg == "--append") {
                 append = true;
-            } else if (arg == "--ip" || arg == "--port" || arg == "--local-port" || arg == "--baud" ||
-                       arg == "--cut-after" || arg == "--max-seconds" || arg == "--save") {
+            } else if (is_converter_option(arg) || arg == "--baud" || arg == "--cut-after" ||
+                       arg == "--max-seconds" || arg == "--save") {
                 const std::optional<std::string> v = value();
                 if (!v)
                     return bad(arg + " needs a value");
-                if (arg == "--ip") {
-                    if (!parse_ipv4(*v))
-                        return bad(*v + ": not an IPv4 address (a.b.c.d)");
-                    settings.IP_Address = *v;
-                    have_ip = true;
-                } else if (arg == "--port") {
-                    const std::optional<long> n = number(*v, 1, 65535);
-                    if (!n)
-                        return bad("--port must be 1..65535");
-                    settings.converter_port = static_cast<std::uint16_t>(*n);
-                } else if (arg == "--local-port") {
-                    const std::optional<long> n = number(*v, 0, 65535);
-                    if (!n)
-                        return bad("--local-port must be 0..65535 (0: any free port)");
-                    settings.local_port = static_cast<std::uint16_t>(*n);
+                if (is_converter_option(arg)) {
+                    if (const std::optional<std::string> why = take_converter_option(arg, *v, converter))
+                        return bad(*why);
                 } else if (arg == "--baud") {
-                    const std::optional<long> n = number(*v, 1, 1'000'000);
+                    const std::optional<long> n = parse_number(*v, 1, 1'000'000);
                     if (!n ||
                         std::find(std::begin(kBaudRates), std::end(kBaudRates), *n) == std::end(kBaudRates))
                         return bad("--baud must be one of 300, 600, 1200, 2400, 4800, 9600, 19200, 38400");
                     settings.Baudrate = static_cast<int>(*n);
                 } else if (arg == "--cut-after") {
-                    const std::optional<long> n = number(*v, 0, 250);
+                    const std::optional<long> n = parse_number(*v, 0, 250);
                     if (!n)
                         return bad("--cut-after must be 0..250");
                     settings.Cut_After = static_cast<int>(*n);
                 } else if (arg == "--max-seconds") {
-                    const std::optional<long> n = number(*v, 1, 7 * 86400);
+                    const std::optional<long> n = parse_number(*v, 1, 7 * 86400);
                     if (!n)
                         return bad("--max-seconds must be 1..604800");
                     max_seconds = *n;
@@ -209,8 +188,11 @@ public:
                 return bad("unknown argument " + arg);
             }
         }
-        if (!have_ip)
+        if (converter.ip.empty())
             return bad("--ip is required");
+        settings.IP_Address = converter.ip;
+        settings.converter_port = converter.port.value_or(settings.converter_port);
+        settings.local_port = converter.local_port.value_or(settings.local_port);
         if (append && !save)
             return bad("--append goes with --save");
 

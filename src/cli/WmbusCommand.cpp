@@ -1,4 +1,3 @@
-#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "cli/Command.h"
+#include "cli/ConverterOptions.h"
 #include "cli/MbusOutput.h"
 #include "cli/PortHint.h"
 #include "cli/SectionChecks.h"
@@ -33,15 +33,6 @@ using namespace tessera::mbus;
 
 constexpr int kEntryNoAnalyzer = 1229;
 constexpr int kEntryModuleNotSupported = 1242;
-
-std::optional<long> number(std::string_view text, long low, long high)
-{
-    long value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high)
-        return std::nullopt;
-    return value;
-}
 
 // The window's mode names; "S1", "T1" and "C1" name the same modes.
 std::optional<int> mode_code(std::string_view name)
@@ -167,7 +158,8 @@ public:
         WirelessSettings settings;
         bool json = false;
         bool append = false;
-        bool have_ip = false, have_mode = false, have_channel = false;
+        ConverterOptions converter;
+        bool have_mode = false, have_channel = false;
         long seconds = 10;
         std::optional<std::string> save, keys_path;
         auto bad = [&](const std::string& why) {
@@ -184,27 +176,15 @@ public:
                 append = true;
                 continue;
             }
-            if (arg != "--ip" && arg != "--port" && arg != "--local-port" && arg != "--mode" &&
-                arg != "--channel" && arg != "--seconds" && arg != "--keys" && arg != "--save")
+            if (!is_converter_option(arg) && arg != "--mode" && arg != "--channel" && arg != "--seconds" &&
+                arg != "--keys" && arg != "--save")
                 return bad("unknown argument " + arg);
             if (i + 1 >= args.size())
                 return bad(arg + " needs a value");
             const std::string& v = args[++i];
-            if (arg == "--ip") {
-                if (!parse_ipv4(v))
-                    return bad(v + ": not an IPv4 address (a.b.c.d)");
-                settings.IP_Address = v;
-                have_ip = true;
-            } else if (arg == "--port") {
-                const std::optional<long> n = number(v, 1, 65535);
-                if (!n)
-                    return bad("--port must be 1..65535");
-                settings.Port_Wireless = static_cast<std::uint16_t>(*n);
-            } else if (arg == "--local-port") {
-                const std::optional<long> n = number(v, 0, 65535);
-                if (!n)
-                    return bad("--local-port must be 0..65535 (0: any free port)");
-                settings.local_port = static_cast<std::uint16_t>(*n);
+            if (is_converter_option(arg)) {
+                if (const std::optional<std::string> why = take_converter_option(arg, v, converter))
+                    return bad(*why);
             } else if (arg == "--mode") {
                 const std::optional<int> code = mode_code(v);
                 if (!code)
@@ -212,13 +192,13 @@ public:
                 settings.wMBusMode = *code;
                 have_mode = true;
             } else if (arg == "--channel") {
-                const std::optional<long> n = number(v, 0, static_cast<long>(kRadioChannelNames.size()) - 1);
+                const std::optional<long> n = parse_number(v, 0, static_cast<long>(kRadioChannelNames.size()) - 1);
                 if (!n)
                     return bad("--channel must be 0..8");
                 settings.wMBusRadioChannel = static_cast<int>(*n);
                 have_channel = true;
             } else if (arg == "--seconds") {
-                const std::optional<long> n = number(v, 1, 86400);
+                const std::optional<long> n = parse_number(v, 1, 86400);
                 if (!n)
                     return bad("--seconds must be 1..86400");
                 seconds = *n;
@@ -228,8 +208,12 @@ public:
                 save = v;
             }
         }
-        if (!have_ip)
+        if (converter.ip.empty())
             return bad("--ip is required");
+        settings.IP_Address = converter.ip;
+        settings.Port_Wireless = converter.port.value_or(settings.Port_Wireless);
+        if (converter.local_port)
+            settings.local_port = converter.local_port;
         if (!have_mode || !have_channel)
             return bad("--mode and --channel are required");
         if (append && !save)
