@@ -10,11 +10,13 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -22,16 +24,16 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <functional>
 #include <system_error>
 
 #include "mbus/ValueLists.h"
-#include "shell/AtomicFile.h"
 #include "shell/Errors.h"
+#include "shell/Xml.h"
 #include "ui/Header.h"
 #include "ui/NewIDNodeDialog.h"
 #include "ui/Text.h"
+#include "ui/WindowState.h"
 
 namespace tessera::ui {
 
@@ -83,7 +85,6 @@ constexpr int kSelectNode = 795;
 constexpr int kCopyVariableFirst = 796;
 constexpr int kSelectNodeForVariable = 797;
 constexpr int kLeaveQuestion = 798;
-constexpr int kOverwriteQuestion = 799;
 constexpr int kBytesUsed = 800;
 constexpr int kMBusType = 802;
 constexpr int kManufacturerId = 803;
@@ -100,54 +101,77 @@ constexpr int kVarListW = 828;
 constexpr int kPostOperation = 920;
 constexpr int kForceInt32 = 971;
 constexpr int kImportRefused = 1181;
+constexpr int kNotNetworkFirst = 1170; // "...its root element is <" root
+constexpr int kNotNetworkLast = 1171;  // ">, ... Nothing was changed."
+constexpr int kImportReplaces = 1172;  // N " nodes shown are replaced by the " M
+constexpr int kImportReplacesLast = 1173;
+constexpr int kPendingNode = 1174;
+constexpr int kPendingVariable = 1175;
+constexpr int kDeleteSelected = 1176; // N " selected items ..."
 
 // Texts the window keeps whatever the language.
 constexpr std::string_view kRootText = "M-Bus Network";
 constexpr std::string_view kConvFloatText = "Convert in Float";
-constexpr std::array<std::string_view, 5> kMenuTexts = {"Copy Variable", "Paste Variable", "Copy Node", "Paste Node",
-                                                        "Delete Items"};
+constexpr std::array<std::string_view, 5> kMenuTexts = {"Copy Variable", "Paste Variable", "Copy Node",
+                                                        "Paste Node", "Delete Items"};
 constexpr std::string_view kImportFilter = "XML File (*.xml)";
 
-template <typename T>
-T* named(QWidget* parent, const char* name)
+template <typename T> T* named(QWidget* parent, const char* name)
 {
     auto* widget = new T(parent);
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
 }
 
-template <std::size_t N>
-void fill(QComboBox* combo, const std::string_view (&items)[N])
+template <std::size_t N> void fill(QComboBox* combo, const std::string_view (&items)[N])
 {
     for (std::string_view item : items)
         combo->addItem(qtext(item));
 }
 
-int index_of(const QComboBox* combo) { return std::max(combo->currentIndex(), 0); }
+int index_of(const QComboBox* combo)
+{
+    return std::max(combo->currentIndex(), 0);
+}
 
 void set_index(QComboBox* combo, int index)
 {
     combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
 }
 
-std::string text_of(const QLineEdit* edit) { return edit->text().toStdString(); }
+std::string text_of(const QLineEdit* edit)
+{
+    return edit->text().toStdString();
+}
 
-}  // namespace
+void restore_window_state(QWidget& window, const AppState& state)
+{
+    if (state.paths.ProgramDir.empty())
+        return;
+    const WindowState saved =
+        read_window_state(window_state_file(state.paths.ProgramDir), window.objectName());
+    if (!saved.geometry.isEmpty())
+        window.restoreGeometry(saved.geometry);
+}
+
+void save_window_state(const QWidget& window, const AppState& state)
+{
+    if (state.paths.ProgramDir.empty())
+        return;
+    WindowState now;
+    now.geometry = window.saveGeometry();
+    write_window_state(window_state_file(state.paths.ProgramDir), window.objectName(), now);
+}
+
+} // namespace
 
 TFMeter_Bus::TFMeter_Bus(AppState& state, QWidget* parent)
-    : QDialog(parent),
-      state_(state),
-      header_(new HeaderBand(this)),
-      L_Bytes_Used_(named<QLabel>(this, "L_Bytes_Used")),
-      tree_(named<QTreeView>(this, "TV_Network")),
-      model_(new QStandardItemModel(this)),
-      pages_(named<QTabWidget>(this, "PC_MBus")),
-      node_page_(named<QWidget>(pages_, "TS_Nodes")),
-      variable_page_(named<QWidget>(pages_, "TS_Variables")),
-      new_id_(new TFNewIDNode(state, this)),
-      Btn_ImportNet_(named<QPushButton>(this, "Btn_ImportNet")),
-      Btn_OK_(named<QPushButton>(this, "Btn_OK")),
-      Btn_Cancel_(named<QPushButton>(this, "Btn_Cancel"))
+    : QDialog(parent), state_(state), header_(new HeaderBand(this)),
+      L_Bytes_Used_(named<QLabel>(this, "L_Bytes_Used")), tree_(named<QTreeView>(this, "TV_Network")),
+      model_(new QStandardItemModel(this)), pages_(named<QTabWidget>(this, "PC_MBus")),
+      node_page_(named<QWidget>(pages_, "TS_Nodes")), variable_page_(named<QWidget>(pages_, "TS_Variables")),
+      new_id_(new TFNewIDNode(state, this)), Btn_ImportNet_(named<QPushButton>(this, "Btn_ImportNet")),
+      Btn_OK_(named<QPushButton>(this, "Btn_OK")), Btn_Cancel_(named<QPushButton>(this, "Btn_Cancel"))
 {
     setObjectName(QStringLiteral("TFMeter_Bus"));
     header_->L_SW_Code()->setText(qtext(model_code(state.model)));
@@ -159,7 +183,7 @@ TFMeter_Bus::TFMeter_Bus(AppState& state, QWidget* parent)
     tree_->setModel(model_);
     tree_->setHeaderHidden(true);
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tree_->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     tree_->setMinimumWidth(tree_->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 36);
     // Long labels scroll rather than being cut short.
@@ -167,6 +191,8 @@ TFMeter_Bus::TFMeter_Bus(AppState& state, QWidget* parent)
     tree_->header()->setStretchLastSection(false);
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TFMeter_Bus::tree_selection_changed);
+    // Delete deletes the selected items while the tree has the focus.
+    tree_->installEventFilter(this);
 
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("PM_Tree"));
@@ -187,8 +213,14 @@ TFMeter_Bus::TFMeter_Bus(AppState& state, QWidget* parent)
 
     build_node_page(node_page_);
     build_variable_page(variable_page_);
-    pages_->addTab(node_page_, QString());
-    pages_->addTab(variable_page_, QString());
+    // The pages scroll rather than push the window past the screen at large scales.
+    for (QWidget* page : {node_page_, variable_page_}) {
+        auto* scroll = new QScrollArea(pages_);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(page);
+        pages_->addTab(scroll, QString());
+    }
 
     for (QPushButton* button : {Btn_ImportNet_, Btn_OK_, Btn_Cancel_})
         button->setAutoDefault(false);
@@ -223,6 +255,7 @@ TFMeter_Bus::TFMeter_Bus(AppState& state, QWidget* parent)
     apply_variable_layout(kVarListByType);
     Set_Lang();
     update_bytes_label();
+    take_baseline();
 }
 
 TFMeter_Bus::~TFMeter_Bus() = default;
@@ -436,7 +469,7 @@ void TFMeter_Bus::Set_Lang()
 {
     const auto t = [this](int entry) { return qtext(state_.text(entry)); };
     const auto c = [this](int entry) { return qcaption(state_.text(entry)); };
-    setWindowTitle(t(kCaption));
+    update_title();
     header_->L_SW_Desc()->setText(t(kTitle));
     Btn_OK_->setText(c(kOk));
     Btn_Cancel_->setText(c(kCancel));
@@ -494,6 +527,11 @@ bool TFMeter_Bus::FormShow()
     }
     pages_->setCurrentIndex(0);
     reload(network);
+    if (!state_restored_) {
+        restore_window_state(*this, state_);
+        state_restored_ = true;
+    }
+    fit_to_screen(*this);
     return true;
 }
 
@@ -511,13 +549,21 @@ void TFMeter_Bus::reload(const MBusNetwork& network)
     update_paste_actions();
     apply_mbus_type_layout();
     refresh_fields();
+    take_baseline();
     is_change_ = false;
+    update_title();
     update_bytes_label();
 }
 
-QStandardItem* TFMeter_Bus::root_item() const { return model_->item(0); }
+QStandardItem* TFMeter_Bus::root_item() const
+{
+    return model_->item(0);
+}
 
-QStandardItem* TFMeter_Bus::node_item(int node) const { return root_item()->child(node); }
+QStandardItem* TFMeter_Bus::node_item(int node) const
+{
+    return root_item()->child(node);
+}
 
 void TFMeter_Bus::append_node_item(const TNodo& node)
 {
@@ -544,15 +590,24 @@ void TFMeter_Bus::select(int node, int variable)
     QModelIndex index = root_item()->index();
     if (node >= 0 && node < static_cast<int>(nodes_.size())) {
         index = node_item(node)->index();
-        if (variable >= 0 && variable < static_cast<int>(nodes_[static_cast<std::size_t>(node)].Var_List.size()))
+        if (variable >= 0 &&
+            variable < static_cast<int>(nodes_[static_cast<std::size_t>(node)].Var_List.size()))
             index = node_item(node)->child(variable)->index();
     }
     tree_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
 }
 
-void TFMeter_Bus::tree_selection_changed()
+void TFMeter_Bus::tree_selection_changed(const QModelIndex& current, const QModelIndex& previous)
 {
-    const QModelIndex current = tree_->selectionModel()->currentIndex();
+    if (selecting_)
+        return;
+    if (!settle_pending_fields()) {
+        // The selection goes back to the item whose fields are still typed.
+        selecting_ = true;
+        tree_->selectionModel()->setCurrentIndex(previous, QItemSelectionModel::ClearAndSelect);
+        selecting_ = false;
+        return;
+    }
     sel_node_ = -1;
     sel_var_ = -1;
     if (current.isValid() && current.parent().isValid()) {
@@ -564,6 +619,7 @@ void TFMeter_Bus::tree_selection_changed()
         }
     }
     refresh_fields();
+    take_baseline();
     if (sel_var_ >= 0)
         pages_->setCurrentIndex(1);
     else if (sel_node_ >= 0)
@@ -754,22 +810,80 @@ void TFMeter_Bus::update_paste_actions()
     action(PasteNode)->setEnabled(Copy_Node.has_value());
 }
 
+bool TFMeter_Bus::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == tree_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Delete)) {
+        Delete_ItemsClick();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void TFMeter_Bus::set_changed()
 {
     is_change_ = true;
     tree_->expand(root_item()->index());
     update_bytes_label();
+    update_title();
+}
+
+// The caption, marked with "*" while there are unsaved changes; the mark's
+// place holder is only there while it is needed.
+void TFMeter_Bus::update_title()
+{
+    QString title = qtext(state_.text(kCaption));
+    if (is_change_)
+        title += QStringLiteral("[*]");
+    setWindowTitle(title);
+    setWindowModified(is_change_);
+}
+
+void TFMeter_Bus::take_baseline()
+{
+    baseline_node_ = node_fields_shown();
+    baseline_var_ = variable_fields_shown();
+}
+
+bool TFMeter_Bus::fields_pending() const
+{
+    if (node_fields_shown() != baseline_node_)
+        return true;
+    // Variable fields mean something only with a node to put them in.
+    return sel_node_ >= 0 && variable_fields_shown() != baseline_var_;
+}
+
+bool TFMeter_Bus::settle_pending_fields()
+{
+    const bool node = node_fields_shown() != baseline_node_;
+    const bool variable = sel_node_ >= 0 && variable_fields_shown() != baseline_var_;
+    for (const bool is_node : {true, false}) {
+        if (!(is_node ? node : variable))
+            continue;
+        const MsgAnswer answer = state_.boxes.show(this, MsgIcon::Confirmation, MsgButtons::YesNoCancel,
+                                                   state_.text(is_node ? kPendingNode : kPendingVariable));
+        if (answer == MsgAnswer::Cancel)
+            return false;
+        if (answer == MsgAnswer::Yes && !(is_node ? apply_node_fields() : apply_variable_fields()))
+            return false; // the check's error was shown: the fields stay for correcting
+    }
+    return true;
 }
 
 // --- Nodes and variables ------------------------------------------------------------------------
 
 void TFMeter_Bus::btn_Add_NodeClick()
 {
+    apply_node_fields();
+}
+
+bool TFMeter_Bus::apply_node_fields()
+{
     const NodeFields fields = node_fields_shown();
     const bool modify = sel_node_ >= 0 && sel_var_ < 0;
     if (const CheckResult failure = check_node_fields(fields, nodes_, modify ? sel_node_ : -1)) {
         state_.boxes.error(this, failure->text(state_.lang));
-        return;
+        return false;
     }
     if (modify) {
         TNodo& node = nodes_[static_cast<std::size_t>(sel_node_)];
@@ -779,17 +893,24 @@ void TFMeter_Bus::btn_Add_NodeClick()
         nodes_.push_back(node_from_fields(fields));
         append_node_item(nodes_.back());
     }
+    baseline_node_ = fields;
     set_changed();
+    return true;
 }
 
 void TFMeter_Bus::btn_Add_VarClick()
 {
+    apply_variable_fields();
+}
+
+bool TFMeter_Bus::apply_variable_fields()
+{
     if (sel_node_ < 0)
-        return;
+        return false;
     const VariableFields fields = variable_fields_shown();
     if (const CheckResult failure = check_variable_fields(fields)) {
         state_.boxes.error(this, failure->text(state_.lang));
-        return;
+        return false;
     }
     TNodo& node = nodes_[static_cast<std::size_t>(sel_node_)];
     const TVariabile variable = variable_from_fields(fields);
@@ -801,27 +922,58 @@ void TFMeter_Bus::btn_Add_VarClick()
         node_item(sel_node_)->appendRow(new QStandardItem(qtext(variable_label(variable))));
         tree_->expand(node_item(sel_node_)->index());
     }
+    baseline_var_ = fields;
     set_changed();
+    return true;
 }
 
 void TFMeter_Bus::Delete_ItemsClick()
 {
-    const int entry = sel_node_ < 0 ? kDeleteAll : sel_var_ < 0 ? kDeleteNode : kDeleteVariable;
-    if (!state_.boxes.ask(this, MsgIcon::Confirmation, state_.text(entry)))
-        return;
-    if (sel_node_ < 0) {
-        nodes_.clear();
-    } else if (sel_var_ < 0) {
-        nodes_.erase(nodes_.begin() + sel_node_);
-    } else {
-        auto& variables = nodes_[static_cast<std::size_t>(sel_node_)].Var_List;
-        variables.erase(variables.begin() + sel_var_);
+    // The selected items: nodes, and variables of nodes not themselves selected.
+    bool all = false;
+    std::vector<int> nodes;
+    std::vector<std::pair<int, int>> variables;
+    QModelIndexList selected = tree_->selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        selected.append(tree_->selectionModel()->currentIndex());
+    for (const QModelIndex& index : selected) {
+        if (!index.isValid() || !index.parent().isValid())
+            all = true;
+        else if (!index.parent().parent().isValid())
+            nodes.push_back(index.row());
+        else
+            variables.emplace_back(index.parent().row(), index.row());
     }
-    // The removed item was the selection: nothing is selected afterwards.
+    std::ranges::sort(nodes);
+    std::erase_if(variables, [&nodes](const auto& v) { return std::ranges::binary_search(nodes, v.first); });
+    const std::size_t count = nodes.size() + variables.size();
+    std::string question;
+    if (all)
+        question = state_.text(kDeleteAll);
+    else if (count > 1)
+        question = std::to_string(count) + state_.text(kDeleteSelected);
+    else
+        question = state_.text(nodes.empty() ? kDeleteVariable : kDeleteNode);
+    if (!state_.boxes.ask(this, MsgIcon::Confirmation, question))
+        return;
+    if (all) {
+        nodes_.clear();
+    } else {
+        // From the last item back, so that the positions still to remove hold.
+        std::ranges::sort(variables, std::greater<>());
+        for (const auto& [node, variable] : variables) {
+            auto& list = nodes_[static_cast<std::size_t>(node)].Var_List;
+            list.erase(list.begin() + variable);
+        }
+        for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
+            nodes_.erase(nodes_.begin() + *it);
+    }
+    // The removed items were the selection: nothing is selected afterwards.
     rebuild_tree();
     sel_node_ = -1;
     sel_var_ = -1;
     refresh_fields();
+    take_baseline();
     set_changed();
 }
 
@@ -872,7 +1024,8 @@ void TFMeter_Bus::Paste_NodeClick()
     new_id_->preset(*Copy_Node, &nodes_);
     if (run_dialog(state_, *new_id_) != QDialog::Accepted)
         return;
-    nodes_.push_back(pasted_node(*Copy_Node, new_id_->node_id_type(), new_id_->id_primary(), new_id_->id_secondary()));
+    nodes_.push_back(
+        pasted_node(*Copy_Node, new_id_->node_id_type(), new_id_->id_primary(), new_id_->id_secondary()));
     append_node_item(nodes_.back());
     set_changed();
 }
@@ -881,6 +1034,8 @@ void TFMeter_Bus::Paste_NodeClick()
 
 void TFMeter_Bus::Btn_OKClick()
 {
+    if (fields_pending() && !settle_pending_fields())
+        return;
     if (const CheckResult failure = check_bytes_used(nodes_)) {
         state_.boxes.error(this, failure->text(state_.lang));
         return;
@@ -895,51 +1050,75 @@ void TFMeter_Bus::Btn_OKClick()
     rebuild_tree();
     sel_node_ = -1;
     sel_var_ = -1;
+    is_change_ = false;
+    update_title();
     accept();
 }
 
 void TFMeter_Bus::Btn_CancelClick()
 {
-    if (is_change_ && !state_.boxes.ask(this, MsgIcon::Confirmation, state_.text(kLeaveQuestion)))
-        return;
     reject();
+}
+
+void TFMeter_Bus::reject()
+{
+    if (has_changes() && !state_.boxes.ask(this, MsgIcon::Confirmation, state_.text(kLeaveQuestion)))
+        return;
+    QDialog::reject();
+}
+
+void TFMeter_Bus::done(int result)
+{
+    if (isVisible())
+        save_window_state(*this, state_);
+    QDialog::done(result);
 }
 
 void TFMeter_Bus::Btn_ImportNetClick()
 {
-    const QString chosen = choose_import_file
-                               ? choose_import_file()
-                               : QFileDialog::getOpenFileName(this, QString(), QString(), qtext(kImportFilter));
+    QString chosen;
+    if (choose_import_file) {
+        chosen = choose_import_file();
+    } else {
+        QFileDialog dialog(this, qtext(state_.text(kImportNetwork)),
+                           qtext(state_.project.ProjectDir.string()));
+        dialog.setObjectName(QStringLiteral("OpenDialog_Network"));
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilter(qtext(kImportFilter));
+        if (run_dialog(state_, dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            chosen = dialog.selectedFiles().front();
+    }
     if (chosen.isEmpty())
         return;
     const std::filesystem::path source = chosen.toStdString();
-    // The file replaces the network only when it reads as one.
+    // The file replaces the tree only when it reads as a network.
     MBusNetwork imported;
     try {
-        imported = read_mbus_network(source);
-        if (!std::filesystem::is_regular_file(source))
+        const LoadedDocument loaded = load_document(source);
+        if (loaded.status == LoadedDocument::Status::Missing)
             throw ParseError(source, "no such file");
+        if (loaded.status == LoadedDocument::Status::Malformed)
+            throw ParseError(source, loaded.error);
+        const std::string root = loaded.root().name();
+        if (root != kMBusRoot) {
+            state_.boxes.error(this, source.filename().string() + ": " + state_.text(kNotNetworkFirst) +
+                                         root + state_.text(kNotNetworkLast));
+            return;
+        }
+        imported = read_mbus_network(source);
     } catch (const ParseError& error) {
         state_.boxes.error(this, std::string(error.what()) + "\n\n" + state_.text(kImportRefused));
         return;
     }
-    const std::filesystem::path target = state_.project.file(SectionFile::MBus);
-    std::error_code ec;
-    if (std::filesystem::exists(target, ec) &&
-        !state_.boxes.ask(this, MsgIcon::Confirmation, state_.text(kOverwriteQuestion)))
+    if (!nodes_.empty() &&
+        !state_.boxes.ask(this, MsgIcon::Confirmation,
+                          std::to_string(nodes_.size()) + state_.text(kImportReplaces) +
+                              std::to_string(imported.size()) + state_.text(kImportReplacesLast)))
         return;
-    // The file itself is copied, as it stands.
-    std::ifstream in(source, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    try {
-        if (!in.good() && !in.eof())
-            throw IoError(source, "cannot be read");
-        write_file_atomic(target, bytes);
-    } catch (const IoError& error) {
-        state_.boxes.error(this, error.what());
-        return;
-    }
+    // Written on OK like every other change; Cancel leaves the document as it was.
     reload(imported);
+    set_changed();
 }
 
-}  // namespace tessera::ui
+} // namespace tessera::ui

@@ -16,6 +16,7 @@ class QFormLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QModelIndex;
 class QPushButton;
 class QRadioButton;
 class QStandardItem;
@@ -31,8 +32,11 @@ class TFNewIDNode;
 
 // The M-Bus network editor: a tree of the nodes and their variables on the
 // left, the node and variable pages on the right. Every change stays in the
-// window until OK writes "M_Bus.xml"; Import Network replaces the document at
-// once with a file that reads as a network.
+// window until OK writes "M_Bus.xml", Import Network included (it replaces
+// the tree only). The title carries the modified mark while there are
+// changes; every way out (Cancel, Escape, the close box) asks before they are
+// dropped, and fields typed but not confirmed with ADD/MODIFY are never
+// dropped silently when another item of the tree is selected.
 class TFMeter_Bus final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TFMeter_Bus)
@@ -57,6 +61,17 @@ public:
     void Btn_CancelClick();
     void Btn_ImportNetClick();
 
+    // Asks before discarding changes; Cancel, Escape and the close box all come here.
+    void reject() override;
+    void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // True while the window holds changes OK has not saved, fields typed and
+    // not confirmed included.
+    bool has_changes() const { return is_change_ || fields_pending(); }
+    // Fields of the page shown that differ from the selected item (or, with
+    // nothing selected, from what was shown): typed and not confirmed.
+    bool fields_pending() const;
+
     // Selects a node (variable -1) or a variable in the tree; node -1 selects
     // the root, that is nothing.
     void select(int node, int variable = -1);
@@ -67,7 +82,8 @@ public:
     bool Is_Change() const { return is_change_; }
     std::int64_t bytes_used_now() const { return bytes_used(nodes_); }
 
-    // Where Import Network gets its file; empty: the open-file dialog.
+    // Where Import Network gets its file; empty: the open-file dialog, opened
+    // in the project folder.
     std::function<QString()> choose_import_file;
 
     QTreeView* TV_Network() const { return tree_; }
@@ -93,7 +109,14 @@ public:
 private:
     void build_node_page(QWidget* page);
     void build_variable_page(QWidget* page);
-    void tree_selection_changed();
+    void tree_selection_changed(const QModelIndex& current, const QModelIndex& previous);
+    // The pending fields confirmed (Yes), dropped (No) or kept with the
+    // selection left where it was (Cancel, or a confirmation the check refused).
+    bool settle_pending_fields();
+    bool apply_node_fields();
+    bool apply_variable_fields();
+    void take_baseline();
+    void update_title();
     void refresh_fields();
     void reset_variable_fields();
     void apply_mbus_type_layout();
@@ -117,6 +140,11 @@ private:
     std::optional<TNodo> Copy_Node;
     bool is_change_ = false;
     bool selecting_ = false;
+    bool state_restored_ = false;
+    // The fields as last shown from the document (or confirmed): what
+    // fields_pending() compares with.
+    NodeFields baseline_node_;
+    VariableFields baseline_var_;
 
     HeaderBand* header_;
     QLabel* L_Bytes_Used_;
@@ -190,7 +218,7 @@ private:
     QCheckBox* CB_Force_Int32_;
     QLineEdit* E_Position_;
     QComboBox* CB_Post_Operation_;
-    std::vector<std::pair<QLabel*, int>> var_labels_;  // label and its entry
+    std::vector<std::pair<QLabel*, int>> var_labels_; // label and its entry
     QPushButton* btn_Add_Var_;
 
     QPushButton* Btn_ImportNet_;
@@ -198,4 +226,4 @@ private:
     QPushButton* Btn_Cancel_;
 };
 
-}  // namespace tessera::ui
+} // namespace tessera::ui

@@ -3,18 +3,20 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStandardItemModel>
 #include <QStyle>
-#include <QCursor>
-#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -26,15 +28,17 @@
 #include <string>
 #include <system_error>
 
+#include "editors/MeterBus.h"
 #include "editors/ParGen.h"
 #include "mbus/ScanSave.h"
 #include "mbus/ScanTexts.h"
-#include "platform/SerialPorts.h"
 #include "mbus/WirelessTelegram.h"
+#include "platform/SerialPorts.h"
 #include "ui/Header.h"
 #include "ui/InsertKeyWirelessDialog.h"
-#include "ui/WirelessGridModel.h"
 #include "ui/Text.h"
+#include "ui/WindowState.h"
+#include "ui/WirelessGridModel.h"
 
 namespace tessera::ui {
 
@@ -75,13 +79,31 @@ constexpr int kEntryWireless = 1233;
 constexpr int kEntryMode = 1234;
 constexpr int kEntryChannel = 1235;
 constexpr int kEntryPort = 1236;
-constexpr int kEntryAddToFile = 1237;
 constexpr int kEntryBadPort = 1238;
 constexpr int kEntryModuleNotSupported = 1242;
 constexpr int kEntryKeyNotLoaded = 1243;
 constexpr int kEntryBadAddress = 1239;
 constexpr int kEntryNoPort = 1240;
 constexpr int kEntryComRefresh = 1241;
+constexpr int kEntrySaveAdd = 1177;      // "Yes: add the " new
+constexpr int kEntrySaveAddKnown = 1178; // " meters not yet in the network (" known
+constexpr int kEntrySaveReplace = 1179;  // " already in it ...\nNo: replace the network's " nodes
+constexpr int kEntrySaveWith = 1182;     // " nodes with the " found
+constexpr int kEntrySaveCancel = 1183;   // " meters found\nCancel: save nothing"
+constexpr int kEntrySavedIn = 1184;      // N " meters in " file
+constexpr int kEntryAddress = 1185;      // "Address " n
+constexpr int kEntryOf250 = 1186;
+constexpr int kEntryFound = 1187;
+constexpr int kEntryElapsed = 1188;
+constexpr int kEntryStopAbort = 1189;
+constexpr int kEntryCloseRunning = 1190;
+constexpr int kEntryReceiving = 1191;
+constexpr int kEntryEnterKey = 1192;
+constexpr int kEntryLocalPort = 1193;
+constexpr int kEntryLeftOut = 1194; // "Reminder: ... while \"" setting
+constexpr int kEntryLeftOutLast = 1195;
+constexpr int kEntryWirePresent = 721;     // "M-Bus on Wire"
+constexpr int kEntryWirelessPresent = 724; // "M-Bus Wireless"
 
 constexpr int kPollMs = 1000;
 constexpr int kDefaultBaud = 2400;
@@ -126,6 +148,40 @@ public:
     }
 };
 
+// Wireless grid rows keep their colour (clear or encrypted) when selected: the
+// selection shows as a frame around the row's cells instead of a fill.
+class KeepColourDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        const bool selected = opt.state & QStyle::State_Selected;
+        opt.state &= ~QStyle::State_Selected;
+        QStyledItemDelegate::paint(painter, opt, index);
+        if (!selected)
+            return;
+        painter->save();
+        QPen pen(option.palette.color(QPalette::Highlight));
+        pen.setWidth(2);
+        painter->setPen(pen);
+        const QRect r = option.rect;
+        painter->drawLine(r.topLeft() + QPoint(0, 1), r.topRight() + QPoint(0, 1));
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+        if (index.column() == 0)
+            painter->drawLine(r.topLeft() + QPoint(1, 0), r.bottomLeft() + QPoint(1, 0));
+        if (index.column() == index.model()->columnCount(index.parent()) - 1)
+            painter->drawLine(r.topRight(), r.bottomRight());
+        painter->restore();
+    }
+};
+
+QString minutes_seconds(qint64 ms)
+{
+    const qint64 s = ms / 1000;
+    return QStringLiteral("%1:%2").arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
 QLabel* heading(QWidget* parent)
 {
     auto* label = new QLabel(parent);
@@ -135,68 +191,36 @@ QLabel* heading(QWidget* parent)
     return label;
 }
 
-}  // namespace
+} // namespace
 
 TFScanDecode::TFScanDecode(AppState& state, QWidget* parent, std::unique_ptr<UdpTransport> transport)
-    : QDialog(parent),
-      state_(state),
+    : QDialog(parent), state_(state),
       transport_(transport ? std::move(transport) : std::make_unique<UdpSocket>()),
       bridge_(new ScanReportBridge(this)),
       TR_ScanDecode_(std::make_unique<mbus::TMBusScanDecode>(clock_, *transport_)),
-      header_(new HeaderBand(this)),
-      L_ScanMethod_(new QLabel(this)),
-      CB_ScanMethod_(new QComboBox(this)),
-      L_ScanBy_(new QLabel(this)),
-      CB_ScanBy_(new QComboBox(this)),
-      L_HardwareType_(new QLabel(this)),
-      CB_HardwareType_(new QComboBox(this)),
-      L_IP_(new QLabel(this)),
-      ip_row_(new QWidget(this)),
-      L_ComPort_(new QLabel(this)),
-      CB_ComPort_(new QComboBox(this)),
-      Btn_ComPort_(new QToolButton(this)),
-      com_row_(new QWidget(this)),
-      L_Comm_(heading(this)),
-      L_Baud_(new QLabel(this)),
-      CB_MBus_Baud_(new QComboBox(this)),
-      L_Parity_(new QLabel(this)),
-      CB_MBus_Parity_(new QComboBox(this)),
-      L_Options_(heading(this)),
-      CB_Opt_App_Reset_(new QCheckBox(this)),
-      CB_Opt_SND_NKE_(new QCheckBox(this)),
-      L_Cut_After_(new QLabel(this)),
-      E_Opt_Cut_After_(new QLineEdit(QStringLiteral("3"), this)),
-      wired_box_(new QWidget(this)),
-      L_Port_(new QLabel(this)),
-      E_Port_(new QLineEdit(QString::number(mbus::kDefaultWirelessPort), this)),
-      port_row_(new QWidget(this)),
-      L_Comm_W_(heading(this)),
-      L_Mode_(new QLabel(this)),
-      CB_wMBus_Mode_(new QComboBox(this)),
-      L_Channel_(new QLabel(this)),
-      CB_wMBus_Radio_Channel_(new QComboBox(this)),
-      wireless_box_(new QWidget(this)),
-      settings_box_(new QWidget(this)),
-      method_row_(new QWidget(this)),
-      scan_by_row_(new QWidget(this)),
-      Btn_StartScan_(new QPushButton(this)),
-      Btn_StopScan_(new QPushButton(this)),
-      Btn_AbortScan_(new QPushButton(this)),
-      Btn_NewScan_(new QPushButton(this)),
-      Btn_SaveConf_(new QPushButton(this)),
-      L_ListDevice_(heading(this)),
-      L_InProgress_(new QLabel(this)),
-      LB_Devices_(new QListWidget(this)),
-      L_NumSlaves_(heading(this)),
-      L_NumSlavesValue_(heading(this)),
-      TR_Results_(new QTreeWidget(this)),
-      results_box_(new QWidget(this)),
-      grid_model_(new WirelessGridModel(this)),
-      ASG_Wireless_(new QTableView(this)),
-      VST_Wireless_(new QTreeWidget(this)),
-      wireless_results_(new QWidget(this)),
-      key_dialog_(new TFInsertKeyWireless(state, this)),
-      T_InScan_(new QTimer(this))
+      header_(new HeaderBand(this)), L_ScanMethod_(new QLabel(this)), CB_ScanMethod_(new QComboBox(this)),
+      L_ScanBy_(new QLabel(this)), CB_ScanBy_(new QComboBox(this)), L_HardwareType_(new QLabel(this)),
+      CB_HardwareType_(new QComboBox(this)), L_IP_(new QLabel(this)), ip_row_(new QWidget(this)),
+      L_ComPort_(new QLabel(this)), CB_ComPort_(new QComboBox(this)), Btn_ComPort_(new QToolButton(this)),
+      com_row_(new QWidget(this)), L_Comm_(heading(this)), L_Baud_(new QLabel(this)),
+      CB_MBus_Baud_(new QComboBox(this)), L_Parity_(new QLabel(this)), CB_MBus_Parity_(new QComboBox(this)),
+      L_Options_(heading(this)), CB_Opt_App_Reset_(new QCheckBox(this)), CB_Opt_SND_NKE_(new QCheckBox(this)),
+      L_Cut_After_(new QLabel(this)), E_Opt_Cut_After_(new QLineEdit(QStringLiteral("3"), this)),
+      wired_box_(new QWidget(this)), L_Port_(new QLabel(this)),
+      E_Port_(new QLineEdit(QString::number(mbus::kDefaultWirelessPort), this)), port_row_(new QWidget(this)),
+      L_Comm_W_(heading(this)), L_Mode_(new QLabel(this)), CB_wMBus_Mode_(new QComboBox(this)),
+      L_Channel_(new QLabel(this)), CB_wMBus_Radio_Channel_(new QComboBox(this)),
+      wireless_box_(new QWidget(this)), settings_box_(new QWidget(this)), method_row_(new QWidget(this)),
+      scan_by_row_(new QWidget(this)), Btn_StartScan_(new QPushButton(this)),
+      Btn_StopScan_(new QPushButton(this)), Btn_AbortScan_(new QPushButton(this)),
+      Btn_NewScan_(new QPushButton(this)), Btn_SaveConf_(new QPushButton(this)), L_ListDevice_(heading(this)),
+      L_InProgress_(new QLabel(this)), LB_Devices_(new QListWidget(this)), L_NumSlaves_(heading(this)),
+      L_NumSlavesValue_(heading(this)), L_Progress_(new QLabel(this)), L_StopAbort_(new QLabel(this)),
+      L_Receiving_(heading(this)), L_LocalPort_(new QLabel(this)), Btn_EnterKey_(new QPushButton(this)),
+      TR_Results_(new QTreeWidget(this)), results_box_(new QWidget(this)),
+      grid_model_(new WirelessGridModel(this)), ASG_Wireless_(new QTableView(this)),
+      VST_Wireless_(new QTreeWidget(this)), wireless_results_(new QWidget(this)),
+      key_dialog_(new TFInsertKeyWireless(state, this)), T_InScan_(new QTimer(this))
 {
     setObjectName(QStringLiteral("TFScanDecode"));
     header_->L_SW_Code()->setText(qtext(model_code(state.model)));
@@ -215,6 +239,9 @@ TFScanDecode::TFScanDecode(AppState& state, QWidget* parent, std::unique_ptr<Udp
         {TR_Results_, "TR_Results"},           {E_Port_, "E_Port"},
         {CB_wMBus_Mode_, "CB_wMBus_Mode"},     {CB_wMBus_Radio_Channel_, "CB_wMBus_Radio_Channel"},
         {ASG_Wireless_, "ASG_Wireless"},       {VST_Wireless_, "VST_Wireless"},
+        {L_Progress_, "L_Progress"},           {L_StopAbort_, "L_StopAbort"},
+        {L_Receiving_, "L_Receiving"},         {L_LocalPort_, "L_LocalPort"},
+        {Btn_EnterKey_, "Btn_EnterKey"},
     };
     for (const auto& [widget, name] : names)
         widget->setObjectName(QString::fromLatin1(name));
@@ -223,7 +250,8 @@ TFScanDecode::TFScanDecode(AppState& state, QWidget* parent, std::unique_ptr<Udp
     auto form_row = [](QWidget* holder, QLabel* label, QWidget* field) {
         auto* h = new QHBoxLayout(holder);
         h->setContentsMargins(0, 0, 0, 0);
-        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("Select Hardware Type ")));
+        label->setMinimumWidth(
+            label->fontMetrics().horizontalAdvance(QStringLiteral("Select Hardware Type ")));
         h->addWidget(label);
         h->addWidget(field, 1);
     };
@@ -262,7 +290,8 @@ TFScanDecode::TFScanDecode(AppState& state, QWidget* parent, std::unique_ptr<Udp
     for (const char* parity : kParities)
         CB_MBus_Parity_->addItem(QString::fromLatin1(parity));
     CB_MBus_Parity_->setCurrentIndex(1);
-    E_Opt_Cut_After_->setFixedWidth(E_Opt_Cut_After_->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
+    E_Opt_Cut_After_->setFixedWidth(
+        E_Opt_Cut_After_->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
 
     auto* wired = new QGridLayout(wired_box_);
     wired->setContentsMargins(0, 8, 0, 0);
@@ -291,7 +320,9 @@ TFScanDecode::TFScanDecode(AppState& state, QWidget* parent, std::unique_ptr<Udp
     E_Port_->setMaxLength(6);
     E_Port_->setFixedWidth(E_Port_->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12);
     port->addWidget(E_Port_);
+    port->addWidget(L_LocalPort_);
     port->addStretch(1);
+    connect(E_Port_, &QLineEdit::textChanged, this, &TFScanDecode::update_local_port);
     for (const std::string_view mode : mbus::kWirelessModeNames)
         CB_wMBus_Mode_->addItem(qtext(mode));
     for (const std::string_view channel : mbus::kRadioChannelNames)
@@ -307,9 +338,11 @@ TFScanDecode::TFScanDecode(AppState& state, QWidget* parent, std::unique_ptr<Udp
     radio->setColumnStretch(1, 1);
 
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {Btn_StartScan_, Btn_StopScan_, Btn_AbortScan_, Btn_NewScan_, Btn_SaveConf_})
+    for (QPushButton* b :
+         {Btn_StartScan_, Btn_StopScan_, Btn_AbortScan_, Btn_NewScan_, Btn_SaveConf_, Btn_EnterKey_})
         buttons->addWidget(b);
     buttons->addStretch(1);
+    L_StopAbort_->setWordWrap(true);
 
     auto* settings = new QVBoxLayout(settings_box_);
     settings->setContentsMargins(0, 0, 0, 0);
@@ -340,6 +373,7 @@ TFScanDecode::TFScanDecode(AppState& state, QWidget* parent, std::unique_ptr<Udp
     list_head->addStretch(1);
     list_head->addWidget(L_InProgress_);
     results->addLayout(list_head);
+    results->addWidget(L_Progress_);
     results->addWidget(LB_Devices_, 1);
     auto* count = new QHBoxLayout;
     count->addWidget(L_NumSlaves_);
@@ -347,7 +381,8 @@ TFScanDecode::TFScanDecode(AppState& state, QWidget* parent, std::unique_ptr<Udp
     count->addStretch(1);
     results->addLayout(count);
     results->addWidget(TR_Results_, 1);
-    results_box_->setMinimumSize(560, 420);
+    // Small minimums: the window fits the screen at large scales; it opens larger where there is room.
+    results_box_->setMinimumSize(360, 200);
 
     // Wireless results: the grid of meters heard over the tree of the chosen one.
     ASG_Wireless_->setModel(grid_model_);
@@ -357,7 +392,9 @@ TFScanDecode::TFScanDecode(AppState& state, QWidget* parent, std::unique_ptr<Udp
     ASG_Wireless_->verticalHeader()->hide();
     // Columns as wide as their texts, at every scale.
     ASG_Wireless_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    ASG_Wireless_->setMinimumHeight(ASG_Wireless_->fontMetrics().height() * 8);
+    ASG_Wireless_->setMinimumHeight(ASG_Wireless_->fontMetrics().height() * 5);
+    ASG_Wireless_->setItemDelegate(new KeepColourDelegate(ASG_Wireless_));
+    ASG_Wireless_->setContextMenuPolicy(Qt::CustomContextMenu);
     VST_Wireless_->setHeaderHidden(true);
     VST_Wireless_->setColumnCount(1);
     VST_Wireless_->setUniformRowHeights(true);
@@ -366,14 +403,23 @@ TFScanDecode::TFScanDecode(AppState& state, QWidget* parent, std::unique_ptr<Udp
     VST_Wireless_->header()->setStretchLastSection(false);
     auto* wireless_results = new QVBoxLayout(wireless_results_);
     wireless_results->setContentsMargins(0, 0, 0, 0);
+    wireless_results->addWidget(L_Receiving_);
     wireless_results->addWidget(ASG_Wireless_, 1);
     wireless_results->addWidget(VST_Wireless_, 1);
-    wireless_results_->setMinimumSize(1000, 480);
+    wireless_results_->setMinimumSize(360, 200);
 
     auto* body = new QHBoxLayout;
     body->setContentsMargins(16, 12, 16, 0);
     body->setSpacing(16);
-    body->addWidget(settings_box_);
+    // The settings scroll rather than push the window past a small screen.
+    auto* settings_scroll = new QScrollArea(this);
+    settings_scroll->setObjectName(QStringLiteral("SB_Settings"));
+    settings_scroll->setWidgetResizable(true);
+    settings_scroll->setFrameShape(QFrame::NoFrame);
+    settings_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    settings_scroll->setWidget(settings_box_);
+    settings_scroll_ = settings_scroll;
+    body->addWidget(settings_scroll);
     body->addWidget(results_box_, 1);
     body->addWidget(wireless_results_, 1);
     buttons->setContentsMargins(16, 8, 16, 12);
@@ -383,6 +429,22 @@ TFScanDecode::TFScanDecode(AppState& state, QWidget* parent, std::unique_ptr<Udp
     layout->addWidget(header_);
     layout->addLayout(body, 1);
     layout->addLayout(buttons);
+    L_StopAbort_->setContentsMargins(16, 0, 16, 8);
+    layout->addWidget(L_StopAbort_);
+
+    connect(Btn_EnterKey_, &QPushButton::clicked, this, &TFScanDecode::enter_key_for_selection);
+    auto* grid_menu = new QMenu(this);
+    grid_menu->setObjectName(QStringLiteral("PM_Wireless"));
+    enter_key_action_ = grid_menu->addAction(QString());
+    connect(ASG_Wireless_, &QWidget::customContextMenuRequested, this, [this, grid_menu](const QPoint& at) {
+        const QModelIndex index = ASG_Wireless_->indexAt(at);
+        if (!index.isValid())
+            return;
+        ASG_Wireless_->selectRow(index.row());
+        enter_key_action_->setEnabled(grid_model_->encrypted(index.row()));
+        grid_menu->popup(ASG_Wireless_->viewport()->mapToGlobal(at));
+    });
+    connect(enter_key_action_, &QAction::triggered, this, &TFScanDecode::enter_key_for_selection);
 
     for (QPushButton* b : {Btn_StartScan_, Btn_StopScan_, Btn_AbortScan_, Btn_NewScan_, Btn_SaveConf_})
         connect(b, &QPushButton::clicked, this, [this, b] { BtnClick(b); });
@@ -397,9 +459,12 @@ TFScanDecode::TFScanDecode(AppState& state, QWidget* parent, std::unique_ptr<Udp
     connect(bridge_, &ScanReportBridge::report, this, &TFScanDecode::add_report, Qt::QueuedConnection);
     connect(bridge_, &ScanReportBridge::ended, this, &TFScanDecode::poll_scan, Qt::QueuedConnection);
     connect(TR_Results_, &QTreeWidget::itemChanged, this, [this] { store_ticks(); });
-    connect(bridge_, &ScanReportBridge::wirelessSlave, this, &TFScanDecode::update_wireless, Qt::QueuedConnection);
-    connect(ASG_Wireless_, &QTableView::clicked, this, [this](const QModelIndex& i) { show_wireless_tree(i.row()); });
-    connect(ASG_Wireless_, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { insert_key(i.row()); });
+    connect(bridge_, &ScanReportBridge::wirelessSlave, this, &TFScanDecode::update_wireless,
+            Qt::QueuedConnection);
+    connect(ASG_Wireless_, &QTableView::clicked, this,
+            [this](const QModelIndex& i) { show_wireless_tree(i.row()); });
+    connect(ASG_Wireless_, &QTableView::doubleClicked, this,
+            [this](const QModelIndex& i) { insert_key(i.row()); });
     connect(VST_Wireless_, &QTreeWidget::itemChanged, this,
             [this](QTreeWidgetItem* item) { store_wireless_tick(item); });
     T_InScan_->setInterval(kPollMs);
@@ -447,6 +512,12 @@ void TFScanDecode::Set_Lang()
     Btn_AbortScan_->setText(qcaption(state_.text(kEntryAbort)));
     Btn_NewScan_->setText(qcaption(state_.text(kEntryNew)));
     Btn_SaveConf_->setText(qcaption(state_.text(kEntrySave)));
+    Btn_EnterKey_->setText(qcaption(state_.text(kEntryEnterKey)));
+    enter_key_action_->setText(qcaption(state_.text(kEntryEnterKey)));
+    L_StopAbort_->setText(t(kEntryStopAbort));
+    Btn_StopScan_->setToolTip(t(kEntryStopAbort));
+    Btn_AbortScan_->setToolTip(t(kEntryStopAbort));
+    update_local_port();
 
     // The lists are refilled from the texts and start at their first item.
     const QSignalBlocker b1(CB_ScanMethod_), b2(CB_ScanBy_), b3(CB_HardwareType_);
@@ -472,7 +543,32 @@ void TFScanDecode::FormShow()
                 E_IP_[i]->setText(qtext(*text));
     }
     scanning_ = false;
-    set_state(1);
+    aborting_ = false;
+    if (discard_pending_ && !TR_ScanDecode_->InScan()) {
+        clear_results();
+        discard_pending_ = false;
+    }
+    // The results of the last scan (finished or stopped) are shown again.
+    if (discard_pending_) {
+        set_state(1);
+    } else if (!state_.scan_lists.wireless.snapshot().empty()) {
+        CB_ScanMethod_->setCurrentIndex(1);
+        show_wireless_results();
+    } else if (!state_.scan_lists.wired.empty()) {
+        show_results();
+    } else {
+        set_state(1);
+    }
+    if (!state_restored_) {
+        state_restored_ = true;
+        if (!state_.paths.ProgramDir.empty()) {
+            const WindowState saved =
+                read_window_state(window_state_file(state_.paths.ProgramDir), objectName());
+            if (!saved.geometry.isEmpty())
+                restoreGeometry(saved.geometry);
+        }
+        fit_to_screen(*this);
+    }
 }
 
 void TFScanDecode::layout_settings()
@@ -488,7 +584,10 @@ void TFScanDecode::layout_settings()
     wireless_box_->setVisible(!wired);
 }
 
-bool TFScanDecode::wireless_method() const { return CB_ScanMethod_->currentIndex() == 1; }
+bool TFScanDecode::wireless_method() const
+{
+    return CB_ScanMethod_->currentIndex() == 1;
+}
 
 void TFScanDecode::set_state(int state)
 {
@@ -506,7 +605,7 @@ void TFScanDecode::set_state(int state)
                        static_cast<QWidget*>(wired_box_), port_row_, wireless_box_})
         w->setEnabled(!running);
     // The wireless grid needs the width: the settings give way to it.
-    settings_box_->setVisible(!wireless);
+    settings_scroll_->setVisible(!wireless);
     Btn_StartScan_->setVisible(state == 1);
     Btn_StopScan_->setVisible(running);
     Btn_AbortScan_->setVisible(running);
@@ -520,7 +619,98 @@ void TFScanDecode::set_state(int state)
     L_NumSlaves_->setVisible(state == 3);
     L_NumSlavesValue_->setVisible(state == 3);
     TR_Results_->setVisible(state == 3);
-    adjustSize();
+    L_Progress_->setVisible(state == 2);
+    L_StopAbort_->setVisible(running);
+    L_Receiving_->setVisible(state == 4);
+    Btn_EnterKey_->setVisible(wireless);
+    update_progress();
+    fit_window();
+}
+
+// The size the step needs (larger for results, back to the settings' size on
+// the settings), within the screen's available area.
+void TFScanDecode::fit_window()
+{
+    // The layout takes the step's shown and hidden parts into account first.
+    layout()->invalidate();
+    layout()->activate();
+    QSize wanted = sizeHint();
+    if (state_number_ == 2 || state_number_ == 3)
+        wanted = wanted.expandedTo(QSize(900, 560)).expandedTo(size());
+    else if (state_number_ == 4 || state_number_ == 5)
+        wanted = wanted.expandedTo(QSize(1100, 640)).expandedTo(size());
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        QMargins frame(8, 32, 8, 8);
+        if (isVisible())
+            frame = QMargins(
+                geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+        wanted = clamp_to_screen(wanted, screen->availableGeometry(), frame);
+    }
+    resize(wanted.expandedTo(minimumSizeHint()));
+    fit_to_screen(*this);
+}
+
+void TFScanDecode::update_progress()
+{
+    QString text;
+    if (state_number_ == 2 && CB_ScanBy_->currentIndex() == 0 && last_address_ >= 0)
+        text = qtext(state_.text(kEntryAddress)) + QString::number(last_address_) +
+               qtext(state_.text(kEntryOf250)) + QStringLiteral(" - ");
+    text += qtext(state_.text(kEntryFound)) + QString::number(found_);
+    if (elapsed_.isValid())
+        text +=
+            QStringLiteral(" - ") + qtext(state_.text(kEntryElapsed)) + minutes_seconds(elapsed_.elapsed());
+    L_Progress_->setText(text);
+    std::size_t heard = 0;
+    {
+        auto guard = state_.scan_lists.wireless.lock();
+        heard = state_.scan_lists.wireless.list().size();
+    }
+    L_Receiving_->setText(qtext(state_.text(kEntryReceiving)) + QString::number(heard) +
+                          (elapsed_.isValid() ? QStringLiteral(" - ") + qtext(state_.text(kEntryElapsed)) +
+                                                    minutes_seconds(elapsed_.elapsed())
+                                              : QString()));
+    if (state_number_ == 4 || state_number_ == 5) {
+        const QModelIndex current = ASG_Wireless_->currentIndex();
+        Btn_EnterKey_->setEnabled(current.isValid() && grid_model_->encrypted(current.row()));
+    }
+}
+
+std::optional<std::uint16_t> TFScanDecode::wireless_local_port() const
+{
+    // The settings' local port is an override only when it was changed.
+    if (state_.settings.MBusLocalPort != mbus::kDefaultLocalPort)
+        return state_.settings.MBusLocalPort;
+    return std::nullopt;
+}
+
+void TFScanDecode::update_local_port()
+{
+    QString port;
+    if (scanning_ && wireless_ && TR_ScanDecode_->local_port() != 0)
+        port = QString::number(TR_ScanDecode_->local_port());
+    else if (const auto local = wireless_local_port())
+        port = *local == 0 ? QStringLiteral("0 (any)") : QString::number(*local);
+    else
+        port = E_Port_->text().trimmed();
+    L_LocalPort_->setText(qtext(state_.text(kEntryLocalPort)) + port);
+}
+
+void TFScanDecode::enter_key_for_selection()
+{
+    const QModelIndex current = ASG_Wireless_->currentIndex();
+    if (current.isValid())
+        insert_key(current.row());
+}
+
+void TFScanDecode::reject()
+{
+    if (TR_ScanDecode_->InScan() &&
+        !state_.boxes.ask(this, MsgIcon::Warning, state_.text(kEntryCloseRunning)))
+        return;
+    QDialog::reject();
 }
 
 void TFScanDecode::BtnClick(QPushButton* button)
@@ -529,9 +719,10 @@ void TFScanDecode::BtnClick(QPushButton* button)
         Start_Scan();
     else if (button == Btn_StopScan_ && TR_ScanDecode_->InScan())
         TR_ScanDecode_->Stop_Scan();
-    else if (button == Btn_AbortScan_ && TR_ScanDecode_->InScan())
+    else if (button == Btn_AbortScan_ && TR_ScanDecode_->InScan()) {
+        aborting_ = true;
         TR_ScanDecode_->Abort_Scan();
-    else if (button == Btn_NewScan_)
+    } else if (button == Btn_NewScan_)
         New_Scan();
     else if (button == Btn_SaveConf_)
         Save_Conf();
@@ -563,6 +754,7 @@ void TFScanDecode::Start_Scan()
         return;
     }
     clear_results();
+    discard_pending_ = false;
 
     mbus::ScanSettings s;
     s.ScanType = CB_ScanBy_->currentIndex() == 1 ? mbus::saSecondaryAddress : mbus::saPrimaryAddress;
@@ -596,6 +788,10 @@ void TFScanDecode::Start_Scan()
     }
     scanning_ = true;
     wireless_ = false;
+    aborting_ = false;
+    last_address_ = -1;
+    found_ = 0;
+    elapsed_.start();
     set_state(2);
     T_InScan_->start();
 }
@@ -609,6 +805,7 @@ void TFScanDecode::Start_Wireless()
         return;
     }
     clear_results();
+    discard_pending_ = false;
 
     mbus::WirelessSettings s;
     s.Select_Hardware = mbus::shEthernet;
@@ -617,8 +814,8 @@ void TFScanDecode::Start_Wireless()
         address += (i ? "." : "") + E_IP_[i]->text().trimmed().toStdString();
     s.IP_Address = address;
     s.Port_Wireless = static_cast<std::uint16_t>(port);
-    // The program's own port is the scan's local port setting.
-    s.local_port = state_.settings.MBusLocalPort;
+    // The program's own port is the converter's unless the settings name another.
+    s.local_port = wireless_local_port();
     const int mode = std::max(0, CB_wMBus_Mode_->currentIndex());
     s.wMBusMode = mbus::kWirelessModeCodes[static_cast<std::size_t>(mode)];
     s.wMBusRadioChannel = std::max(0, CB_wMBus_Radio_Channel_->currentIndex());
@@ -642,7 +839,11 @@ void TFScanDecode::Start_Wireless()
     }
     scanning_ = true;
     wireless_ = true;
+    aborting_ = false;
+    found_ = 0;
+    elapsed_.start();
     set_state(4);
+    update_local_port();
     T_InScan_->start();
 }
 
@@ -652,6 +853,7 @@ void TFScanDecode::update_wireless(quint64 index)
     // times a second, however fast telegrams arrive.
     grid_model_->set_source(&state_.scan_lists.wireless);
     grid_model_->slave_heard(static_cast<std::size_t>(index));
+    update_progress();
 }
 
 void TFScanDecode::show_wireless_results()
@@ -746,6 +948,13 @@ void TFScanDecode::insert_key(int row)
 
 void TFScanDecode::add_report(int kind, quint32 value, int found, int scan)
 {
+    if (kind == mbus::ScanListener::kSlave) {
+        if (scan == mbus::ScanListener::kPrimary)
+            last_address_ = static_cast<int>(value);
+        if (found)
+            ++found_;
+        update_progress();
+    }
     if (const auto line = mbus::device_list_line(state_.lang, kind, value, found, scan)) {
         LB_Devices_->addItem(qtext(*line));
         LB_Devices_->scrollToBottom();
@@ -758,6 +967,7 @@ void TFScanDecode::poll_scan()
     if (!scanning_)
         return;
     if (TR_ScanDecode_->InScan()) {
+        update_progress();
         T_InScan_->start();
         return;
     }
@@ -767,7 +977,14 @@ void TFScanDecode::poll_scan()
 void TFScanDecode::finish_scan()
 {
     scanning_ = false;
-    if (TR_ScanDecode_->Result() == 2) {
+    elapsed_.invalidate();
+    update_local_port();
+    if (aborting_) {
+        // Abort discards what the scan found; Stop keeps it.
+        aborting_ = false;
+        clear_results();
+        set_state(1);
+    } else if (TR_ScanDecode_->Result() == 2) {
         state_.boxes.error(this, state_.text(kEntryNoAnalyzer));
         set_state(1);
     } else if (TR_ScanDecode_->Result() == 3) {
@@ -841,10 +1058,29 @@ void TFScanDecode::Save_Conf()
         return;
     store_ticks();
     mbus::TSaveConfXML p;
+    const std::size_t found = wireless_ ? heard.size() : state_.scan_lists.wired.size();
     std::error_code ec;
     if (std::filesystem::exists(FileName_MBus, ec)) {
+        MBusNetwork network;
+        try {
+            network = read_mbus_network(FileName_MBus);
+        } catch (const ParseError& error) {
+            state_.boxes.error(this, error.what());
+            return;
+        }
+        // The rule the save itself follows for meters already in the network.
+        const std::optional<mbus::ScanMerge> merge =
+            wireless_
+                ? mbus::count_scan_merge(heard, FileName_MBus)
+                : mbus::count_scan_merge(state_.scan_lists.wired, CB_ScanBy_->currentIndex(), FileName_MBus);
+        const std::size_t added = merge ? merge->added : found;
+        const std::size_t known = merge ? merge->already_present : 0;
+        const std::string question =
+            state_.text(kEntrySaveAdd) + std::to_string(added) + state_.text(kEntrySaveAddKnown) +
+            std::to_string(known) + state_.text(kEntrySaveReplace) + std::to_string(network.size()) +
+            state_.text(kEntrySaveWith) + std::to_string(found) + state_.text(kEntrySaveCancel);
         const MsgAnswer answer =
-            state_.boxes.show(this, MsgIcon::Confirmation, MsgButtons::YesNoCancel, state_.text(kEntryAddToFile));
+            state_.boxes.show(this, MsgIcon::Confirmation, MsgButtons::YesNoCancel, question);
         if (answer == MsgAnswer::Cancel)
             return;
         p.Append = answer == MsgAnswer::Yes;
@@ -868,21 +1104,52 @@ void TFScanDecode::Save_Conf()
     }
     const mbus::SaveResult result =
         wireless_ ? mbus::save_wireless_scan(heard, p) : mbus::save_wired_scan(state_.scan_lists.wired, p);
-    if (result.outcome == mbus::SaveOutcome::Written)
-        state_.boxes.show(this, MsgIcon::Information, MsgButtons::Ok, state_.text(kEntrySaved));
-    else if (result.outcome == mbus::SaveOutcome::Failed)
+    if (result.outcome == mbus::SaveOutcome::Written) {
+        const std::size_t written = p.Append ? result.added : found;
+        std::string text = state_.text(kEntrySaved) + " " + std::to_string(written) +
+                           state_.text(kEntrySavedIn) + FileName_MBus.string();
+        if (const std::string reminder = left_out_reminder(); !reminder.empty())
+            text += "\n\n" + reminder;
+        state_.boxes.show(this, MsgIcon::Information, MsgButtons::Ok, text);
+    } else if (result.outcome == mbus::SaveOutcome::Failed) {
         state_.boxes.error(this, result.error);
+    }
+}
+
+// The compile leaves wired (or wireless) nodes out while the project's
+// communication settings do not say that such meters are present.
+std::string TFScanDecode::left_out_reminder() const
+{
+    const char* attribute = wireless_ ? "MBus_Options_Wireless_Present" : "MBus_Options_Wire_Present";
+    bool present = false;
+    if (state_.project.is_open()) {
+        const ParGenDocument pargen = load_pargen_document(state_.project.file(SectionFile::ParGen));
+        if (const auto value = pargen.text(attribute))
+            present = number_or(qtext(*value), 0) == 1;
+    }
+    if (present)
+        return {};
+    return state_.text(kEntryLeftOut) + state_.text(wireless_ ? kEntryWirelessPresent : kEntryWirePresent) +
+           state_.text(kEntryLeftOutLast);
 }
 
 void TFScanDecode::done(int result)
 {
     // Closing aborts a running scan; the engine leaves analyzer mode on its
-    // own thread, and the next opening starts from the settings again.
-    if (TR_ScanDecode_->InScan())
+    // own thread. What it found is discarded once the engine has let go of
+    // the lists (at the next opening).
+    if (TR_ScanDecode_->InScan()) {
         TR_ScanDecode_->Abort_Scan();
+        discard_pending_ = true;
+    }
+    if (isVisible() && !state_.paths.ProgramDir.empty()) {
+        WindowState now;
+        now.geometry = saveGeometry();
+        write_window_state(window_state_file(state_.paths.ProgramDir), objectName(), now);
+    }
     T_InScan_->stop();
     scanning_ = false;
     QDialog::done(result);
 }
 
-}  // namespace tessera::ui
+} // namespace tessera::ui

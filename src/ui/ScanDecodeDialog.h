@@ -1,16 +1,20 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "mbus/MBusScanDecode.h"
 #include "platform/Clock.h"
 #include "platform/Udp.h"
 #include "ui/AppState.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -44,7 +48,10 @@ public:
     }
     void Scan_Ended() override { emit ended(); }
     // Made on the receiving thread.
-    void UpdateListWirelessSlave(std::size_t index) override { emit wirelessSlave(static_cast<quint64>(index)); }
+    void UpdateListWirelessSlave(std::size_t index) override
+    {
+        emit wirelessSlave(static_cast<quint64>(index));
+    }
 
 signals:
     void report(int kind, quint32 value, int found, int scan);
@@ -56,7 +63,12 @@ signals:
 // listens to wireless meters through its radio module, shows the meters
 // found with their decoded records, and saves the ticked ones as the
 // project's M-Bus network. The scan runs on the engine's thread; the window
-// stays responsive and can stop or abort it.
+// stays responsive, shows where the scan is and how long it has run, and can
+// stop it (keeping what was found) or abort it (discarding it). The results
+// of a finished or stopped scan stay in the program's scan lists, so that the
+// window shows them again when it is reopened. At every step the window fits
+// the screen's available area; its geometry is remembered in the program's
+// window-state file.
 class TFScanDecode final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TFScanDecode)
@@ -92,6 +104,12 @@ public:
     void insert_key(int row);
     TFInsertKeyWireless& key_dialog() { return *key_dialog_; }
     const mbus::TMBusScanDecode& engine() const { return *TR_ScanDecode_; }
+    // The local port wireless reception uses: the converter's port unless the
+    // program's settings name another local port.
+    std::optional<std::uint16_t> wireless_local_port() const;
+
+    // Asks before a running scan is aborted; Escape and the close box come here.
+    void reject() override;
 
 signals:
     // The window left the running state (results shown, or back to settings).
@@ -116,6 +134,11 @@ private:
     void update_wireless(quint64 index);
     void store_wireless_tick(QTreeWidgetItem* item);
     bool wireless_method() const;
+    void fit_window();
+    void update_progress();
+    void update_local_port();
+    void enter_key_for_selection();
+    std::string left_out_reminder() const;
 
     AppState& state_;
     SteadyClock clock_;
@@ -124,7 +147,13 @@ private:
     std::unique_ptr<mbus::TMBusScanDecode> TR_ScanDecode_;
     int state_number_ = 1;
     bool scanning_ = false;
-    bool wireless_ = false; // the running (or last) scan is a wireless reception
+    bool wireless_ = false;        // the running (or last) scan is a wireless reception
+    bool aborting_ = false;        // Abort was asked for: what the scan found is discarded
+    bool discard_pending_ = false; // closed during a scan: its lists are cleared once it has ended
+    bool state_restored_ = false;
+    int last_address_ = -1; // the primary address the scan reported last
+    int found_ = 0;         // meters the running scan has found
+    QElapsedTimer elapsed_;
 
     HeaderBand* header_;
     QLabel* L_ScanMethod_;
@@ -161,6 +190,8 @@ private:
     QComboBox* CB_wMBus_Radio_Channel_;
     QWidget* wireless_box_;
     QWidget* settings_box_;
+    QWidget* settings_scroll_ = nullptr;  // holds settings_box_
+    QAction* enter_key_action_ = nullptr; // the wireless grid's menu
     QWidget* method_row_;
     QWidget* scan_by_row_;
 
@@ -175,6 +206,11 @@ private:
     QListWidget* LB_Devices_;
     QLabel* L_NumSlaves_;
     QLabel* L_NumSlavesValue_;
+    QLabel* L_Progress_;
+    QLabel* L_StopAbort_;
+    QLabel* L_Receiving_;
+    QLabel* L_LocalPort_;
+    QPushButton* Btn_EnterKey_;
     QTreeWidget* TR_Results_;
     QWidget* results_box_;
     WirelessGridModel* grid_model_;
@@ -185,4 +221,4 @@ private:
     QTimer* T_InScan_;
 };
 
-}  // namespace tessera::ui
+} // namespace tessera::ui

@@ -7,15 +7,18 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardItemModel>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTableView>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
@@ -27,8 +30,8 @@
 #include "MbusSim.h"
 #include "UiFixture.h"
 #include "editors/MeterBus.h"
-#include "ui/MainWindow.h"
 #include "ui/InsertKeyWirelessDialog.h"
+#include "ui/MainWindow.h"
 #include "ui/SectionDialogs.h"
 
 namespace tessera::ui {
@@ -85,8 +88,7 @@ protected:
         dialog->FormShow();
         dialog->show();
     }
-    template <class T>
-    T* child(const char* name)
+    template <class T> T* child(const char* name)
     {
         T* w = dialog->findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(w, nullptr) << name;
@@ -99,6 +101,19 @@ protected:
         QSignalSpy spy(dialog.get(), &TFScanDecode::scanFinished);
         return spy.wait(ms);
     }
+    // Lets queued reports arrive until `done` holds.
+    template <class F> bool wait_until(F done, int ms = 20000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done()) {
+            if (timer.elapsed() > ms)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(2);
+        }
+        return true;
+    }
 
     std::unique_ptr<AppState> state;
     std::unique_ptr<TFScanDecode> dialog;
@@ -110,10 +125,11 @@ TEST_F(ScanDecodeTest, OpensOnTheSettingsWithTheProjectsAddressAndEthernetOnly)
         open(model, 10000);
         EXPECT_EQ(dialog->scan_state(), 1);
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Scan & Decode"));
-        for (const char* shown : {"Btn_StartScan", "CB_ScanMethod", "CB_ScanBy", "CB_MBus_Baud", "E_Opt_Cut_After"})
+        for (const char* shown :
+             {"Btn_StartScan", "CB_ScanMethod", "CB_ScanBy", "CB_MBus_Baud", "E_Opt_Cut_After"})
             EXPECT_TRUE(visible(shown)) << shown;
-        for (const char* hidden : {"Btn_StopScan", "Btn_AbortScan", "Btn_NewScan", "Btn_SaveConf", "LB_Devices",
-                                   "TR_Results", "CB_ComPort"})
+        for (const char* hidden : {"Btn_StopScan", "Btn_AbortScan", "Btn_NewScan", "Btn_SaveConf",
+                                   "LB_Devices", "TR_Results", "CB_ComPort"})
             EXPECT_FALSE(visible(hidden)) << hidden;
         auto* hardware = child<QComboBox>("CB_HardwareType");
         EXPECT_EQ(hardware->currentText(), QStringLiteral("Ethernet"));
@@ -121,8 +137,10 @@ TEST_F(ScanDecodeTest, OpensOnTheSettingsWithTheProjectsAddressAndEthernetOnly)
         EXPECT_EQ(child<QComboBox>("CB_MBus_Baud")->currentText(), QStringLiteral("2400"));
         EXPECT_EQ(child<QComboBox>("CB_MBus_Parity")->currentText(), QStringLiteral("EVEN"));
         EXPECT_EQ(child<QLineEdit>("E_Opt_Cut_After")->text(), QStringLiteral("3"));
-        const QString ip = child<QLineEdit>("E_IP1")->text() + QLatin1Char('.') + child<QLineEdit>("E_IP2")->text() + QLatin1Char('.') +
-                           child<QLineEdit>("E_IP3")->text() + QLatin1Char('.') + child<QLineEdit>("E_IP4")->text();
+        const QString ip = child<QLineEdit>("E_IP1")->text() + QLatin1Char('.') +
+                           child<QLineEdit>("E_IP2")->text() + QLatin1Char('.') +
+                           child<QLineEdit>("E_IP3")->text() + QLatin1Char('.') +
+                           child<QLineEdit>("E_IP4")->text();
         EXPECT_EQ(ip, QStringLiteral("127.0.0.1"));
         auto* methods = qobject_cast<QStandardItemModel*>(child<QComboBox>("CB_ScanMethod")->model());
         EXPECT_EQ(methods->item(0)->text(), QStringLiteral("M-Bus Wired"));
@@ -152,16 +170,18 @@ TEST_F(ScanDecodeTest, ScanShowsTheDeviceListThenTheTreeAndSavesTheTickedRecords
     QStringList lines;
     for (int i = 0; i < list->count(); ++i)
         lines << list->item(i)->text();
-    EXPECT_EQ(lines, (QStringList{QStringLiteral("Start Scan By Secondary Address"), QStringLiteral("ID = 11112222"),
-                                  QStringLiteral("ID = 55556666"), QStringLiteral("Finish Scan By Secondary Address")}));
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("Start Scan By Secondary Address"),
+                                  QStringLiteral("ID = 11112222"), QStringLiteral("ID = 55556666"),
+                                  QStringLiteral("Finish Scan By Secondary Address")}));
     EXPECT_FALSE(list->isVisible());
     EXPECT_EQ(child<QLabel>("L_NumSlavesValue")->text(), QStringLiteral("2"));
 
     auto* tree = child<QTreeWidget>("TR_Results");
     ASSERT_EQ(tree->topLevelItemCount(), 2);
     QTreeWidgetItem* first = tree->topLevelItem(0);
-    EXPECT_EQ(first->text(0), QStringLiteral("Primary Address = 3 - Secondary Address = 11112222 - Manufacturer = "
-                                             "ABC(1091) - Version = 2 - Type = 7"));
+    EXPECT_EQ(first->text(0),
+              QStringLiteral("Primary Address = 3 - Secondary Address = 11112222 - Manufacturer = "
+                             "ABC(1091) - Version = 2 - Type = 7"));
     ASSERT_EQ(first->childCount(), 2);
     EXPECT_EQ(first->child(0)->text(0), QStringLiteral("Value = 123") + QLocale().decimalPoint() +
                                             QStringLiteral("456 - Type = Volume m3 (U0S0T0)"));
@@ -178,26 +198,24 @@ TEST_F(ScanDecodeTest, ScanShowsTheDeviceListThenTheTreeAndSavesTheTickedRecords
     const auto file = state->project.file(SectionFile::MBus);
     click("Btn_SaveConf");
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, "Configuration saved!");
+    EXPECT_EQ(boxes.shown[0].text.rfind("Configuration saved! 2 meters in ", 0), 0u) << boxes.shown[0].text;
     const MBusNetwork saved = read_mbus_network(file);
     ASSERT_EQ(saved.size(), 2u);
     const std::string text = read_text(file);
-    EXPECT_NE(text.find(R"(<Nodo Node_Enable="0" ID_Primary="3" ID_Secondary="11112222" Node_ID_Type="1")"),
-              std::string::npos);
-    EXPECT_NE(text.find(R"(<Variabile Enable="0" Position="2")"), std::string::npos);
-    EXPECT_NE(text.find(R"(<Nodo Node_Enable="1" ID_Primary="9")"), std::string::npos);
+    EXPECT_FALSE(saved[0].Enable); // partly ticked
+    EXPECT_EQ(saved[0].Node_ID_Primary, 3);
+    EXPECT_EQ(saved[0].Node_ID_Secondary, 11112222);
+    EXPECT_FALSE(saved[0].Var_List.at(1).Enable);
+    EXPECT_TRUE(saved[1].Enable);
+    EXPECT_EQ(saved[1].Node_ID_Primary, 9);
 
-    // The document exists now: Cancel keeps it, Yes appends.
+    // The document exists now: Cancel keeps it, No replaces it.
     boxes.clear();
     boxes.script(MsgAnswer::Cancel);
     click("Btn_SaveConf");
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].buttons, MsgButtons::YesNoCancel);
-    EXPECT_EQ(boxes.shown[0].text, "File XML already exists. Do you want to add to this file?");
     EXPECT_EQ(read_text(file), text);
-    boxes.script(MsgAnswer::Yes);
-    click("Btn_SaveConf");
-    EXPECT_EQ(read_mbus_network(file).size(), 4u);
     boxes.script(MsgAnswer::No);
     click("Btn_SaveConf");
     EXPECT_EQ(read_mbus_network(file).size(), 2u);
@@ -235,14 +253,174 @@ TEST_F(ScanDecodeTest, AScanStillEndingRefusesTheNextStartAndABadAddressStartsNo
     child<QLineEdit>("E_IP1")->setText(QStringLiteral("127"));
     click("Btn_StartScan");
     EXPECT_EQ(dialog->scan_state(), 2);
-    // Closing aborts; the engine still takes the converter out of analyzer
-    // mode, so an immediate new start is refused.
+    // Closing aborts (after asking); the engine still takes the converter out
+    // of analyzer mode, so an immediate new start is refused.
+    boxes.script(MsgAnswer::Yes);
     dialog->reject();
     dialog->FormShow();
     EXPECT_EQ(dialog->scan_state(), 1);
+    boxes.clear();
     click("Btn_StartScan");
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "Another Scan Operation in Progress. Try again when finish");
+}
+
+// A primary scan shows the address it is at, the meters found and the time
+// it has run; Stop keeps what was found (shown again on reopening), Abort
+// discards it, and Escape during a scan asks first.
+TEST_F(ScanDecodeTest, ProgressStopKeepsAbortDiscardsAndClosingDuringAScanAsks)
+{
+    test::MbusSim sim(kMeters);
+    open(10, sim.port());
+    auto* progress = child<QLabel>("L_Progress");
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_NE(child<QLabel>("L_StopAbort")->text().toStdString().find("keeps the meters found"),
+              std::string::npos);
+    const auto found_one = [&] { return progress->text().contains(QStringLiteral("Meters found: 1")); };
+
+    click("Btn_StartScan");
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_TRUE(visible("L_StopAbort"));
+    ASSERT_TRUE(wait_until(found_one)) << progress->text().toStdString();
+    EXPECT_TRUE(progress->text().startsWith(QStringLiteral("Address "))) << progress->text().toStdString();
+    EXPECT_TRUE(progress->text().contains(QStringLiteral(" of 250 - Meters found: 1 - Elapsed: 00:")))
+        << progress->text().toStdString();
+    click("Btn_StopScan");
+    ASSERT_TRUE(wait_finished());
+    EXPECT_EQ(dialog->scan_state(), 3);
+    EXPECT_EQ(child<QTreeWidget>("TR_Results")->topLevelItemCount(), 1);
+
+    // Reopened while the program runs: the stopped scan's results are there.
+    dialog->reject();
+    EXPECT_TRUE(boxes.shown.empty());
+    dialog->FormShow();
+    dialog->show();
+    EXPECT_EQ(dialog->scan_state(), 3);
+    EXPECT_EQ(child<QTreeWidget>("TR_Results")->topLevelItemCount(), 1);
+
+    click("Btn_NewScan");
+    click("Btn_StartScan");
+    ASSERT_TRUE(wait_until(found_one));
+    click("Btn_AbortScan");
+    ASSERT_TRUE(wait_finished());
+    EXPECT_EQ(dialog->scan_state(), 1);
+    EXPECT_TRUE(state->scan_lists.wired.empty());
+
+    // Escape during a scan asks; No keeps it running, Yes aborts and closes.
+    ASSERT_TRUE(wait_until([&] { return !dialog->engine().InScan(); }));
+    click("Btn_StartScan");
+    ASSERT_TRUE(wait_until(found_one)) << boxes.last_text() << " " << progress->text().toStdString();
+    boxes.clear();
+    boxes.script(MsgAnswer::No);
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text,
+              "A scan is running. Abort it and close the window? What it has found so far is discarded.");
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->engine().InScan());
+    boxes.script(MsgAnswer::Yes);
+    dialog->close();
+    EXPECT_FALSE(dialog->isVisible());
+    ASSERT_TRUE(wait_until([&] { return !dialog->engine().InScan(); }));
+    dialog->FormShow();
+    EXPECT_EQ(dialog->scan_state(), 1);
+    EXPECT_TRUE(state->scan_lists.wired.empty());
+}
+
+// The save question names the three choices with their counts; the outcome
+// names the file and the number of meters, and reminds the user when the
+// project's settings leave wired meters out of the configuration.
+TEST_F(ScanDecodeTest, SaveNamesTheChoicesTheFileAndWhatTheSettingsLeaveOut)
+{
+    test::MbusSim sim(kMeters);
+    open(10, sim.port());
+    child<QComboBox>("CB_ScanBy")->setCurrentIndex(1);
+    child<QComboBox>("CB_MBus_Baud")->setCurrentText(QStringLiteral("38400"));
+    click("Btn_StartScan");
+    ASSERT_TRUE(wait_finished());
+    const auto file = state->project.file(SectionFile::MBus);
+
+    click("Btn_SaveConf");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text,
+              "Configuration saved! 2 meters in " + file.string() +
+                  "\n\nReminder: the compiled configuration leaves these meters out while "
+                  "\"M-Bus on Wire\" is not set to Present in the communication settings.");
+
+    // One meter of the network is another one now.
+    MBusNetwork network = read_mbus_network(file);
+    network[1].Node_ID_Secondary = 99999999;
+    TNodo extra;
+    extra.Node_ID_Primary = 41;
+    extra.MBus_Type = kWiredMBus;
+    network.push_back(extra);
+    write_mbus_network(network, file);
+    boxes.clear();
+    boxes.script(MsgAnswer::Cancel);
+    click("Btn_SaveConf");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].buttons, MsgButtons::YesNoCancel);
+    EXPECT_EQ(boxes.shown[0].text,
+              "Yes: add the 1 meters not yet in the network (1 meters found are in it already "
+              "and are not added again). No: replace the network's 3 nodes with the 2 meters "
+              "found. Cancel: save nothing.");
+    EXPECT_EQ(read_mbus_network(file).size(), 3u);
+
+    // With wired meters present in the settings there is nothing to remind of.
+    write_text_file(state->project.file(SectionFile::ParGen),
+                    "<ParGen><MBus_Options_Wire_Present>1</MBus_Options_Wire_Present></ParGen>");
+    boxes.clear();
+    boxes.script(MsgAnswer::No);
+    click("Btn_SaveConf");
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[1].text, "Configuration saved! 2 meters in " + file.string());
+    EXPECT_EQ(read_mbus_network(file).size(), 2u);
+}
+
+// At every step the window lies within the screen's available area, and the
+// 800x500 pixels of a 1600x1000 screen at 200 % are enough for it; after New
+// Scan it shrinks back, and its geometry is remembered.
+TEST_F(ScanDecodeTest, FitsTheScreenAtEveryStepAndRemembersItsGeometry)
+{
+    open(10, 10000);
+    const QRect available = dialog->screen()->availableGeometry();
+    const auto fits = [&](const char* step) {
+        SCOPED_TRACE(step);
+        QCoreApplication::processEvents();
+        EXPECT_LE(dialog->minimumSizeHint().width(), 800);
+        EXPECT_LE(dialog->minimumSizeHint().height(), 460);
+        EXPECT_TRUE(available.contains(dialog->frameGeometry()))
+            << dialog->frameGeometry().width() << "x" << dialog->frameGeometry().height();
+    };
+    fits("settings");
+    const QSize settings_size = dialog->size();
+    for (int i = 0; i < 35; ++i) {
+        mbus::TSlave_MBus slave;
+        slave.Primary_Addresss = static_cast<std::uint16_t>(i + 1);
+        slave.Secondary_Addresss = "1234567" + std::to_string(i % 10);
+        slave.descManufacture = "ABC";
+        slave.List_Var.resize(6);
+        state->scan_lists.wired.push_back(slave);
+    }
+    dialog->show_results();
+    fits("wired results");
+    EXPECT_GT(dialog->size().width(), settings_size.width());
+    click("Btn_NewScan");
+    fits("new scan");
+    EXPECT_EQ(dialog->size(), settings_size);
+
+    child<QComboBox>("CB_ScanMethod")->setCurrentIndex(1);
+    fits("wireless settings");
+    dialog->show_wireless_results();
+    fits("wireless results");
+
+    dialog->resize(700, 450);
+    dialog->reject();
+    EXPECT_TRUE(std::filesystem::exists(program_dir.path() / "TesseraWindows.ini"));
+    state->scan_lists.wireless.clear();
+    TFScanDecode again(*state);
+    again.FormShow();
+    EXPECT_EQ(again.size(), QSize(700, 450));
 }
 
 // Meter A sends in the clear, meter C encrypted until the module has its key.
@@ -262,8 +440,7 @@ protected:
             child<QLineEdit>("E_Port")->setText(QString::number(sim->port()));
     }
     // Lets queued reports arrive until `done` holds.
-    template <class F>
-    bool wait_for(F done, int ms = 20000)
+    template <class F> bool wait_for(F done, int ms = 20000)
     {
         QElapsedTimer timer;
         timer.start();
@@ -318,8 +495,13 @@ TEST_F(WirelessScanTest, ReceptionFillsTheGridTakesAKeyAndSavesWirelessNodes)
     EXPECT_TRUE(visible("ASG_Wireless"));
     EXPECT_TRUE(visible("Btn_StopScan"));
     auto* grid = child<QTableView>("ASG_Wireless");
-    ASSERT_TRUE(wait_for([&] { return !cell(1, 0).isEmpty(); }));
+    ASSERT_TRUE(wait_for([&] { return !cell(1, 0).isEmpty(); }))
+        << boxes.last_text() << "|" << cell(0, 0).toStdString() << "|" << dialog->scan_state();
     EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(visible("L_Receiving"));
+    EXPECT_TRUE(
+        child<QLabel>("L_Receiving")->text().startsWith(QStringLiteral("Receiving... meters heard: 2")))
+        << child<QLabel>("L_Receiving")->text().toStdString();
 
     EXPECT_EQ(cell(0, 0), QStringLiteral("1"));
     EXPECT_EQ(cell(0, 2), QStringLiteral("0x44"));
@@ -335,8 +517,27 @@ TEST_F(WirelessScanTest, ReceptionFillsTheGridTakesAKeyAndSavesWirelessNodes)
     dialog->show_wireless_tree(1);
     auto* tree = child<QTreeWidget>("VST_Wireless");
     ASSERT_EQ(tree->topLevelItemCount(), 1);
-    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Manufacturer = ABC - Address = 55332211 - Version = 1 "
-                                                             "- Device Type = 7 - CRIPTED!!"));
+    EXPECT_EQ(tree->topLevelItem(0)->text(0),
+              QStringLiteral("Manufacturer = ABC - Address = 55332211 - Version = 1 "
+                             "- Device Type = 7 - CRIPTED!!"));
+
+    // A selected row keeps its colour (clear green, encrypted red) in the middle of its cells.
+    grid->selectRow(0);
+    QCoreApplication::processEvents();
+    const QImage shot = grid->viewport()->grab().toImage();
+    const QRect first = grid->visualRect(grid->model()->index(0, 0));
+    EXPECT_EQ(QColor(shot.pixel(first.right() - 3, first.center().y())), QColor(0xA8, 0xFF, 0xA8));
+
+    // Enter Key: a visible button and the grid's menu, for an encrypted row only.
+    auto* enter_key = child<QPushButton>("Btn_EnterKey");
+    EXPECT_TRUE(enter_key->isVisible());
+    EXPECT_EQ(enter_key->text(), QStringLiteral("Enter Key..."));
+    EXPECT_FALSE(enter_key->isEnabled());
+    grid->selectRow(1);
+    ASSERT_NE(dialog->findChild<QMenu*>(QStringLiteral("PM_Wireless")), nullptr);
+    EXPECT_EQ(dialog->findChild<QMenu*>(QStringLiteral("PM_Wireless"))->actions().value(0)->text(),
+              QStringLiteral("Enter Key..."));
+    ASSERT_TRUE(wait_for([&] { return enter_key->isEnabled(); }));
 
     // A key in lower case is refused and the dialog stays open; then the key is taken.
     QTimer::singleShot(0, dialog.get(), [&] {
@@ -351,19 +552,21 @@ TEST_F(WirelessScanTest, ReceptionFillsTheGridTakesAKeyAndSavesWirelessNodes)
         field->setText(QStringLiteral("000102030405060708090A0B0C0D0E0F"));
         keys.Btn_OKClick();
     });
-    dialog->insert_key(1);
+    enter_key->click();
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[0].text, "Error!! Acceptable characters are from 0 to 9 and from A to F");
     EXPECT_EQ(boxes.shown[1].text, "Error!! The Key must contain 16 bytes (32 characters in HEX)");
     ASSERT_TRUE(wait_for([&] {
-        return grid->model()->index(1, 0).data(Qt::BackgroundRole).value<QColor>() == QColor(0xA8, 0xFF, 0xA8);
+        return grid->model()->index(1, 0).data(Qt::BackgroundRole).value<QColor>() ==
+               QColor(0xA8, 0xFF, 0xA8);
     }));
 
     // The clear meter's tree: untick its record.
     dialog->show_wireless_tree(0);
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     QTreeWidgetItem* top = tree->topLevelItem(0);
-    EXPECT_EQ(top->text(0), QStringLiteral("Manufacturer = ABC - Address = 44332211 - Version = 1 - Device Type = 7 - "));
+    EXPECT_EQ(top->text(0),
+              QStringLiteral("Manufacturer = ABC - Address = 44332211 - Version = 1 - Device Type = 7 - "));
     ASSERT_EQ(top->childCount(), 1);
     ASSERT_EQ(top->child(0)->childCount(), 12);
     top->setCheckState(0, Qt::Unchecked);
@@ -376,7 +579,8 @@ TEST_F(WirelessScanTest, ReceptionFillsTheGridTakesAKeyAndSavesWirelessNodes)
     EXPECT_TRUE(visible("ASG_Wireless"));
     click("Btn_SaveConf");
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, "Configuration saved!");
+    EXPECT_EQ(boxes.shown[0].text.rfind("Configuration saved! 2 meters in ", 0), 0u) << boxes.shown[0].text;
+    EXPECT_NE(boxes.shown[0].text.find("\"M-Bus Wireless\" is not set to Present"), std::string::npos);
     const MBusNetwork saved = read_mbus_network(state->project.file(SectionFile::MBus));
     ASSERT_EQ(saved.size(), 2u);
     EXPECT_FALSE(saved[0].wired());
@@ -384,13 +588,31 @@ TEST_F(WirelessScanTest, ReceptionFillsTheGridTakesAKeyAndSavesWirelessNodes)
     EXPECT_FALSE(saved[0].wMBus_En_Key);
     EXPECT_TRUE(saved[1].wMBus_En_Key);
     EXPECT_EQ(saved[1].wMBus_Key[15], "15");
-    const std::string text = read_text(state->project.file(SectionFile::MBus));
-    EXPECT_NE(text.find(R"(<Nodo Node_Enable="0" ID_Primary="1")"), std::string::npos);
+    EXPECT_FALSE(saved[0].Enable);
 
     click("Btn_NewScan");
     EXPECT_EQ(dialog->scan_state(), 1);
     EXPECT_TRUE(state->scan_lists.wireless.snapshot().empty());
     EXPECT_TRUE(cell(0, 0).isEmpty());
+}
+
+// Reception uses the converter's port as its own local port unless the
+// settings name another; the window shows which.
+TEST_F(WirelessScanTest, TheLocalPortIsTheConvertersUnlessTheSettingsNameAnother)
+{
+    open_wireless(nullptr);
+    auto* local = child<QLabel>("L_LocalPort");
+    EXPECT_TRUE(local->isVisible());
+    EXPECT_EQ(local->text(), QStringLiteral("Local port: 0 (any)")); // the fixture's override
+    EXPECT_EQ(dialog->wireless_local_port(), std::optional<std::uint16_t>(0));
+
+    state->settings.MBusLocalPort = mbus::kDefaultLocalPort;
+    child<QLineEdit>("E_Port")->setText(QStringLiteral("1502"));
+    EXPECT_EQ(dialog->wireless_local_port(), std::nullopt);
+    EXPECT_EQ(local->text(), QStringLiteral("Local port: 1502"));
+    state->settings.MBusLocalPort = 4000;
+    child<QLineEdit>("E_Port")->setText(QStringLiteral("502"));
+    EXPECT_EQ(local->text(), QStringLiteral("Local port: 4000"));
 }
 
 TEST_F(WirelessScanTest, SecondRadioModuleIsReportedAsNotSupported)
@@ -426,5 +648,5 @@ TEST_F(ScanDecodeTest, MainWindowOpensTheScanWindowForTheMBusModels)
     EXPECT_EQ(opened, QStringLiteral("TFScanDecode"));
 }
 
-}  // namespace
-}  // namespace tessera::ui
+} // namespace
+} // namespace tessera::ui
