@@ -14,6 +14,14 @@ enum : std::uint8_t {
     kVifPlainText = 101,
 };
 
+// What the value of a decoded record is (`value_kind`).
+enum : std::uint8_t {
+    kValueNone = 0,   // no number and no text (no data, reserved codings)
+    kValueNumber = 1, // NumberStr holds the number
+    kValueText = 2,   // TextStr holds the text
+    kValueDate = 3,   // a date or time point, in ValueStr only
+};
+
 // One decoded data record of an M-Bus telegram. Texts are UTF-8. Fields that
 // the decoder does not decode get their initial values; the scan window and
 // the scan save fill some of them later. The decoder writes every field (it
@@ -53,8 +61,14 @@ struct TVariable_MBus {
     std::string ValueStr;
     std::string FunctionFieldStr;
     std::string DataFieldStr;
-    bool Enable = true;   // the scan window's check mark
-    void* Node = nullptr; // the scan window's tree item; opaque here
+    // The value as EN 13757-3 defines it, beside the texts above (the window,
+    // the listing and the JSON output show these).
+    std::uint8_t value_kind = kValueNone;
+    std::string NumberStr; // the number after every scaling, "." and "E" notation; empty when none
+    std::string UnitStr;   // the unit of the number ("m3", a plain-text VIF's unit); empty when none
+    std::string TextStr;   // text data in reading order; empty when none
+    bool Enable = true;    // the scan window's check mark
+    void* Node = nullptr;  // the scan window's tree item; opaque here
 
     bool operator==(const TVariable_MBus&) const = default;
 };

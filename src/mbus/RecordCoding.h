@@ -26,8 +26,11 @@ struct RawRecord {
     std::span<const std::uint8_t> unit_text;
     std::uint8_t vifes[kMaxVifes] = {};
     int numvife = 0;
-    std::uint8_t length_byte = 0; // data field 13 only
-    std::span<const std::uint8_t> data;
+    std::uint8_t length_byte = 0;       // data field 13 only
+    std::span<const std::uint8_t> data; // as transmitted
+    // The data least significant byte first: `data` itself, or its reversed
+    // copy for a telegram that sends the most significant byte first.
+    std::span<const std::uint8_t> value;
 };
 
 // --- Data field (DataFieldCoding.cpp) ---------------------------------------------
@@ -75,20 +78,44 @@ const CombinableRow& table_d(unsigned code);
 // Table E: the VIFE after a combinable VIFE 7C (empty for codes without text).
 std::string_view table_e(unsigned code);
 
+// The units of the numbers the tables scale (empty where a row has none):
+// of a primary VIF (without bit 7), of the first VIFE after FD and after FB.
+std::string_view primary_unit(unsigned code);
+std::string_view table_b_unit(unsigned code);
+std::string_view table_c_unit(unsigned code);
+
 // --- Values (ValueText.cpp) -------------------------------------------------------
 
+// The number of a record's data, before any scaling.
 struct Numeric {
-    bool is_float = false;
+    enum class Kind : std::uint8_t {
+        None,    // the data field carries no number
+        Integer, // `integer`
+        Real,    // `real`
+        Digits,  // `count` decimal digits, most significant first, and `negative`
+    };
+    Kind kind = Kind::None;
+    bool negative = false;
+    std::uint8_t count = 0;
     std::int64_t integer = 0;
     float real = 0;
+    char digits[40]; // up to 36 digits: 15 bytes of binary or BCD data
 };
 
-// The record's number by its data field (0 for fields without one).
+// The record's number by its data field and, for variable-length data, its
+// length byte.
 Numeric numeric_value(const RawRecord& r);
 
 // digits x 10^exponent as decimal_text() writes it, into `out`.
 void assign_decimal(std::string& out, std::int64_t digits, int exponent, std::string_view separator);
 void assign_decimal(std::string& out, float value, int exponent, std::string_view separator);
+
+// Sets `value` to the number n x 10^exponent plus 10^a for each a of
+// `offsets`, written with `separator`, and `number` to the same in "." form.
+// Returns false (and writes "NAN", "INF" or "-INF" into both) for a real that
+// is not a finite number.
+bool assign_number(std::string& value, std::string& number, const Numeric& n, int exponent,
+                   std::span<const int> offsets, std::string_view separator);
 
 // Time point texts from the data bytes (the data field guarantees their count).
 void assign_date_g(std::string& out, std::span<const std::uint8_t> d);      // dd/mm/yy
@@ -111,8 +138,7 @@ inline void set_text(std::string& out, std::string_view text)
 
 // Sets `out` to the `size` characters that `write(char* first)` puts down,
 // in place.
-template <typename Write>
-void set_text_of_size(std::string& out, std::size_t size, Write write)
+template <typename Write> void set_text_of_size(std::string& out, std::size_t size, Write write)
 {
     out.resize(size);
     write(out.data());

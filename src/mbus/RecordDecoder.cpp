@@ -1,5 +1,6 @@
 #include "mbus/RecordDecoder.h"
 
+#include <array>
 #include <charconv>
 
 #include "mbus/RecordCoding.h"
@@ -27,7 +28,22 @@ void append_two_digits(std::string& out, unsigned value)
 // --- Building a record ------------------------------------------------------------
 
 // What the value text of a record is made from.
-enum class ValueForm { Number, DateG, DateF, TimeJ, DateTimeI, Text };
+enum class ValueForm { Number, DateG, DateF, TimeJ, DateTimeI };
+
+// " $XX" for every byte: the texts of VIFEs that only the manufacturer knows.
+constexpr std::array<std::array<char, 4>, 256> make_raw_bytes()
+{
+    std::array<std::array<char, 4>, 256> t{};
+    for (unsigned b = 0; b < 256; ++b)
+        t[b] = {' ', '$', kHexDigits[b >> 4], kHexDigits[b & 0x0F]};
+    return t;
+}
+constexpr std::array<std::array<char, 4>, 256> kRawBytes = make_raw_bytes();
+
+std::string_view raw_byte_text(std::uint8_t byte)
+{
+    return {kRawBytes[byte].data(), 4};
+}
 
 void interpret(const RawRecord& r, TVariable_MBus& rec, const DecodeContext& context)
 {
@@ -36,19 +52,28 @@ void interpret(const RawRecord& r, TVariable_MBus& rec, const DecodeContext& con
     const PrimaryMeaning primary = primary_meaning(code);
     // The description: the VIF's (or first VIFE's) text, then one text per
     // combinable VIFE; written once at the end.
-    std::string_view parts[1 + kMaxVifes];
+    std::string_view parts[1 + 2 * kMaxVifes];
     std::size_t part_count = 0;
     int exponent = 0;
     int vife_index = 0;
     int first_combinable = 0;
+    std::string_view unit;
+    // Additive corrections, each 10^a in the unit of the VIF.
+    int offsets[kMaxVifes];
+    std::size_t offset_count = 0;
+    // After a manufacturer-specific VIF or VIFE 7F the VIFEs are the
+    // manufacturer's: shown as bytes, no table meaning, no scaling.
+    bool manufacturer_vifes = code == 0x7F;
     ValueForm form = ValueForm::Number;
 
     rec.type_data = static_cast<std::int16_t>(primary.type_data);
     if ((r.vif == 0xFB || r.vif == 0xFD) && r.numvife > 0) {
-        const Meaning m = r.vif == 0xFD ? table_b(r.vifes[0] & 0x7Fu) : table_c(r.vifes[0] & 0x7Fu);
+        const unsigned first = r.vifes[0] & 0x7Fu;
+        const Meaning m = r.vif == 0xFD ? table_b(first) : table_c(first);
         parts[part_count++] = m.text;
         exponent = m.exponent;
         vife_index = m.index;
+        unit = r.vif == 0xFD ? table_b_unit(first) : table_c_unit(first);
         first_combinable = 1;
     } else if (code == 0x6C || code == 0x6D) {
         switch (df) {
@@ -74,12 +99,26 @@ void interpret(const RawRecord& r, TVariable_MBus& rec, const DecodeContext& con
     } else {
         parts[part_count++] = primary.text;
         exponent = primary.exponent;
-        if (code == 0x7C)
-            form = ValueForm::Text;
+        unit = code == 0x7C ? std::string_view(rec.UnitStr) : primary_unit(code);
     }
 
     for (int i = first_combinable; i < r.numvife; ++i) {
         const unsigned c = r.vifes[i] & 0x7Fu;
+        if (manufacturer_vifes) {
+            // The list index is kept as the combinable tables give it: it is
+            // what a saved network holds.
+            parts[part_count++] = raw_byte_text(r.vifes[i]);
+            if (c == 0x7C) {
+                if (i + 1 < r.numvife) {
+                    ++i;
+                    parts[part_count++] = raw_byte_text(r.vifes[i]);
+                }
+                continue;
+            }
+            if (vife_index == 0)
+                vife_index = table_d(c).index;
+            continue;
+        }
         if (c == 0x7C) {
             // Extension: the next VIFE of the chain names the phase or the count kind.
             if (i + 1 < r.numvife) {
@@ -96,6 +135,14 @@ void interpret(const RawRecord& r, TVariable_MBus& rec, const DecodeContext& con
             form = ValueForm::DateG;
         else if (row.date && df == 4)
             form = ValueForm::DateF;
+        if (c >= 0x70 && c <= 0x77)
+            exponent += static_cast<int>(c & 7u) - 6; // multiplicative correction 10^(nnn-6)
+        else if (c >= 0x78 && c <= 0x7B)
+            offsets[offset_count++] = static_cast<int>(c & 3u) - 3; // additive correction 10^(nn-3)
+        else if (c == 0x7D)
+            exponent += 3; // multiplicative correction 10^3
+        else if (c == 0x7F)
+            manufacturer_vifes = true;
     }
 
     std::size_t length = 0;
@@ -108,29 +155,60 @@ void interpret(const RawRecord& r, TVariable_MBus& rec, const DecodeContext& con
 
     rec.Type_Data_Vife = vife_index;
     switch (form) {
-    case ValueForm::Number: {
-        const Numeric n = numeric_value(r);
-        if (n.is_float)
-            assign_decimal(rec.ValueStr, n.real, exponent, context.decimal_separator);
-        else
-            assign_decimal(rec.ValueStr, n.integer, exponent, context.decimal_separator);
+    case ValueForm::Number:
         break;
-    }
     case ValueForm::DateG:
-        assign_date_g(rec.ValueStr, r.data);
+        assign_date_g(rec.ValueStr, r.value);
         break;
     case ValueForm::DateF:
-        assign_date_f(rec.ValueStr, r.data);
+        assign_date_f(rec.ValueStr, r.value);
         break;
     case ValueForm::TimeJ:
-        assign_time_j(rec.ValueStr, r.data);
+        assign_time_j(rec.ValueStr, r.value);
         break;
     case ValueForm::DateTimeI:
-        assign_date_time_i(rec.ValueStr, r.data);
+        assign_date_time_i(rec.ValueStr, r.value);
         break;
-    case ValueForm::Text:
-        set_latin1(rec.ValueStr, r.data, false);
-        break;
+    }
+    if (form != ValueForm::Number) {
+        rec.value_kind = kValueDate;
+        rec.NumberStr.clear();
+        rec.UnitStr.clear();
+        rec.TextStr.clear();
+        return;
+    }
+
+    if (df == 13 && r.length_byte <= 0xBF) {
+        // Text, sent last character first.
+        rec.value_kind = kValueText;
+        set_latin1(rec.TextStr, r.value, true);
+        set_text(rec.ValueStr, rec.TextStr);
+        rec.NumberStr.clear();
+        rec.UnitStr.clear();
+        return;
+    }
+    rec.TextStr.clear();
+    const Numeric n = numeric_value(r);
+    if (n.kind == Numeric::Kind::None) {
+        rec.value_kind = kValueNone;
+        set_text(rec.ValueStr, "0");
+        rec.NumberStr.clear();
+        rec.UnitStr.clear();
+        return;
+    }
+    const bool finite = assign_number(rec.ValueStr, rec.NumberStr, n, exponent,
+                                      std::span<const int>(offsets, offset_count), context.decimal_separator);
+    if (!finite)
+        rec.NumberStr.clear();
+    rec.value_kind = finite ? kValueNumber : kValueNone;
+    if (code == 0x7C && r.vif != 0xFB && r.vif != 0xFD) {
+        // The plain-text unit is shown with the value: no description names it.
+        if (!rec.UnitStr.empty()) {
+            rec.ValueStr.push_back(' ');
+            rec.ValueStr.append(rec.UnitStr);
+        }
+    } else {
+        set_text(rec.UnitStr, unit);
     }
 }
 
@@ -183,7 +261,14 @@ void build_record(const RawRecord& r, TVariable_MBus& rec, const DecodeContext& 
     rec.vifvalue = -1;
     if ((r.vif & 0x7F) == 0x7C) {
         rec.casovif = kVifPlainText;
+        // Kept last character first as the network stores it; the unit shown
+        // is in reading order, which a telegram sending the most significant
+        // byte first carries as it is.
         set_latin1(rec.VIF_ASCII, r.unit_text, true);
+        if (context.byte_order == ByteOrder::MsbFirst)
+            set_latin1(rec.UnitStr, r.unit_text, false);
+        else
+            set_text(rec.UnitStr, rec.VIF_ASCII);
     } else {
         rec.VIF_ASCII.clear();
         if (r.vif < 0x7B || (r.vif >= 0x80 && r.vif <= 0xFA)) {
@@ -217,12 +302,13 @@ void build_record(const RawRecord& r, TVariable_MBus& rec, const DecodeContext& 
 
 // Walks the records area and builds each decodable record into `next_record()`.
 template <typename NextRecord>
-DecodeResult walk_records(std::span<const std::uint8_t> area, const DecodeContext& context, std::size_t* stopped_at,
-                          NextRecord next_record)
+DecodeResult walk_records(std::span<const std::uint8_t> area, const DecodeContext& context,
+                          std::size_t* stopped_at, NextRecord next_record)
 {
     const std::size_t size = area.size();
     std::size_t pos = 0;
     std::size_t record_start = 0;
+    std::uint8_t reversed[256]; // the data of one record, for most-significant-first telegrams
     // Decoding ends at a record it cannot analyse: the records before it stay.
     const auto stop = [&] {
         if (stopped_at)
@@ -291,6 +377,13 @@ DecodeResult walk_records(std::span<const std::uint8_t> area, const DecodeContex
             return stop(); // cut short: dropped
         r.data = area.subspan(pos, length);
         pos += length;
+        if (context.byte_order == ByteOrder::MsbFirst && length > 1) {
+            for (std::size_t i = 0; i < length; ++i)
+                reversed[i] = r.data[length - 1 - i];
+            r.value = std::span<const std::uint8_t>(reversed, length);
+        } else {
+            r.value = r.data;
+        }
 
         build_record(r, next_record(), context);
     }
@@ -348,13 +441,15 @@ DecodeStamp decode_stamp(std::time_t when)
 DecodeResult decode_records(std::span<const std::uint8_t> area, std::vector<TVariable_MBus>& records,
                             const DecodeContext& context, std::size_t* stopped_at)
 {
-    return walk_records(area, context, stopped_at, [&records]() -> TVariable_MBus& { return records.emplace_back(); });
+    return walk_records(area, context, stopped_at,
+                        [&records]() -> TVariable_MBus& { return records.emplace_back(); });
 }
 
-DecodeResult decode_records(std::span<const std::uint8_t> area, RecordList& records, const DecodeContext& context,
-                            std::size_t* stopped_at)
+DecodeResult decode_records(std::span<const std::uint8_t> area, RecordList& records,
+                            const DecodeContext& context, std::size_t* stopped_at)
 {
-    return walk_records(area, context, stopped_at, [&records]() -> TVariable_MBus& { return records.append(); });
+    return walk_records(area, context, stopped_at,
+                        [&records]() -> TVariable_MBus& { return records.append(); });
 }
 
 } // namespace tessera::mbus

@@ -22,6 +22,10 @@ enum class DecodeResult : int {
     Complete = 1,
 };
 
+// The order of the bytes of multi-byte data: least significant first as most
+// telegrams carry it, most significant first in mode 2 telegrams (CI 76 and 77).
+enum class ByteOrder : std::uint8_t { LsbFirst, MsbFirst };
+
 // What every record of one telegram shares. The date and time texts are taken
 // once per telegram by the caller (in the user's formats for the window); the
 // decimal separator is the user's locale separator in the window and "." on
@@ -30,6 +34,7 @@ struct DecodeContext {
     std::string_view date_text;
     std::string_view time_text;
     std::string_view decimal_separator = ".";
+    ByteOrder byte_order = ByteOrder::LsbFirst;
 };
 
 // Decodes the data records of one telegram's records area and appends one
@@ -63,6 +68,9 @@ public:
 private:
     friend DecodeResult decode_records(std::span<const std::uint8_t> area, RecordList& records,
                                        const DecodeContext& context, std::size_t* stopped_at);
+    // Appends the records of the fixed data structure (LongFrame.h).
+    friend DecodeResult decode_long_frame(std::span<const std::uint8_t> frame, RecordList& records,
+                                          const DecodeContext& context, std::size_t* stopped_at);
     // A record more at the end for the decoder, which writes every field of
     // it: a reused record still holds the values of its last use.
     TVariable_MBus& append();
@@ -73,8 +81,8 @@ private:
 
 // decode_records() into a RecordList: the same records, appended after those
 // the list holds.
-DecodeResult decode_records(std::span<const std::uint8_t> area, RecordList& records, const DecodeContext& context,
-                            std::size_t* stopped_at = nullptr);
+DecodeResult decode_records(std::span<const std::uint8_t> area, RecordList& records,
+                            const DecodeContext& context, std::size_t* stopped_at = nullptr);
 
 // Three letters of a 16-bit manufacturer code ("?" for a group outside A..Z).
 std::string manufacturer_letters(std::uint16_t code);

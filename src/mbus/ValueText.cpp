@@ -2,6 +2,7 @@
 // and the time point texts.
 #include "mbus/RecordCoding.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -30,7 +31,7 @@ constexpr std::size_t kMaxSignificant = 15;
 void layout_decimal(std::string& out, bool negative, std::string_view digits_in, int exponent,
                     std::string_view separator)
 {
-    char digits[32];
+    char digits[48];
     std::size_t count = digits_in.size();
     std::memcpy(digits, digits_in.data(), count);
 
@@ -170,11 +171,141 @@ void set_from(std::string& out, const char* begin, const char* end)
     set_text(out, std::string_view(begin, static_cast<std::size_t>(end - begin)));
 }
 
+// Decimal digits of BCD too long for 64 bits, least significant byte first.
+// A nibble above 9 counts by its weight, as in bcd_value(); a last byte of F0
+// or above makes the number negative.
+void long_bcd_digits(Numeric& n, std::span<const std::uint8_t> v)
+{
+    std::uint8_t sum[sizeof n.digits] = {}; // decimal places, least significant first
+    std::size_t places = 0;
+    const auto add = [&](std::size_t place, unsigned nibble) {
+        unsigned carry = nibble;
+        for (std::size_t i = place; carry != 0 && i < sizeof sum; ++i) {
+            carry += sum[i];
+            sum[i] = static_cast<std::uint8_t>(carry % 10);
+            carry /= 10;
+            places = std::max(places, i + 1);
+        }
+    };
+    n.negative = v.back() >= 0xF0;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        add(2 * i, v[i] & 0x0Fu);
+        if (!(n.negative && i + 1 == v.size()))
+            add(2 * i + 1, v[i] >> 4);
+    }
+    n.kind = Numeric::Kind::Digits;
+    n.count = 0;
+    if (places == 0)
+        places = 1; // the number 0
+    for (std::size_t i = places; i-- > 0;)
+        n.digits[n.count++] = static_cast<char>('0' + sum[i]);
+}
+
+// Decimal digits of a two's complement binary number of 9 to 15 bytes.
+void long_binary_digits(Numeric& n, std::span<const std::uint8_t> v)
+{
+    std::uint8_t magnitude[16]; // most significant first
+    const std::size_t size = v.size();
+    n.negative = (v.back() & 0x80) != 0;
+    unsigned carry = 1;
+    for (std::size_t i = 0; i < size; ++i) {
+        unsigned b = v[i];
+        if (n.negative) {
+            b = (~b & 0xFFu) + carry;
+            carry = b >> 8;
+            b &= 0xFFu;
+        }
+        magnitude[size - 1 - i] = static_cast<std::uint8_t>(b);
+    }
+    char reversed[sizeof n.digits];
+    std::size_t count = 0;
+    std::size_t first = 0;
+    do {
+        unsigned remainder = 0;
+        for (std::size_t i = first; i < size; ++i) {
+            const unsigned current = remainder * 256 + magnitude[i];
+            magnitude[i] = static_cast<std::uint8_t>(current / 10);
+            remainder = current % 10;
+        }
+        reversed[count++] = static_cast<char>('0' + remainder);
+        while (first < size && magnitude[first] == 0)
+            ++first;
+    } while (first < size);
+    n.kind = Numeric::Kind::Digits;
+    n.count = static_cast<std::uint8_t>(count);
+    for (std::size_t i = 0; i < count; ++i)
+        n.digits[i] = reversed[count - 1 - i];
+}
+
+// The shortest decimal digits of a finite float: digits x 10^exponent.
+void float_digits(float value, std::int64_t& digits, int& exponent)
+{
+    char buf[48];
+    const auto result = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
+    const std::string_view text(buf, static_cast<std::size_t>(result.ptr - buf));
+    const std::size_t e = text.find('e');
+    std::int64_t d = 0;
+    int count = 0;
+    for (std::size_t i = 0; i < e; ++i) {
+        if (text[i] != '.') {
+            d = d * 10 + (text[i] - '0');
+            ++count;
+        }
+    }
+    int sci = 0;
+    std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), sci);
+    digits = std::signbit(value) ? -d : d;
+    exponent = sci - (count - 1);
+}
+
+constexpr std::int64_t kPowersOfTen[] = {1,
+                                         10,
+                                         100,
+                                         1000,
+                                         10000,
+                                         100000,
+                                         1000000,
+                                         10000000,
+                                         100000000,
+                                         1000000000,
+                                         10000000000,
+                                         100000000000,
+                                         1000000000000,
+                                         10000000000000,
+                                         100000000000000,
+                                         1000000000000000,
+                                         10000000000000000,
+                                         100000000000000000,
+                                         1000000000000000000};
+
+// digits x 10^exponent + the sum of 10^a over `offsets`, exactly as
+// sum x 10^common when it fits in 64 bits.
+bool add_offsets(std::int64_t digits, int exponent, std::span<const int> offsets, std::int64_t& sum,
+                 int& common)
+{
+    common = exponent;
+    for (const int a : offsets)
+        common = std::min(common, a);
+    const int shift = exponent - common;
+    if (shift >= static_cast<int>(std::size(kPowersOfTen)))
+        return false;
+    if (__builtin_mul_overflow(digits, kPowersOfTen[shift], &sum))
+        return false;
+    for (const int a : offsets) {
+        const int s = a - common;
+        if (s >= static_cast<int>(std::size(kPowersOfTen)) ||
+            __builtin_add_overflow(sum, kPowersOfTen[s], &sum))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 Numeric numeric_value(const RawRecord& r)
 {
     Numeric n;
+    const std::span<const std::uint8_t> v = r.value;
     switch (r.dif & 0x0F) {
     case 1:
     case 2:
@@ -182,12 +313,13 @@ Numeric numeric_value(const RawRecord& r)
     case 4:
     case 6:
     case 7:
-        n.integer = signed_le(r.data);
+        n.kind = Numeric::Kind::Integer;
+        n.integer = signed_le(v);
         break;
     case 5:
-        n.is_float = true;
+        n.kind = Numeric::Kind::Real;
         {
-            std::uint32_t bits = static_cast<std::uint32_t>(signed_le(r.data));
+            std::uint32_t bits = static_cast<std::uint32_t>(signed_le(v));
             std::memcpy(&n.real, &bits, sizeof n.real);
         }
         break;
@@ -196,13 +328,32 @@ Numeric numeric_value(const RawRecord& r)
     case 11:
     case 12:
     case 14:
-        n.integer = bcd_value(r.data);
+        n.kind = Numeric::Kind::Integer;
+        n.integer = bcd_value(v);
         break;
     case 13:
-        if (r.length_byte >= 192 && r.length_byte <= 201)
-            n.integer = bcd_value(r.data);
-        else if (r.length_byte >= 208 && r.length_byte <= 217)
-            n.integer = -bcd_value(r.data);
+        if (r.length_byte >= 0xC0 && r.length_byte <= 0xDF) {
+            // Positive (C0..CF) and negative (D0..DF) BCD of up to 15 bytes.
+            const bool negated = r.length_byte >= 0xD0;
+            if (v.size() <= 9) {
+                n.kind = Numeric::Kind::Integer;
+                n.integer = negated ? -bcd_value(v) : bcd_value(v);
+            } else {
+                long_bcd_digits(n, v);
+                if (negated)
+                    n.negative = !n.negative;
+            }
+        } else if (r.length_byte >= 0xE0 && r.length_byte <= 0xEF) {
+            // Binary of up to 15 bytes, signed as the fixed integer widths.
+            if (v.size() <= 8) {
+                n.kind = Numeric::Kind::Integer;
+                n.integer = signed_le(v);
+            } else {
+                long_binary_digits(n, v);
+            }
+        }
+        // Text (00..BF) and the floating point and reserved codings (F0..FF)
+        // have no number here.
         break;
     default:
         break;
@@ -246,6 +397,57 @@ void assign_decimal(std::string& out, float value, int exponent, std::string_vie
     std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), sci);
     exponent += sci - static_cast<int>(count - 1);
     layout_decimal(out, std::signbit(value), std::string_view(digits, count), exponent, separator);
+}
+
+bool assign_number(std::string& value, std::string& number, const Numeric& n, int exponent,
+                   std::span<const int> offsets, std::string_view separator)
+{
+    const auto both = [&](auto write) {
+        write(value, separator);
+        if (separator == ".")
+            set_text(number, value);
+        else
+            write(number, std::string_view("."));
+    };
+    std::int64_t digits = 0;
+    switch (n.kind) {
+    case Numeric::Kind::None:
+    case Numeric::Kind::Integer:
+        digits = n.integer;
+        break;
+    case Numeric::Kind::Real:
+        if (!std::isfinite(n.real)) {
+            set_text(value, std::isnan(n.real) ? "NAN" : n.real < 0 ? "-INF" : "INF");
+            set_text(number, value);
+            return false;
+        }
+        if (offsets.empty()) {
+            both([&](std::string& out, std::string_view sep) { assign_decimal(out, n.real, exponent, sep); });
+            return true;
+        }
+        float_digits(n.real, digits, exponent);
+        break;
+    case Numeric::Kind::Digits:
+        // Up to 36 digits: a correction offset below the 15 digits shown is
+        // left out.
+        both([&](std::string& out, std::string_view sep) {
+            layout_decimal(out, n.negative && !(n.count == 1 && n.digits[0] == '0'),
+                           std::string_view(n.digits, n.count), exponent, sep);
+        });
+        return true;
+    }
+    if (!offsets.empty()) {
+        std::int64_t sum = 0;
+        int common = 0;
+        if (add_offsets(digits, exponent, offsets, sum, common)) {
+            digits = sum;
+            exponent = common;
+        } else {
+            // Beyond 64 bits: the offsets are far below the digits shown.
+        }
+    }
+    both([&](std::string& out, std::string_view sep) { assign_decimal(out, digits, exponent, sep); });
+    return true;
 }
 
 void assign_date_g(std::string& out, std::span<const std::uint8_t> d)

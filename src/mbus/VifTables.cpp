@@ -91,7 +91,6 @@ constexpr Meaning kTableB70[] = {
 
 constexpr Meaning kReserved = {"Reserved", 0};
 
-
 constexpr std::array<CombinableRow, 128> make_table_d()
 {
     std::array<CombinableRow, 128> t{};
@@ -433,7 +432,164 @@ Meaning table_c(unsigned code)
     return kReserved;
 }
 
-const CombinableRow& table_d(unsigned code) { return kTableD[code & 0x7Fu]; }
+namespace {
+
+constexpr std::string_view kTimeUnits[] = {"s", "min", "h", "d"};
+constexpr std::string_view kLongTimeUnits[] = {"h", "d", "month", "year"};
+
+} // namespace
+
+std::string_view primary_unit(unsigned code)
+{
+    const unsigned nn = code & 3u;
+    switch (code >> 3) {
+    case 0x00 >> 3:
+        return "Wh";
+    case 0x08 >> 3:
+        return "J";
+    case 0x10 >> 3:
+        return "m3";
+    case 0x18 >> 3:
+        return "kg";
+    case 0x20 >> 3:
+        return kTimeUnits[nn];
+    case 0x28 >> 3:
+        return "W";
+    case 0x30 >> 3:
+        return "J/h";
+    case 0x38 >> 3:
+        return "m3/h";
+    case 0x40 >> 3:
+        return "m3/min";
+    case 0x48 >> 3:
+        return "m3/s";
+    case 0x50 >> 3:
+        return "kg/h";
+    case 0x58 >> 3:
+        return "\u00b0C";
+    case 0x60 >> 3:
+        return code < 0x64 ? "K" : "\u00b0C";
+    case 0x68 >> 3:
+        return code < 0x6C ? "bar" : "";
+    case 0x70 >> 3:
+        return kTimeUnits[nn];
+    default:
+        return {};
+    }
+}
+
+std::string_view table_b_unit(unsigned code)
+{
+    const unsigned nn = code & 3u;
+    if ((code >= 0x24 && code <= 0x27) || (code >= 0x2C && code <= 0x2F) || (code >= 0x34 && code <= 0x37) ||
+        (code >= 0x3C && code <= 0x3F))
+        return kTimeUnits[nn];
+    if (code >= 0x31 && code <= 0x33)
+        return kTimeUnits[nn];
+    if (code >= 0x68 && code <= 0x6F)
+        return kLongTimeUnits[nn];
+    if (code >= 0x40 && code <= 0x4F)
+        return "V";
+    if (code >= 0x50 && code <= 0x5F)
+        return "A";
+    switch (code) {
+    case 0x28:
+    case 0x38:
+        return "month";
+    case 0x29:
+    case 0x39:
+        return "year";
+    case 0x2B:
+        return "s";
+    case 0x71:
+        return "dBm";
+    case 0x74:
+        return "d";
+    default:
+        return {};
+    }
+}
+
+std::string_view table_c_unit(unsigned code)
+{
+    switch (code) {
+    case 0x00:
+    case 0x01:
+        return "MWh";
+    case 0x02:
+    case 0x03:
+        return "kVARh";
+    case 0x04:
+    case 0x05:
+        return "kVAh";
+    case 0x08:
+    case 0x09:
+        return "GJ";
+    case 0x0C:
+    case 0x0D:
+    case 0x0E:
+    case 0x0F:
+        return "MCal";
+    case 0x10:
+    case 0x11:
+        return "m3";
+    case 0x14:
+    case 0x15:
+    case 0x16:
+    case 0x17:
+        return "kVAR";
+    case 0x18:
+    case 0x19:
+        return "t";
+    case 0x1A:
+    case 0x1B:
+        return "%";
+    case 0x20:
+        return "ft3";
+    case 0x21:
+        return "0.1 ft3";
+    case 0x22:
+        return "0.1 US gal";
+    case 0x23:
+        return "US gal";
+    case 0x24:
+        return "0.001 US gal/min";
+    case 0x25:
+        return "US gal/min";
+    case 0x26:
+        return "US gal/h";
+    case 0x28:
+    case 0x29:
+        return "MW";
+    case 0x2C:
+    case 0x2D:
+    case 0x2E:
+    case 0x2F:
+        return "Hz";
+    case 0x30:
+    case 0x31:
+        return "GJ/h";
+    case 0x34:
+    case 0x35:
+    case 0x36:
+    case 0x37:
+        return "kVA";
+    default:
+        break;
+    }
+    if (code >= 0x58 && code <= 0x73)
+        return code >= 0x68 && code <= 0x6F ? "" : "\u00b0F";
+    if (code >= 0x74 && code <= 0x77)
+        return "\u00b0C";
+    if (code >= 0x78)
+        return "W";
+    return {};
+}
+
+const CombinableRow& table_d(unsigned code)
+{
+    return kTableD[code & 0x7Fu];
+}
 
 // Table E: the VIFE after a combinable VIFE 7C.
 std::string_view table_e(unsigned code)

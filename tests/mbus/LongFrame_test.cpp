@@ -176,9 +176,10 @@ TEST(LongFrameDecode, FullHeatMeterFrame)
         {"$0C", "", 0x78, "", "8 Digit BCD", 0, 0, 0, 23, 0, "Fabrication No", "87654321", "21436587"},
         {"$01", "", 0xFD, "$0C ", "8 Bit Integer", 0, 0, 0, 19, 7, "Model Version", "3", "03"},
         {"$02", "", 0xFB, "$1A ", "16 Bit Integer", 0, 0, 0, 19, 141, "Relative Humidity %", "35", "5E01"},
-        {"$02", "", 0x7C, "", "16 Bit Integer", 0, 0, 0, 21, 0, "Vif in following String", "12", "3132"},
+        {"$02", "", 0x7C, "", "16 Bit Integer", 0, 0, 0, 21, 0, "Vif in following String", "12849 bar",
+         "3132"},
         {"$0D", "", 0xFD, "$11 ", "Variable Length - ASCII String with 6characters", 0, 0, 0, 19, 12,
-         "Customer", "0", "414243444546"},
+         "Customer", "FEDCBA", "414243444546"},
         {"$84", "$50 ", 0x13, "", "32 Bit Integer", 0, 1, 1, 2, 0, "Volume m3", "123.456", "40E20100"},
         {"$0B", "", 0x13, "", "6 Digit BCD", 0, 0, 0, 2, 0, "Volume m3", "-53.412", "1234F5"},
     };

@@ -123,18 +123,18 @@ const RecordCase kRecordCases[] = {
     {"RealNegative", "05 2B 00 00 20 C0", "Power W", "-2.5", 6, 0, "32 Bit Real", "000020C0"},
     {"RealLarge", "05 2B 00 00 80 7F", "Power W", "INF", 6, 0, "32 Bit Real", "0000807F"},
 
-    // Variable length: text by the length byte, value only for short BCD numbers.
-    {"VariableAscii", "0D FD 11 05 6F 6C 6C 65 48", "Customer", "0", 19, 12,
+    // Variable length by the length byte: text sent last character first, BCD, binary.
+    {"VariableAscii", "0D FD 11 05 6F 6C 6C 65 48", "Customer", "Hello", 19, 12,
      "Variable Length - ASCII String with 5characters", "6F6C6C6548"},
     {"VariablePositiveBcd", "0D 13 C2 34 12", "Volume m3", "1.234", 2, 0,
      "Variable Length - Positive BCD Number with 4 digits", "3412"},
     {"VariableNegativeBcd", "0D 03 D2 34 12", "Energy Wh", "-1234", 0, 0,
      "Variable Length - Negative BCD Number with 4 digits", "3412"},
-    {"VariableBinary", "0D 03 E2 01 02", "Energy Wh", "0", 0, 0,
+    {"VariableBinary", "0D 03 E2 01 02", "Energy Wh", "513", 0, 0,
      "Variable Length - Binary Number with 2 Bytes", "0102"},
     {"VariableFloat", "0D 03 F4 00 00 80 3F", "Energy Wh", "0", 0, 0,
      "Variable Length - Floating Point Number with 4 Bytes", "0000803F"},
-    {"VariableLongBcdGivesZero", "0D 03 CA 01 00 00 00 00 00 00 00 00 00", "Energy Wh", "0", 0, 0,
+    {"VariableLongBcd", "0D 03 CA 01 00 00 00 00 00 00 00 00 00", "Energy Wh", "1", 0, 0,
      "Variable Length - Positive BCD Number with 20 digits", "01000000000000000000"},
     {"VariableReservedLengthHasNoData", "0D 03 FB", "Energy Wh", "0", 0, 0, "Variable Length - Reserved", ""},
     {"NoDataField", "00 03", "Energy Wh", "0", 0, 0, "", ""},
@@ -153,9 +153,9 @@ const RecordCase kRecordCases[] = {
      "C5DEED813C00"},
     {"TimePointOtherDataField", "01 6D 07", "", "7", 20, 0, "8 Bit Integer", "07"},
 
-    // Plain-text VIF: unit text reversed, value the data bytes as characters.
-    {"PlainTextVif", "02 7C 03 72 61 62 31 32", "Vif in following String", "12", 21, 0, "16 Bit Integer",
-     "3132"},
+    // Plain-text VIF: unit text reversed, the data a number (3231 hex) shown with it.
+    {"PlainTextVif", "02 7C 03 72 61 62 31 32", "Vif in following String", "12849 bar", 21, 0,
+     "16 Bit Integer", "3132"},
 
     // Table B (VIF FD).
     {"DigitalInput", "02 FD 1B 05 00", "Digital Input (Binary)", "5", 19, 21, "16 Bit Integer", "0500"},
@@ -192,9 +192,9 @@ const RecordCase kRecordCases[] = {
      "8 Bit Integer", "05"},
     {"TableDAfterReservedRow", "01 FD A3 20 05", "Reserved - Per Second", "5", 19, 70, "8 Bit Integer", "05"},
     {"TableDReservedCode", "01 83 08 05", "Energy Wh - Reserved", "5", 0, 0, "8 Bit Integer", "05"},
-    {"CorrectionTextsLeaveValue", "01 83 FD 70 05",
-     "Energy Wh - Multiplicative Cerrection Factor: 10^(3) - Moltiplicative Correction Factor: 10^(-6)", "5",
-     0, 105, "8 Bit Integer", "05"},
+    {"CorrectionsScaleTheValue", "01 83 FD 70 05",
+     "Energy Wh - Multiplicative Cerrection Factor: 10^(3) - Moltiplicative Correction Factor: 10^(-6)",
+     "0.005", 0, 105, "8 Bit Integer", "05"},
     {"DurationText", "01 83 5E 05", "Energy Wh - Duration 02 of Last Upper Limit Exceed", "5", 0, 100,
      "8 Bit Integer", "05"},
     {"DateVifeTypeG", "02 93 6A 81 3C", "Volume m3 - Date(/Time) of Begin of First", "01/12/28", 2, 102,
@@ -293,10 +293,10 @@ TEST(RecordFields, PlainTextVifStoresTheUnitReversed)
               "Vif in following String - Per Second - Accumulation Only if Positive Contributions (Forward "
               "Flow Contribution)");
     EXPECT_EQ(d.records[0].Type_Data_Vife, 70);
-    EXPECT_EQ(d.records[0].ValueStr, "12");
+    EXPECT_EQ(d.records[0].ValueStr, "12849 bar");
     // Bytes above 7F are taken as Latin-1 and kept as UTF-8 text.
     EXPECT_EQ(d.records[1].VIF_ASCII, "\u00e9");
-    EXPECT_EQ(d.records[1].ValueStr, "A");
+    EXPECT_EQ(d.records[1].ValueStr, "65 \u00e9");
 }
 
 TEST(RecordFields, DecimalSeparatorFromTheCaller)
