@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "mbus/LongFrame.h"
 #include "mbus/HexText.h"
-#include "mbus/RecordDecoder.h"
+#include "mbus/LongFrame.h"
 #include "mbus/MeterCorpus.h"
+#include "mbus/RecordDecoder.h"
 
 namespace {
 
@@ -106,9 +106,8 @@ const Corpus& corpus()
     return c;
 }
 
-void set_rates(benchmark::State& state)
+void set_rates(benchmark::State& state, const Corpus& c)
 {
-    const Corpus& c = corpus();
     const double iterations = static_cast<double>(state.iterations());
     state.counters["records/s"] =
         benchmark::Counter(iterations * static_cast<double>(c.records), benchmark::Counter::kIsRate);
@@ -117,9 +116,8 @@ void set_rates(benchmark::State& state)
 }
 
 // Records areas only, into a list reused per telegram as the scan does per slave.
-void BM_MbusDecodeRecords(benchmark::State& state)
+void decode_records_areas(benchmark::State& state, const Corpus& c)
 {
-    const Corpus& c = corpus();
     const DecodeStamp stamp = decode_stamp(0);
     const DecodeContext context{stamp.date, stamp.time, "."};
     std::vector<TVariable_MBus> records;
@@ -131,7 +129,12 @@ void BM_MbusDecodeRecords(benchmark::State& state)
             benchmark::DoNotOptimize(records.data());
         }
     }
-    set_rates(state);
+    set_rates(state, c);
+}
+
+void BM_MbusDecodeRecords(benchmark::State& state)
+{
+    decode_records_areas(state, corpus());
 }
 BENCHMARK(BM_MbusDecodeRecords);
 
@@ -150,11 +153,11 @@ void BM_MbusAcceptAndDecodeFrames(benchmark::State& state)
             const LongFrameHeader header = read_long_frame_header(frame);
             benchmark::DoNotOptimize(header.identification);
             records.clear();
-            decode_records(long_frame_records(frame), records, context);
+            decode_long_frame(frame, records, context);
             benchmark::DoNotOptimize(records.data());
         }
     }
-    set_rates(state);
+    set_rates(state, c);
 }
 BENCHMARK(BM_MbusAcceptAndDecodeFrames);
 
@@ -180,15 +183,13 @@ void BM_MbusReferenceHexDump(benchmark::State& state)
     const Corpus& c = corpus();
     for (auto _ : state)
         hex_dump_records_areas(c.frames);
-    set_rates(state);
+    set_rates(state, c);
 }
 BENCHMARK(BM_MbusReferenceHexDump);
 
 // --- Answers of many kinds of meters --------------------------------------------
 
-struct MeterCorpus {
-    std::vector<std::vector<std::uint8_t>> frames;
-    std::size_t records = 0;
+struct MeterCorpus : Corpus {
     bool sound = true; // every frame accepted and decoded to its end
 };
 
@@ -214,16 +215,6 @@ const MeterCorpus& meter_corpus()
     return c;
 }
 
-void set_meter_rates(benchmark::State& state)
-{
-    const MeterCorpus& c = meter_corpus();
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters["records/s"] =
-        benchmark::Counter(iterations * static_cast<double>(c.records), benchmark::Counter::kIsRate);
-    state.counters["telegrams/s"] =
-        benchmark::Counter(iterations * static_cast<double>(c.frames.size()), benchmark::Counter::kIsRate);
-}
-
 // The meters' answers one after another into one list, as a caller that
 // decodes telegram after telegram does.
 void BM_MbusDecodeMeterCorpus(benchmark::State& state)
@@ -231,18 +222,7 @@ void BM_MbusDecodeMeterCorpus(benchmark::State& state)
     const MeterCorpus& c = meter_corpus();
     if (!c.sound)
         state.SkipWithError("a corpus frame is rejected or cut short");
-    const DecodeStamp stamp = decode_stamp(0);
-    const DecodeContext context{stamp.date, stamp.time, "."};
-    std::vector<TVariable_MBus> records;
-    records.reserve(64);
-    for (auto _ : state) {
-        for (const auto& frame : c.frames) {
-            records.clear();
-            decode_records(long_frame_records(frame), records, context);
-            benchmark::DoNotOptimize(records.data());
-        }
-    }
-    set_meter_rates(state);
+    decode_records_areas(state, c);
 }
 BENCHMARK(BM_MbusDecodeMeterCorpus);
 
@@ -263,7 +243,7 @@ void BM_MbusDecodeMeterCorpusReusingRecords(benchmark::State& state)
             benchmark::DoNotOptimize(records.begin());
         }
     }
-    set_meter_rates(state);
+    set_rates(state, c);
 }
 BENCHMARK(BM_MbusDecodeMeterCorpusReusingRecords);
 
@@ -273,7 +253,7 @@ void BM_MbusReferenceHexDumpMeterCorpus(benchmark::State& state)
     const MeterCorpus& c = meter_corpus();
     for (auto _ : state)
         hex_dump_records_areas(c.frames);
-    set_meter_rates(state);
+    set_rates(state, c);
 }
 BENCHMARK(BM_MbusReferenceHexDumpMeterCorpus);
 

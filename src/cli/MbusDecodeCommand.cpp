@@ -97,10 +97,19 @@ public:
                "or from standard input when FILE is \"-\" or missing. Blanks, line breaks and a\n"
                "leading byte-order mark are ignored; \"68 15 15 68 ...\" and \"68151568...\" both work.\n"
                "The frame must pass the acceptance test (start and stop bytes, the length byte, the\n"
-               "checksum). Prints the header and each data record as the scan window shows them.\n\n"
+               "checksum). Prints the header and each data record as the scan window shows them.\n"
+               "The CI field says how the data is read: 72 fixed header then records, 76 the same\n"
+               "most significant byte first (mode 2), 7A short header, 78 no header (these two may\n"
+               "be shorter than 22 bytes), 73 and 77 the fixed data structure (two counters).\n\n"
                "--json  one object: {\"header\", \"complete\", \"stoppedAt\" (the frame offset of the\n"
                "        record where decoding stopped, only when records were left undecoded),\n"
-               "        \"records\"}\n\n"
+               "        \"records\"}. Each record holds its raw fields (\"dif\", \"dife\", \"vif\",\n"
+               "        \"vife\", \"data\", ...), \"description\", and its value four ways:\n"
+               "        \"value\"   the text the listing shows (a plain-text unit follows the number)\n"
+               "        \"number\"  a JSON number after every scaling, null when the value is none\n"
+               "                  (a date, a text, no data, a real that is not finite)\n"
+               "        \"unit\"    the number's unit (\"m3\", \"Wh\", a plain-text unit), \"\" when none\n"
+               "        \"text\"    the text of variable-length text data, otherwise null\n\n"
                "Exit codes: 2 the text or the frame is malformed, or the input is longer than 64 KiB,\n"
                "3 FILE cannot be read.\n\n"
                "Example:\n  tessera-cli mbus-decode --json telegram.hex\n";
@@ -181,10 +190,10 @@ public:
         constexpr std::size_t kNotStopped = static_cast<std::size_t>(-1);
         std::size_t stop = kNotStopped;
         const DecodeResult result =
-            decode_records(long_frame_records(*frame), records, decode_context, &stop);
+            decode_long_frame(*frame, records, decode_context, &stop);
         std::optional<std::size_t> stopped_at;
         if (stop != kNotStopped)
-            stopped_at = kLongFrameRecords + stop; // as a byte offset in the frame
+            stopped_at = stop; // a byte offset in the frame
         if (json)
             write_json(io.out, header, result, records, stopped_at);
         else

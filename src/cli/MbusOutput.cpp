@@ -14,7 +14,7 @@ std::string dollar_hex(std::uint8_t byte)
     return {'$', hex[byte >> 4], hex[byte & 0x0F]};
 }
 
-}  // namespace
+} // namespace
 
 void write_header_json(std::ostream& out, const JsonHeader& h)
 {
@@ -52,6 +52,19 @@ void write_records_json(std::ostream& out, const std::vector<mbus::TVariable_MBu
         write_json_string(out, r.Desc_Type_Data);
         out << ",\"value\":";
         write_json_string(out, r.ValueStr);
+        // The number is written as the decoder gives it: a JSON number text.
+        out << ",\"number\":";
+        if (r.value_kind == mbus::kValueNumber && !r.NumberStr.empty())
+            out << r.NumberStr;
+        else
+            out << "null";
+        out << ",\"unit\":";
+        write_json_string(out, r.UnitStr);
+        out << ",\"text\":";
+        if (r.value_kind == mbus::kValueText)
+            write_json_string(out, r.TextStr);
+        else
+            out << "null";
         out << ",\"data\":";
         write_json_string(out, r.totdati);
         out << '}';
@@ -88,4 +101,4 @@ bool report_scan_save(std::ostream& err, std::string_view command, const mbus::S
     return true;
 }
 
-}  // namespace tessera::cli
+} // namespace tessera::cli

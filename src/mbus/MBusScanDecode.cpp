@@ -202,7 +202,7 @@ bool TMBusScanDecode::take_user_data(std::span<const std::uint8_t> frame)
     // Date and time are taken once per telegram.
     const DecodeStamp stamp = decode_stamp(std::time(nullptr));
     const DecodeContext context{stamp.date, stamp.time, settings_.decimal_separator};
-    const DecodeResult result = decode_records(long_frame_records(frame), slaves_->back().List_Var, context);
+    const DecodeResult result = decode_long_frame(frame, slaves_->back().List_Var, context);
     ++Num_Frame_Read;
     return result == DecodeResult::Complete || Num_Frame_Read >= settings_.Cut_After;
 }

@@ -42,7 +42,8 @@ constexpr const char* kOneRecordJson =
     R"({"header":{"address":1,"id":"12345678","manufacturer":"ABB","manufacturerCode":1090,"version":2,)"
     R"("medium":4,"status":0},"complete":true,"records":[{"dif":"$04","dife":"","vif":"$13","vife":"",)"
     R"("dataField":"32 Bit Integer","function":"Istantaneous value","storage":0,"tariff":0,"subunit":0,)"
-    R"("typeOfData":2,"vifeIndex":0,"description":"Volume m3","value":"123.456","data":"40E20100"}]})"
+    R"("typeOfData":2,"vifeIndex":0,"description":"Volume m3","value":"123.456","number":123.456,"unit":"m3",)"
+    R"("text":null,"data":"40E20100"}]})"
     "\n";
 
 TEST(MbusDecodeCommand, JsonContract)
@@ -156,8 +157,8 @@ TEST(MbusDecodeCommand, JsonOfAFullFrame)
     EXPECT_NE(
         r.out.find(R"({"dif":"$0D","dife":"","vif":"$FD","vife":"$11 ","dataField":"Variable Length - )"
                    R"(ASCII String with 6characters","function":"Istantaneous value","storage":0,"tariff":0,)"
-                   R"("subunit":0,"typeOfData":19,"vifeIndex":12,"description":"Customer","value":"0",)"
-                   R"("data":"414243444546"})"),
+                   R"("subunit":0,"typeOfData":19,"vifeIndex":12,"description":"Customer","value":"FEDCBA",)"
+                   R"("number":null,"unit":"","text":"FEDCBA","data":"414243444546"})"),
         std::string::npos);
     EXPECT_NE(r.out.find("\"description\":\"Flow Temperature \u00b0C\",\"value\":\"68.4\""),
               std::string::npos);
@@ -166,14 +167,78 @@ TEST(MbusDecodeCommand, JsonOfAFullFrame)
 
 TEST(MbusDecodeCommand, JsonEscapesMeterTexts)
 {
-    // Plain-text VIF whose value bytes are a quote, a backslash and a control
-    // character; header as above; then the more-records marker.
-    // 08 01 72 78 56 34 12 42 04 02 04 00 00 00 00 | 03 7C 01 41 22 5C 01 | 1F
+    // Variable-length text (customer, 3 characters sent last first) of a
+    // quote, a backslash and a control character; header as above; then the
+    // more-records marker.
+    // 08 01 72 78 56 34 12 42 04 02 04 00 00 00 00 | 0D FD 11 03 01 5C 22 | 1F
     const Outcome r = run(
-        {"--json"}, "68 17 17 68 08 01 72 78 56 34 12 42 04 02 04 00 00 00 00 03 7C 01 41 22 5C 01 1F 3A 16");
+        {"--json"}, "68 17 17 68 08 01 72 78 56 34 12 42 04 02 04 00 00 00 00 0D FD 11 03 01 5C 22 1F 97 16");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find(R"("complete":false)"), std::string::npos);
-    EXPECT_NE(r.out.find(R"("value":"\"\\\u0001")"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(R"("value":"\"\\\u0001","number":null,"unit":"","text":"\"\\\u0001")"),
+              std::string::npos)
+        << r.out;
+}
+
+// The value as the standard defines it: a mode 2 frame (CI 76) with a
+// plain-text unit and a version text.
+// 08 05 76 | 09 67 01 06 (identification, most significant byte first) | 04 42 (ABB)
+// 02 04 1A 00 00 00 | 02 FC 03 25 52 48 74 11 D4 (16 bit, unit "%RH", in mode 2
+// first character first, x 10^-2, 11D4 = 4564) | 0D FD 0F 05 33 2E 36 2E 31 ("3.6.1")
+constexpr const char* kMode2Frame = "68 21 21 68 08 05 76 09 67 01 06 04 42 02 04 1A 00 00 00 "
+                                    "02 FC 03 25 52 48 74 11 D4 0D FD 0F 05 33 2E 36 2E 31 8D 16";
+
+TEST(MbusDecodeCommand, JsonNumberUnitAndText)
+{
+    const Outcome r = run({"--json"}, kMode2Frame);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find(R"("id":"9670106","manufacturer":"ABB")"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(R"("value":"45.64 %RH","number":45.64,"unit":"%RH","text":null,"data":"11D4")"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(R"("value":"3.6.1","number":null,"unit":"","text":"3.6.1")"), std::string::npos)
+        << r.out;
+}
+
+TEST(MbusDecodeCommand, ListingShowsTheSameValueAndUnit)
+{
+    const Outcome r = run({}, kMode2Frame);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("Secondary Address = 9670106 - Manufacturer = ABB"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  Value = 45.64 %RH - Type = Vif in following String - Moltiplicative Correction "
+                         "Factor: 10^(-2) (U0S0T0)\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("  Value = 3.6.1 - Type = Other Software Version Number (U0S0T0)\n"),
+              std::string::npos);
+}
+
+TEST(MbusDecodeCommand, FramesWithoutTheFixedHeader)
+{
+    // CI 78: records from byte 7; one record (01 03 05), then 3F at byte 10.
+    const Outcome r = run({"--json"}, "68 07 07 68 08 00 78 01 03 05 3F C8 16");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find(R"("stoppedAt":10)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(R"("value":"5","number":5,"unit":"Wh")"), std::string::npos) << r.out;
+    // The shortest answer with CI 78 is accepted; with CI 72 it is refused.
+    EXPECT_EQ(run({}, "68 05 05 68 08 00 78 0F 00 8F 16").code, 0);
+    EXPECT_EQ(run({}, "68 05 05 68 08 00 72 0F 00 89 16").code, 2);
+}
+
+TEST(MbusDecodeCommand, FixedDataStructure)
+{
+    // CI 73: identification 12345678, access 0A, status 00, medium/unit E9 7E
+    // (water; litres; the same unit historic), counters 1 and 135 in BCD.
+    const Outcome r =
+        run({"--json"}, "68 13 13 68 08 05 73 78 56 34 12 0A 00 E9 7E 01 00 00 00 35 01 00 00 3C 16");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find(R"("id":"12345678")"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(R"("medium":7)"), std::string::npos) << r.out;
+    EXPECT_NE(
+        r.out.find(R"("description":"Counter 1 - Volume m3","value":"0.001","number":0.001,"unit":"m3")"),
+        std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(R"("value":"0.135","number":0.135,"unit":"m3")"), std::string::npos) << r.out;
 }
 
 } // namespace
