@@ -37,6 +37,13 @@ void plug_section_dialogs(TFTesseraFirmWare& window)
             state.boxes.error(&window, result.error_text());
             return;
         }
+        // Nodes the image leaves out are named before the device is updated.
+        if (!result.warnings.empty()) {
+            std::string text;
+            for (const Message& warning : result.warnings)
+                text += (text.empty() ? "" : "\n") + warning.text(state.lang);
+            state.boxes.warning(&window, text);
+        }
         show_modal(state, boot);
     });
 
