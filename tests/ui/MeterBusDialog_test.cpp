@@ -709,5 +709,33 @@ TEST_F(MeterBusWindowTest, StepButtonOpensTheEditorUnlessTheNetworkIsDamaged)
     EXPECT_TRUE(fs::exists(state->project.bin_dir() / "bank2.bin"));
 }
 
+// Update Device names the nodes the compile leaves out before the update
+// dialog opens: here a wired meter of a project without communication settings.
+TEST_F(MeterBusWindowTest, UpdateDeviceNamesTheNodesLeftOut)
+{
+    fs::create_directories(program_dir.path() / "PROJECTS" / "Meters");
+    Settings settings;
+    settings.ProjectName = "Meters";
+    Save_Setting(settings, settings_file(program_dir.path()));
+    auto state = make_state(10);
+    TFTesseraFirmWare window(*state);
+    QStringList opened;
+    on_modal = [&opened](QDialog& dialog) {
+        opened << dialog.objectName();
+        return static_cast<int>(QDialog::Rejected);
+    };
+    TNodo meter;
+    meter.Description = "Gas";
+    meter.MBus_Type = kWiredMBus;
+    meter.Var_List.resize(1);
+    write_mbus_network({meter}, state->project.file(SectionFile::MBus));
+    QTest::mouseClick(window.section_button(SectionButton::UpdateDevice), Qt::LeftButton);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Warning);
+    EXPECT_NE(boxes.last_text().find(" is left out of the image: "), std::string::npos) << boxes.last_text();
+    EXPECT_NE(boxes.last_text().find("Gas"), std::string::npos) << boxes.last_text();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("TFBootTCP")});
+}
+
 } // namespace
 } // namespace tessera::ui
