@@ -6,8 +6,6 @@
 // The input is up to six documents separated by NUL bytes: "ParGen.xml",
 // "KNX_SetAccess.xml", "CAN_Rec_Frames.xml", "CAN_Send_Frames.xml",
 // "ModbusM_SetAccess.xml", "ModbusTCPM_SetAccess.xml".
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,33 +19,16 @@
 #include "shell/Errors.h"
 #include "shell/ProjectStore.h"
 
+#include "ScratchProject.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using namespace tessera;
 
-// The project folder the inputs are written to; removed when the run ends,
-// so repeated runs leave no folders behind.
-struct ScratchProject {
-    ScratchProject()
-    {
-        const fs::path dir = fs::temp_directory_path() / ("tessera-fuzz-compiler-" + std::to_string(::getpid()));
-        fs::create_directories(dir / "bin");
-        project = Project::at(dir);
-    }
-    ~ScratchProject()
-    {
-        std::error_code ec;
-        fs::remove_all(project.ProjectDir, ec);
-    }
-    ScratchProject(const ScratchProject&) = delete;
-    ScratchProject& operator=(const ScratchProject&) = delete;
-    Project project;
-};
-
 const Project& scratch_project()
 {
-    static const ScratchProject scratch;
+    static const ScratchProject scratch("compiler");
     return scratch.project;
 }
 

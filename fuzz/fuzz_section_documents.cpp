@@ -11,8 +11,6 @@
 // The input: a line naming the section's document (another text chooses
 // one by its bytes), one byte choosing the model among those the section
 // belongs to, then the document.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -36,27 +34,12 @@
 #include "shell/ModelCatalogue.h"
 #include "shell/ProjectStore.h"
 
+#include "ScratchProject.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using namespace tessera;
-
-struct ScratchProject {
-    ScratchProject()
-    {
-        const fs::path dir = fs::temp_directory_path() / ("tessera-fuzz-sections-" + std::to_string(::getpid()));
-        fs::create_directories(dir / "bin");
-        project = Project::at(dir);
-    }
-    ~ScratchProject()
-    {
-        std::error_code ec;
-        fs::remove_all(project.ProjectDir, ec);
-    }
-    ScratchProject(const ScratchProject&) = delete;
-    ScratchProject& operator=(const ScratchProject&) = delete;
-    Project project;
-};
 
 // A table editor with nothing of its own but the table declarations.
 class PlainEditor final : public TableEditor {
@@ -118,7 +101,7 @@ void expect_project_file(const ParseError& error, const Project& project)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const ScratchProject scratch;
+    static const ScratchProject scratch("sections");
     static const std::vector<SectionCheck> checks = section_checks();
     static compiler::ImageBuilder builder;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
