@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/DialogFrame.h"
 #include "ui/Header.h"
 #include "ui/Text.h"
 
@@ -29,28 +30,16 @@ TFNew_Project::TFNew_Project(AppState& state, QWidget* parent)
     L_Name_->setBuddy(E_New_Proj_);
     E_New_Proj_->setMinimumWidth(E_New_Proj_->fontMetrics().averageCharWidth() * 40);
 
-    // Enter in the edit field reaches the default button: Enter acts as OK.
-    Btn_OK_->setDefault(true);
-    Btn_Cancel_->setAutoDefault(false);
     connect(Btn_OK_, &QPushButton::clicked, this, &TFNew_Project::Btn_OKClick);
     connect(Btn_Cancel_, &QPushButton::clicked, this, &QDialog::reject);
 
+    // Enter in the edit field reaches the default button: Enter acts as OK.
     auto* body = new QVBoxLayout;
-    body->setContentsMargins(16, 12, 16, 12);
     body->addWidget(L_Name_);
     body->addWidget(E_New_Proj_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(Btn_OK_);
-    buttons->addWidget(Btn_Cancel_);
     body->addSpacing(8);
-    body->addLayout(buttons);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(header_);
-    layout->addLayout(body);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    body->addLayout(ok_cancel_row(Btn_OK_, Btn_Cancel_));
+    header_over_body(this, header_, body)->setSizeConstraint(QLayout::SetFixedSize);
 
     Set_Lang();
 }

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/DialogFrame.h"
 #include "ui/Header.h"
 #include "ui/Text.h"
 
@@ -32,26 +33,15 @@ TFOpenConf::TFOpenConf(AppState& state, QWidget* parent)
     const int em = ListBox1_->fontMetrics().averageCharWidth();
     ListBox1_->setMinimumSize(em * 40, ListBox1_->fontMetrics().height() * 12);
 
-    Btn_OK_->setDefault(true);
-    Btn_Cancel_->setAutoDefault(false);
     connect(ListBox1_, &QListWidget::currentRowChanged, this, &TFOpenConf::ListBox1Click);
     connect(Btn_OK_, &QPushButton::clicked, this, &QDialog::accept);
     connect(Btn_Cancel_, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* body = new QVBoxLayout;
-    body->setContentsMargins(16, 12, 16, 12);
     body->addWidget(L_List_);
     body->addWidget(ListBox1_, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(Btn_OK_);
-    buttons->addWidget(Btn_Cancel_);
-    body->addLayout(buttons);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(header_);
-    layout->addLayout(body, 1);
+    body->addLayout(ok_cancel_row(Btn_OK_, Btn_Cancel_));
+    header_over_body(this, header_, body, 1);
 
     Set_Lang();
 }

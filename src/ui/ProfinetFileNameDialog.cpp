@@ -12,6 +12,7 @@
 
 #include "descriptors/Gsdml.h"
 #include "shell/Errors.h"
+#include "ui/DialogFrame.h"
 #include "ui/Header.h"
 #include "ui/Text.h"
 
@@ -64,8 +65,6 @@ TFProfinetFileName::TFProfinetFileName(AppState& state, QWidget* parent, const W
     L_User_->setBuddy(E_XML_User_);
     E_XML_User_->setMinimumWidth(E_XML_User_->fontMetrics().averageCharWidth() * 24);
 
-    Btn_OK_->setDefault(true);
-    Btn_Cancel_->setAutoDefault(false);
     connect(Btn_OK_, &QPushButton::clicked, this, &TFProfinetFileName::Btn_OK_Click);
     connect(Btn_Cancel_, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -80,24 +79,13 @@ TFProfinetFileName::TFProfinetFileName(AppState& state, QWidget* parent, const W
     name->addWidget(L_Last_Part_, 1, 2);
     name->setColumnStretch(1, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(Btn_OK_);
-    buttons->addWidget(Btn_Cancel_);
-
     auto* body = new QVBoxLayout;
-    body->setContentsMargins(16, 12, 16, 12);
     body->addWidget(L_Select_);
     body->addSpacing(4);
     body->addLayout(name);
     body->addSpacing(8);
-    body->addLayout(buttons);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(header_);
-    layout->addLayout(body);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    body->addLayout(ok_cancel_row(Btn_OK_, Btn_Cancel_));
+    header_over_body(this, header_, body)->setSizeConstraint(QLayout::SetFixedSize);
 
     Set_Lang();
 }

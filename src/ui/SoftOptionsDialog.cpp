@@ -14,6 +14,7 @@
 #include "lang/LanguageList.h"
 #include "shell/VersionCheck.h"
 #include "ui/ClickableLabel.h"
+#include "ui/DialogFrame.h"
 #include "ui/Header.h"
 #include "ui/QtTranslation.h"
 #include "ui/Text.h"
@@ -172,14 +173,9 @@ TFSoftOptions::TFSoftOptions(AppState& state, std::function<void()> change_langu
         TS_Connection_->hide();
     }
 
-    Btn_OK_->setDefault(true);
-    Btn_Cancel_->setAutoDefault(false);
     connect(Btn_OK_, &QPushButton::clicked, this, &TFSoftOptions::Btn_OKClick);
     connect(Btn_Cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(Btn_OK_);
-    buttons->addWidget(Btn_Cancel_);
+    QHBoxLayout* buttons = ok_cancel_row(Btn_OK_, Btn_Cancel_);
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(12, 12, 12, 12);
