@@ -4,12 +4,13 @@
 #include <array>
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "EditorRows.h"
+#include "ImageBytes.h"
 #include "ProjectDir.h"
 #include "compiler/CanOpenImage.h"
 #include "compiler/ImageBuilder.h"
@@ -25,24 +26,12 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::uint32_t le(const Bytes& b, std::size_t offset, int width)
-{
-    std::uint32_t v = 0;
-    for (int i = width - 1; i >= 0; --i)
-        v = (v << 8) | b.at(offset + static_cast<std::size_t>(i));
-    return v;
-}
+using test::le;
 
 void set(Bytes& b, std::size_t offset, std::uint32_t value, int width)
 {
     for (int i = 0; i < width; ++i)
         b.at(offset + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-Bytes read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The record layout, written out once more for the tests: an SDO entry or a
@@ -327,24 +316,12 @@ TEST(CanOpenModelEndToEnd, NewProjectThroughTheEditorsToTheBankFile)
         ASSERT_FALSE(editor.Controllo_dati()) << editor.Controllo_dati()->text(LangStrings());
         editor.save();
     }
-    {
-        KNXAccess knx(6, clipboard);
-        knx.show(project);
-        Table& t = knx.table();
-        namespace c = knx_col;
-        for (auto [col, text] : std::vector<std::pair<int, const char*>>{
-                 {c::SourceAdd, "1.1.10"}, {c::DestGroup, "2/1/7"}, {c::Apci, "Write"}, {c::Priority, "Low"},
-                 {c::Format, "Swap16"}, {c::Extended, "N"}, {c::ReTest, "N"}, {c::OnCmd, "N"},
-                 {c::OnChange, "Y"}, {c::OnTimer, "N"}, {c::Position, "10"}, {c::BitMode, "No"},
-                 {c::Length, "1"}})
-            t.set_cell(1, col, text);
-        ASSERT_FALSE(knx.Controllo_dati());
-        knx.save();
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        test::save_first_row<KNXAccess>(6, project, clipboard, test::knx_write_cells("10", "1")));
 
     const compiler::CompileResult result = compiler::compile_project(6, project);
     ASSERT_EQ(result.status, compiler::CompileResult::Status::Ok) << result.error_text();
-    const Bytes image = read_file(project.ProjectDir / "bin" / "bank.bin");
+    const Bytes image = test::file_bytes(project.ProjectDir / "bin" / "bank.bin");
     ASSERT_EQ(image.size(), 79872u);
 
     Bytes expected(57344, 0);
@@ -394,10 +371,10 @@ TEST(CanOpenModelEndToEnd, NewProjectThroughTheEditorsToTheBankFile)
 
     // Compiling again gives the same file; a damaged document writes nothing.
     ASSERT_EQ(compiler::compile_project(6, project).status, compiler::CompileResult::Status::Ok);
-    EXPECT_EQ(read_file(project.ProjectDir / "bin" / "bank.bin"), image);
+    EXPECT_EQ(test::file_bytes(project.ProjectDir / "bin" / "bank.bin"), image);
     std::ofstream(project.file(SectionFile::PdoCanOpen), std::ios::trunc) << "<PDO_CANopen><Receive_PDO>";
     const compiler::CompileResult failed = compiler::compile_project(6, project);
     EXPECT_EQ(failed.status, compiler::CompileResult::Status::ParseFailed);
     EXPECT_EQ(failed.file, project.file(SectionFile::PdoCanOpen));
-    EXPECT_EQ(read_file(project.ProjectDir / "bin" / "bank.bin"), image);
+    EXPECT_EQ(test::file_bytes(project.ProjectDir / "bin" / "bank.bin"), image);
 }

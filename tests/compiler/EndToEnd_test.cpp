@@ -1,12 +1,12 @@
 // The CAN model's main road: a new project, its four editors, then the bank file.
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "EditorRows.h"
+#include "ImageBytes.h"
 #include "ProjectDir.h"
 #include "compiler/ImageBuilder.h"
 #include "editors/CANFrames.h"
@@ -16,17 +16,7 @@
 using namespace tessera;
 namespace fs = std::filesystem;
 
-namespace {
-
-std::uint32_t le(const std::vector<std::uint8_t>& b, std::size_t offset, int width)
-{
-    std::uint32_t v = 0;
-    for (int i = width - 1; i >= 0; --i)
-        v = (v << 8) | b.at(offset + static_cast<std::size_t>(i));
-    return v;
-}
-
-}  // namespace
+using test::le;
 
 TEST(CanModelEndToEnd, NewProjectThroughTheEditorsToTheBankFile)
 {
@@ -44,57 +34,30 @@ TEST(CanModelEndToEnd, NewProjectThroughTheEditorsToTheBankFile)
     write_pargen(settings, project.file(SectionFile::ParGen));
 
     RowClipboard clipboard;
-    {
-        KNXAccess knx(5, clipboard);
-        knx.show(project);
-        Table& t = knx.table();
-        namespace c = knx_col;
-        for (auto [col, text] : std::vector<std::pair<int, const char*>>{
-                 {c::SourceAdd, "1.1.10"}, {c::DestGroup, "2/1/7"}, {c::Apci, "Write"}, {c::Priority, "Low"},
-                 {c::Format, "Swap16"}, {c::Extended, "N"}, {c::ReTest, "N"}, {c::OnCmd, "N"},
-                 {c::OnChange, "Y"}, {c::OnTimer, "N"}, {c::Position, "20"}, {c::BitMode, "No"},
-                 {c::Length, "2"}})
-            t.set_cell(1, col, text);
-        ASSERT_FALSE(knx.Controllo_dati());
-        knx.save();
-    }
-    {
-        ReceiveCAN receive(5, clipboard);
-        receive.show(project);
-        Table& t = receive.table();
-        namespace c = can_rx_col;
-        t.set_cell(1, c::CobId, "$181");
-        t.set_cell(1, c::Type, "2.0A (11 bits)");
-        t.set_cell(1, c::Dim, "2");
-        t.set_cell(1, c::TimeOut, "1500");
-        t.set_cell(1, c::Byte1, "20");
-        t.set_cell(1, c::Byte1 + 1, "21");
-        ASSERT_FALSE(receive.Controllo_dati());
-        receive.save();
-    }
-    {
-        TransmitCAN transmit(5, clipboard);
-        transmit.show(project);
-        Table& t = transmit.table();
-        namespace c = can_tx_col;
-        t.set_cell(1, c::CobId, "0x1FFFFFFF");
-        t.set_cell(1, c::Type, "2.0B (29 bits)");
-        t.set_cell(1, c::Dim, "1");
-        t.set_cell(1, c::OnChange, "N");
-        t.set_cell(1, c::OnCmd, "Y");
-        t.set_cell(1, c::OnTimer, "Y");
-        t.set_cell(1, c::Time, "100");
-        t.set_cell(1, c::Byte1, "None");
-        ASSERT_FALSE(transmit.Controllo_dati());
-        transmit.save();
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        test::save_first_row<KNXAccess>(5, project, clipboard, test::knx_write_cells("20", "2")));
+    ASSERT_NO_FATAL_FAILURE(test::save_first_row<ReceiveCAN>(5, project, clipboard,
+                                                             {{can_rx_col::CobId, "$181"},
+                                                              {can_rx_col::Type, "2.0A (11 bits)"},
+                                                              {can_rx_col::Dim, "2"},
+                                                              {can_rx_col::TimeOut, "1500"},
+                                                              {can_rx_col::Byte1, "20"},
+                                                              {can_rx_col::Byte1 + 1, "21"}}));
+    ASSERT_NO_FATAL_FAILURE(test::save_first_row<TransmitCAN>(5, project, clipboard,
+                                                              {{can_tx_col::CobId, "0x1FFFFFFF"},
+                                                               {can_tx_col::Type, "2.0B (29 bits)"},
+                                                               {can_tx_col::Dim, "1"},
+                                                               {can_tx_col::OnChange, "N"},
+                                                               {can_tx_col::OnCmd, "Y"},
+                                                               {can_tx_col::OnTimer, "Y"},
+                                                               {can_tx_col::Time, "100"},
+                                                               {can_tx_col::Byte1, "None"}}));
 
     const compiler::CompileResult result = compiler::compile_project(5, project);
     ASSERT_EQ(result.status, compiler::CompileResult::Status::Ok) << result.error_text();
     const fs::path bank = project.ProjectDir / "bin" / "bank.bin";
     EXPECT_EQ(result.bank_files, std::vector<fs::path>{bank});
-    std::ifstream in(bank, std::ios::binary);
-    const std::vector<std::uint8_t> image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::vector<std::uint8_t> image = test::file_bytes(bank);
     ASSERT_EQ(image.size(), 55296u);
 
     // CAN record 0: receive frame 0x181, time-out 1500, length 2, positions 20 and 21.

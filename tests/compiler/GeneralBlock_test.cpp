@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ImageBytes.h"
 #include "ProjectDir.h"
 #include "shell/Errors.h"
 
@@ -17,13 +18,7 @@ namespace {
 
 using Block = std::array<std::uint8_t, 2048>;
 
-std::uint32_t le(const Block& b, std::size_t offset, int width)
-{
-    std::uint32_t v = 0;
-    for (int i = width - 1; i >= 0; --i)
-        v = (v << 8) | b[offset + static_cast<std::size_t>(i)];
-    return v;
-}
+using test::le;
 
 Block build(ModelType model, const test::ScratchProject& scratch)
 {

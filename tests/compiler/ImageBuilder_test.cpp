@@ -2,12 +2,12 @@
 
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "ImageBytes.h"
 #include "ProjectDir.h"
 #include "shell/ModelCatalogue.h"
 
@@ -17,19 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::uint8_t> file_bytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::file_bytes;
 
-std::uint32_t le(const std::vector<std::uint8_t>& b, std::size_t offset, int width)
-{
-    std::uint32_t v = 0;
-    for (int i = width - 1; i >= 0; --i)
-        v = (v << 8) | b.at(offset + static_cast<std::size_t>(i));
-    return v;
-}
+using test::le;
 
 std::uint32_t byte_sum(const std::vector<std::uint8_t>& b, std::size_t from, std::size_t count)
 {

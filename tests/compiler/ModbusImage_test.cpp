@@ -3,13 +3,13 @@
 #include <array>
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "ImageBytes.h"
 #include "ProjectDir.h"
 #include "compiler/ImageBuilder.h"
 #include "editors/ModbusAccess.h"
@@ -58,11 +58,7 @@ std::array<std::uint8_t, 32> record_at(std::span<const std::uint8_t> bytes, std:
     return r;
 }
 
-std::vector<std::uint8_t> file_bytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::file_bytes;
 
 std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t offset)
 {

@@ -3,13 +3,12 @@
 // leave at their fixed values.
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "ImageBytes.h"
 #include "ProjectDir.h"
 #include "compiler/ImageBuilder.h"
 #include "shell/Errors.h"
@@ -25,17 +24,10 @@ constexpr std::size_t kGeneralBlock = 20480; // behind the two KNX tables
 
 std::vector<std::uint8_t> bank_of(const test::ScratchProject& scratch)
 {
-    std::ifstream in(scratch.dir() / "bin" / "bank.bin", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return test::file_bytes(scratch.dir() / "bin" / "bank.bin");
 }
 
-std::uint32_t le(const std::vector<std::uint8_t>& b, std::size_t offset, int width)
-{
-    std::uint32_t v = 0;
-    for (int i = width - 1; i >= 0; --i)
-        v = (v << 8) | b.at(offset + static_cast<std::size_t>(i));
-    return v;
-}
+using test::le;
 
 std::string dmx_rows(const std::vector<std::string>& rows)
 {
