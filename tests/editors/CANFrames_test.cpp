@@ -19,32 +19,31 @@ struct Cell {
     std::string text;
 };
 
-// A receive row that passes every check, changed in the given cells.
-void put_receive(ReceiveCAN& editor, int row, const std::vector<Cell>& changes = {})
+// A row that passes every check of each table.
+const std::vector<Cell> kGoodReceive = {{rx::CobId, "100"}, {rx::Type, "2.0A (11 bits)"},
+                                        {rx::Dim, "2"},     {rx::TimeOut, "0"},
+                                        {rx::Byte1, "0"},   {rx::Byte1 + 1, "1"}};
+const std::vector<Cell> kGoodTransmit = {
+    {tx::CobId, "200"}, {tx::Type, "2.0A (11 bits)"}, {tx::Dim, "1"},     {tx::OnChange, "Y"},
+    {tx::OnCmd, "N"},   {tx::OnTimer, "N"},           {tx::Byte1, "None"}};
+
+// The good row, changed in the given cells.
+void put_row(TableEditor& editor, int row, const std::vector<Cell>& good, const std::vector<Cell>& changes)
 {
     Table& t = editor.table();
-    t.set_cell(row, rx::CobId, "100");
-    t.set_cell(row, rx::Type, "2.0A (11 bits)");
-    t.set_cell(row, rx::Dim, "2");
-    t.set_cell(row, rx::TimeOut, "0");
-    t.set_cell(row, rx::Byte1, "0");
-    t.set_cell(row, rx::Byte1 + 1, "1");
-    for (const Cell& c : changes)
-        t.set_cell(row, c.col, c.text);
+    for (const std::vector<Cell>* cells : {&good, &changes})
+        for (const Cell& c : *cells)
+            t.set_cell(row, c.col, c.text);
+}
+
+void put_receive(ReceiveCAN& editor, int row, const std::vector<Cell>& changes = {})
+{
+    put_row(editor, row, kGoodReceive, changes);
 }
 
 void put_transmit(TransmitCAN& editor, int row, const std::vector<Cell>& changes = {})
 {
-    Table& t = editor.table();
-    t.set_cell(row, tx::CobId, "200");
-    t.set_cell(row, tx::Type, "2.0A (11 bits)");
-    t.set_cell(row, tx::Dim, "1");
-    t.set_cell(row, tx::OnChange, "Y");
-    t.set_cell(row, tx::OnCmd, "N");
-    t.set_cell(row, tx::OnTimer, "N");
-    t.set_cell(row, tx::Byte1, "None");
-    for (const Cell& c : changes)
-        t.set_cell(row, c.col, c.text);
+    put_row(editor, row, kGoodTransmit, changes);
 }
 
 std::string text_of(const CheckResult& result)
