@@ -22,10 +22,8 @@ class CanDialogTest : public UiTest {
 protected:
     void open()
     {
-        state = make_state(5);
         project_dir = program_dir.path() / "PROJECTS" / "C";
-        fs::create_directories(project_dir / "bin");
-        state->project = Project::at(project_dir);
+        state = make_state_in(5, project_dir, "bin");
         dialog = std::make_unique<Dialog>(*state);
     }
     std::string read(const char* name) const

@@ -32,10 +32,8 @@ class CanOpenDialogTest : public UiTest {
 protected:
     void open()
     {
-        state = make_state(6);
         project_dir = program_dir.path() / "PROJECTS" / "C";
-        fs::create_directories(project_dir / "bin");
-        state->project = Project::at(project_dir);
+        state = make_state_in(6, project_dir, "bin");
         dialog = std::make_unique<Dialog>(*state);
     }
     QPushButton* button(const char* name) const { return dialog->template findChild<QPushButton*>(QString::fromLatin1(name)); }

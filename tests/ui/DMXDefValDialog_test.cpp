@@ -23,10 +23,8 @@ class DmxDialogTest : public UiTest {
 protected:
     void open(ModelType model = 11)
     {
-        state = make_state(model);
         project_dir = program_dir.path() / "PROJECTS" / "D";
-        fs::create_directories(project_dir / "bin");
-        state->project = Project::at(project_dir);
+        state = make_state_in(model, project_dir, "bin");
         dialog = std::make_unique<TFDMXDefVal>(*state);
     }
     std::string read(const char* name) const

@@ -26,10 +26,8 @@ protected:
     template <class Dialog>
     std::unique_ptr<Dialog> open(ModelType model)
     {
-        state = make_state(model);
         project_dir = program_dir.path() / "PROJECTS" / "P";
-        fs::create_directories(project_dir / "bin");
-        state->project = Project::at(project_dir);
+        state = make_state_in(model, project_dir, "bin");
         return std::make_unique<Dialog>(*state);
     }
     void write(const char* name, const std::string& text) { testing::write_text_file(project_dir / name, text); }

@@ -19,10 +19,8 @@ class KnxDialogTest : public UiTest {
 protected:
     void open(ModelType model)
     {
-        state = make_state(model);
         project_dir = program_dir.path() / "PROJECTS" / "K";
-        fs::create_directories(project_dir);
-        state->project = Project::at(project_dir);
+        state = make_state_in(model, project_dir);
         dialog = std::make_unique<TFKNXAccess>(*state);
     }
     std::string saved() const

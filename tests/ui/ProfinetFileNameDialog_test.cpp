@@ -34,10 +34,8 @@ class ProfinetTest : public UiTest {
 protected:
     void open(ModelType model = 12)
     {
-        state = make_state(model);
         project_dir = program_dir.path() / "PROJECTS" / "P";
-        fs::create_directories(project_dir / "bin");
-        state->project = Project::at(project_dir);
+        state = make_state_in(model, project_dir, "bin");
         dialog = std::make_unique<TFProfinetFileName>(*state, nullptr, &clock);
     }
     static std::string read(const fs::path& file)

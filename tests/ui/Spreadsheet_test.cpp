@@ -44,10 +44,8 @@ protected:
     template <typename Dialog>
     Dialog& open(ModelType model)
     {
-        state = make_state(model);
         project_dir = program_dir.path() / "PROJECTS" / "S";
-        fs::create_directories(project_dir);
-        state->project = Project::at(project_dir);
+        state = make_state_in(model, project_dir);
         auto* created = new Dialog(*state);
         dialog.reset(created);
         dialog->FormShow();

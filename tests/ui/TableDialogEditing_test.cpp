@@ -54,15 +54,16 @@ void fill_knx_row(Table& table, int row, const std::string& source = "1.1.1")
 
 class EditingTest : public UiTest {
 protected:
-    void open_knx()
+    // The dialog of a model 5 project in its own folder, shown.
+    template <typename Dialog> void open(const char* folder)
     {
-        state = make_state(5);
-        project_dir = program_dir.path() / "PROJECTS" / "K";
-        fs::create_directories(project_dir);
-        state->project = Project::at(project_dir);
-        dialog = std::make_unique<TFKNXAccess>(*state);
+        project_dir = program_dir.path() / "PROJECTS" / folder;
+        state = make_state_in(5, project_dir);
+        dialog = std::make_unique<Dialog>(*state);
         dialog->FormShow();
     }
+    void open_knx() { open<TFKNXAccess>("K"); }
+    void open_receive_can() { open<TFReceiveCAN>("C"); }
     // Shown on the (offscreen) screen, active, for key and focus tests.
     void show_active()
     {
@@ -264,12 +265,7 @@ TEST_F(EditingTest, AFailedCheckSelectsAndFocusesTheCell)
 TEST_F(EditingTest, ACanByteFailureSelectsItsByteCell)
 {
     // A CAN byte failure, placed at its byte column.
-    state = make_state(5);
-    project_dir = program_dir.path() / "PROJECTS" / "C";
-    fs::create_directories(project_dir);
-    state->project = Project::at(project_dir);
-    dialog = std::make_unique<TFReceiveCAN>(*state);
-    dialog->FormShow();
+    open_receive_can();
     table().set_cell(1, rx::CobId, "0x181");
     table().set_cell(1, rx::Type, "2.0A (11 bits)");
     table().set_cell(1, rx::Dim, "3");
@@ -393,12 +389,7 @@ TEST_F(EditingTest, AListCellCommitsOnChoosing)
 
 TEST_F(EditingTest, PositionCellsTakeATypedNumber)
 {
-    state = make_state(5);
-    project_dir = program_dir.path() / "PROJECTS" / "C";
-    fs::create_directories(project_dir);
-    state->project = Project::at(project_dir);
-    dialog = std::make_unique<TFReceiveCAN>(*state);
-    dialog->FormShow();
+    open_receive_can();
     QStyleOptionViewItem option;
     QAbstractItemDelegate* delegate = view()->itemDelegate();
     std::unique_ptr<QWidget> editor(delegate->createEditor(view()->viewport(), option, at(1, rx::Byte1)));
@@ -518,12 +509,7 @@ TEST_F(EditingTest, RowNumbersStayVisibleAndShowStartsAtTheLeft)
 
 TEST_F(EditingTest, ColumnsFitTheirSampleTextsAndElidedCellsShowATooltip)
 {
-    state = make_state(5);
-    project_dir = program_dir.path() / "PROJECTS" / "C";
-    fs::create_directories(project_dir);
-    state->project = Project::at(project_dir);
-    dialog = std::make_unique<TFReceiveCAN>(*state);
-    dialog->FormShow();
+    open_receive_can();
     const QFontMetrics metrics = view()->fontMetrics();
     EXPECT_GE(view()->columnWidth(rx::CobId), metrics.horizontalAdvance(QStringLiteral("0x18FF0000")) + 8);
     EXPECT_GE(view()->columnWidth(rx::Mnemonic), metrics.averageCharWidth() * 20);

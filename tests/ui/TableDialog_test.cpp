@@ -75,10 +75,8 @@ class TableDialogTest : public UiTest {
 protected:
     void SetUp() override
     {
-        state = make_state(5);
         project_dir = program_dir.path() / "PROJECTS" / "P";
-        fs::create_directories(project_dir);
-        state->project = Project::at(project_dir);
+        state = make_state_in(5, project_dir);
         dialog = std::make_unique<TableDialog>(
             *state, std::make_unique<TwoPages>(state->model, state->RowClipboard), "TFTwoPages");
     }

@@ -72,6 +72,16 @@ protected:
         };
         return state;
     }
+    // The same, with the folder `dir` (and its `subfolder`, if named) created
+    // as the state's project.
+    std::unique_ptr<AppState> make_state_in(ModelType model, const std::filesystem::path& dir,
+                                            const char* subfolder = "")
+    {
+        std::filesystem::create_directories(dir / subfolder);
+        auto state = make_state(model);
+        state->project = Project::at(dir);
+        return state;
+    }
 
     TempProgramDir program_dir;
     ScriptedMessageBoxes boxes;
