@@ -35,6 +35,15 @@ void fill(KNXAccess& knx)
     }
 }
 
+// The document of the filled rows.
+std::string filled_document()
+{
+    RowClipboard clip;
+    KNXAccess knx(5, clip);
+    fill(knx);
+    return knx.text();
+}
+
 void BM_KnxCheck512Rows(benchmark::State& state)
 {
     RowClipboard clip;
@@ -50,10 +59,7 @@ BENCHMARK(BM_KnxCheck512Rows);
 // Reference: parsing the document of the same 512 rows, nothing else.
 void BM_KnxParseDocumentOnly(benchmark::State& state)
 {
-    RowClipboard clip;
-    KNXAccess knx(5, clip);
-    fill(knx);
-    const std::string text = knx.text();
+    const std::string text = filled_document();
     for (auto _ : state)
         benchmark::DoNotOptimize(parse_document(text).ok());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
@@ -63,10 +69,8 @@ BENCHMARK(BM_KnxParseDocumentOnly);
 // Loading the 512 rows into the table (parse included).
 void BM_KnxLoad512Rows(benchmark::State& state)
 {
+    const std::string text = filled_document();
     RowClipboard clip;
-    KNXAccess source(5, clip);
-    fill(source);
-    const std::string text = source.text();
     KNXAccess knx(5, clip);
     for (auto _ : state) {
         knx.reset_tables();

@@ -61,11 +61,7 @@ private slots:
     void show512Rows()
     {
         QBENCHMARK {
-            dialog_->FormShow();
-            dialog_->show();
-            dialog_->ACG_KNX_in_Write()->viewport()->repaint();
-            QCoreApplication::processEvents();
-            dialog_->hide();
+            show_once();
         }
         QCOMPARE(dialog_->core().table().rows_in_use(), 512);
     }
@@ -76,16 +72,21 @@ private slots:
         const fs::path file = state_.project.file(SectionFile::KnxSetAccess);
         fs::rename(file, file.string() + ".away");
         QBENCHMARK {
-            dialog_->FormShow();
-            dialog_->show();
-            dialog_->ACG_KNX_in_Write()->viewport()->repaint();
-            QCoreApplication::processEvents();
-            dialog_->hide();
+            show_once();
         }
         fs::rename(file.string() + ".away", file);
     }
 
 private:
+    void show_once()
+    {
+        dialog_->FormShow();
+        dialog_->show();
+        dialog_->ACG_KNX_in_Write()->viewport()->repaint();
+        QCoreApplication::processEvents();
+        dialog_->hide();
+    }
+
     fs::path dir_;
     ScriptedMessageBoxes boxes_;
     AppState state_;
