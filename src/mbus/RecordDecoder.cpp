@@ -52,7 +52,7 @@ void interpret(const RawRecord& r, TVariable_MBus& rec, const DecodeContext& con
     const PrimaryMeaning primary = primary_meaning(code);
     // The description: the VIF's (or first VIFE's) text, then one text per
     // combinable VIFE; written once at the end.
-    std::string_view parts[1 + 2 * kMaxVifes];
+    std::string_view parts[1 + kMaxVifes]; // a raw VIFE gives one part, like a table row
     std::size_t part_count = 0;
     int exponent = 0;
     int vife_index = 0;
