@@ -71,6 +71,7 @@ public:
                 return file.too_large ? kBadInput : kIoFailure;
             }
             images.push_back(inspect::inspect_image(file.bytes, model.value_or(context.model)));
+            check_bank_beside(images.back(), path, model.value_or(context.model));
         }
         const std::vector<inspect::Change> changes = inspect::diff_inspections(images[0], images[1]);
         if (json) {

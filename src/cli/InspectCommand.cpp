@@ -30,7 +30,9 @@ public:
                "the table addresses of its general block); otherwise, or to choose among the models\n"
                "an image fits, --model N (default: the built-in model type) names it.\n"
                "Problems go to standard error: a checksum that does not match, bytes where the\n"
-               "layout has zeros, counts that contradict the tables, a wrong length, an unknown model.\n\n"
+               "layout has zeros, counts that contradict the tables, a wrong length, an unknown model,\n"
+               "and for bank1.bin or bank2.bin, the other bank beside it when the two were not\n"
+               "written by one compile.\n\n"
                "--model N  the model to read the image as where the image does not tell it (before\n"
                "           or after the command name)\n"
                "--json     one object: {\"file\", \"model\", \"modelFromImage\", \"bank\", \"length\",\n"
@@ -74,7 +76,8 @@ public:
             io.err << "tessera-cli inspect: " << file.error << '\n';
             return file.too_large ? kBadInput : kIoFailure;
         }
-        const inspect::Inspection in = inspect::inspect_image(file.bytes, model.value_or(context.model));
+        inspect::Inspection in = inspect::inspect_image(file.bytes, model.value_or(context.model));
+        check_bank_beside(in, *bank, model.value_or(context.model));
         if (json) {
             write_inspection_json(io.out, *bank, in, true);
             io.out << '\n';

@@ -1,6 +1,7 @@
 #include "cli/InspectOutput.h"
 
 #include <charconv>
+#include <filesystem>
 #include <ostream>
 
 #include "cli/Command.h"
@@ -75,6 +76,18 @@ std::string model_line(const Inspection& in)
 }
 
 }  // namespace
+
+void check_bank_beside(inspect::Inspection& in, const std::string& file, int model)
+{
+    const std::optional<std::filesystem::path> partner = inspect::partner_bank(file);
+    std::error_code ec;
+    if (!partner || !std::filesystem::is_regular_file(*partner, ec))
+        return;
+    const inspect::BankFile other = inspect::read_bank_file(*partner);
+    if (!other.error.empty())
+        return;
+    inspect::check_bank_partner(in, inspect::inspect_image(other.bytes, model), partner->filename().string());
+}
 
 void write_inspection_text(std::ostream& out, const std::string& file, const Inspection& in)
 {

@@ -17,6 +17,11 @@ namespace tessera::cli {
 // returns false with a message on `error` when N is missing or not a number.
 bool take_model_option(std::vector<std::string>& args, std::optional<int>& model, std::string& error);
 
+// Checks an M-Bus bank against the other bank written beside it, when there
+// is one that can be read: a pair that does not belong together adds its
+// problems to `in`.
+void check_bank_beside(inspect::Inspection& in, const std::string& file, int model);
+
 void write_inspection_text(std::ostream& out, const std::string& file, const inspect::Inspection& in);
 void write_inspection_json(std::ostream& out, const std::string& file, const inspect::Inspection& in,
                            bool with_structures);

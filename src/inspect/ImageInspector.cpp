@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -178,6 +179,69 @@ void decode_parts(const Bytes& b, Inspection& out)
 }
 
 } // namespace
+
+std::optional<std::filesystem::path> partner_bank(const std::filesystem::path& bank)
+{
+    const std::string name = bank.filename().string();
+    if (name == "bank1.bin")
+        return bank.parent_path() / "bank2.bin";
+    if (name == "bank2.bin")
+        return bank.parent_path() / "bank1.bin";
+    return std::nullopt;
+}
+
+namespace {
+
+// The text of field `field` of the first structure that has one.
+std::optional<std::string> field_value(const Inspection& in, std::string_view field)
+{
+    for (const Structure& s : in.structures)
+        for (const Field& f : s.fields)
+            if (f.name == field)
+                return f.value;
+    return std::nullopt;
+}
+
+std::optional<long long> field_number(const Inspection& in, std::string_view field)
+{
+    const std::optional<std::string> text = field_value(in, field);
+    if (!text)
+        return std::nullopt;
+    long long value = 0;
+    const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
+    if (ec != std::errc() || end != text->data() + text->size())
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+void check_bank_partner(Inspection& in, const Inspection& partner, const std::string& partner_name)
+{
+    if (!((in.bank == 1 && partner.bank == 2) || (in.bank == 2 && partner.bank == 1)))
+        return;
+    const Inspection& bank1 = in.bank == 1 ? in : partner;
+    const Inspection& bank2 = in.bank == 2 ? in : partner;
+    std::vector<std::string> differences;
+    const auto compare = [&](const std::optional<long long>& header, const std::optional<long long>& held,
+                             const std::string& what) {
+        if (header && held && *header != *held)
+            differences.push_back("bank 1 has " + what + " " + std::to_string(*header) + ", bank 2 " +
+                                  std::to_string(*held));
+    };
+    // Bank 2 without its parameter section (a project without settings)
+    // carries nothing to compare.
+    compare(field_number(bank1, "wireless meters"), field_number(bank2, "wireless nodes"), "wireless meters");
+    static constexpr long long kRates[] = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400};
+    if (const std::optional<long long> index = field_number(bank2, "M-Bus bit rate index"); index && *index >= 0 && *index < 8)
+        compare(field_number(bank1, "M-Bus bit rate"), kRates[*index], "the M-Bus bit rate");
+    if (const std::optional<long long> parity = field_number(bank2, "M-Bus parity index"))
+        compare(field_number(bank1, "M-Bus parity (0 none, 2 even, 3 odd)"), *parity + (*parity > 0 ? 1 : 0),
+                "the M-Bus parity code");
+    for (const std::string& difference : differences)
+        in.problems.push_back({Problem::Kind::Inconsistent, "", 0,
+                               partner_name + " beside it does not belong with this bank: " + difference});
+}
 
 BankFile read_bank_file(const std::filesystem::path& path)
 {

@@ -91,6 +91,16 @@ BankFile read_bank_file(const std::filesystem::path& path);
 // to choose among the models an image fits. Never throws for bad bytes.
 Inspection inspect_image(std::span<const std::uint8_t> bytes, ModelType model);
 
+// The file the other bank of an M-Bus compile is written to, beside `bank`:
+// bank1.bin and bank2.bin name each other; nothing for any other name.
+std::optional<std::filesystem::path> partner_bank(const std::filesystem::path& bank);
+
+// Bank 1's header carries what bank 2 holds (its count of wireless nodes,
+// the M-Bus bit rate and parity). Adds an Inconsistent problem to `in` (bank
+// 1 or bank 2) for each of them that `partner`, the other bank beside it,
+// contradicts: the two were not written by one compile.
+void check_bank_partner(Inspection& in, const Inspection& partner, const std::string& partner_name);
+
 // A field whose value differs between two inspections of the same layout.
 struct Change {
     std::string structure;

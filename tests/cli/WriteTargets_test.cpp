@@ -60,6 +60,48 @@ TEST(WriteTargets, BankPairStaysOldWhenTheSecondBankCannotBeWritten)
     EXPECT_TRUE(fs::is_regular_file(project / "bin" / "bank2.bin"));
 }
 
+// inspect and diff read the other bank beside a bank file and say when the
+// two were not written by one compile.
+TEST(WriteTargets, BanksOfTwoCompilesBesideEachOtherAreReported)
+{
+    tessera::test::ScratchDir scratch{"tessera-pair-inspect"};
+    const fs::path project = copy_example("mbus-demo", scratch.path());
+    const fs::path bin = project / "bin";
+    ASSERT_EQ(run_cli({"--model", "10", "compile", project.string()}, 10).code, 0);
+    const auto sound = run_cli({"--model", "10", "inspect", (bin / "bank1.bin").string()}, 10);
+    EXPECT_EQ(sound.err.find("does not belong"), std::string::npos) << sound.err;
+    fs::copy_file(bin / "bank2.bin", scratch / "bank2-at-300-baud.bin");
+
+    // The same network at another bit rate and parity.
+    const fs::path settings = project / "ParGen.xml";
+    std::string text = read_all(settings);
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"<Meter_Baud>0</Meter_Baud>",
+                                                                        "<Meter_Baud>3</Meter_Baud>"},
+                                   {"<Meter_Par>2</Meter_Par>", "<Meter_Par>0</Meter_Par>"}}) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    std::ofstream(settings, std::ios::binary) << text;
+    ASSERT_EQ(run_cli({"--model", "10", "compile", project.string()}, 10).code, 0);
+    fs::copy_file(scratch / "bank2-at-300-baud.bin", bin / "bank2.bin", fs::copy_options::overwrite_existing);
+
+    for (const fs::path& bank : {bin / "bank1.bin", bin / "bank2.bin"}) {
+        SCOPED_TRACE(bank.filename().string());
+        const auto mixed = run_cli({"--model", "10", "inspect", bank.string()}, 10);
+        EXPECT_EQ(mixed.code, 1) << mixed.err;
+        EXPECT_NE(mixed.err.find("does not belong with this bank: bank 1 has the M-Bus bit rate 2400, bank 2 300"),
+                  std::string::npos)
+            << mixed.err;
+        EXPECT_NE(mixed.err.find("the M-Bus parity code 0, bank 2 3"), std::string::npos) << mixed.err;
+    }
+    const auto diff = run_cli({"--model", "10", "diff", (scratch / "bank2-at-300-baud.bin").string(),
+                               (bin / "bank2.bin").string()},
+                              10);
+    EXPECT_EQ(diff.code, 1) << diff.err;
+    EXPECT_NE(diff.err.find("bank1.bin beside it does not belong"), std::string::npos) << diff.err;
+}
+
 // Each writing command, aimed at a pipe nobody reads and at a folder.
 TEST(WriteTargets, WritersNeverReplaceWhatIsNotAFile)
 {
