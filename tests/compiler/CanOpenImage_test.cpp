@@ -225,10 +225,8 @@ TEST_F(CanOpenImageTest, AttributesThatAreNotTakenAreNotRead)
 TEST(CanOpenModelEndToEnd, NewProjectThroughTheEditorsToTheBankFile)
 {
     test::ScratchProject root;
-    const ProgramPaths paths = ProgramPaths::beside(root.dir());
-    paths.create_folders();
     Project project;
-    ASSERT_FALSE(create_project(paths, "Line", project));
+    ASSERT_NO_FATAL_FAILURE(test::new_project(root, "Line", project));
 
     ParGenValues settings(6);
     settings.set_choice("CANopen_BAUDRATE", 6);  // 500 kbit/s

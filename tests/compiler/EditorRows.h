@@ -8,12 +8,22 @@
 
 #include <gtest/gtest.h>
 
+#include "ProjectDir.h"
 #include "editors/KNXAccess.h"
 #include "lang/LangStrings.h"
 
 namespace tessera::test {
 
 using RowCells = std::vector<std::pair<int, const char*>>;
+
+// A project made as New Project makes it, in a program folder under `root`.
+// Call it through ASSERT_NO_FATAL_FAILURE.
+inline void new_project(const ScratchProject& root, const char* name, Project& project)
+{
+    const ProgramPaths paths = ProgramPaths::beside(root.dir());
+    paths.create_folders();
+    ASSERT_FALSE(create_project(paths, name, project));
+}
 
 // Types `cells` (grid column, text) into row 1 of the editor's first table,
 // then checks and saves it. Call it through ASSERT_NO_FATAL_FAILURE.

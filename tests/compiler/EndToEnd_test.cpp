@@ -21,10 +21,8 @@ using test::le;
 TEST(CanModelEndToEnd, NewProjectThroughTheEditorsToTheBankFile)
 {
     test::ScratchProject root;
-    const ProgramPaths paths = ProgramPaths::beside(root.dir());
-    paths.create_folders();
     Project project;
-    ASSERT_FALSE(create_project(paths, "Plant", project));
+    ASSERT_NO_FATAL_FAILURE(test::new_project(root, "Plant", project));
 
     // Set Communication: 500 kbit/s (index 7) and the converter at 1.1.10.
     ParGenValues settings(5);
