@@ -156,11 +156,7 @@ class CanOpenMainWindowTest : public UiTest {
 protected:
     void SetUp() override
     {
-        project_dir = program_dir.path() / "PROJECTS" / "Line";
-        fs::create_directories(project_dir / "bin");
-        Settings settings;
-        settings.ProjectName = "Line";
-        Save_Setting(settings, settings_file(program_dir.path()));
+        project_dir = make_current_project("Line", "bin");
         state = make_state(6);
         window = std::make_unique<TFTesseraFirmWare>(*state);
     }

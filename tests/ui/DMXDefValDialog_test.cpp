@@ -107,10 +107,7 @@ TEST_F(DmxDialogTest, OkChecksEveryChannelThenWritesThemAll)
 
 TEST_F(DmxDialogTest, StepButtonOpensTheDialogOnTheDmxModel)
 {
-    fs::create_directories(program_dir.path() / "PROJECTS" / "Stage");
-    Settings settings;
-    settings.ProjectName = "Stage";
-    Save_Setting(settings, settings_file(program_dir.path()));
+    make_current_project("Stage");
     state = make_state(11);
     TFTesseraFirmWare window(*state);
     QStringList opened;

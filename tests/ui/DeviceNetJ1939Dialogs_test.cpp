@@ -248,10 +248,7 @@ TEST_F(OffsetDialogTest, UnreadableNetworkIsReportedAndOkRefused)
 
 TEST_F(SectionDialogTest, StepButtonsOpenTheDeviceNetAndJ1939Dialogs)
 {
-    fs::create_directories(program_dir.path() / "PROJECTS" / "Plant");
-    Settings settings;
-    settings.ProjectName = "Plant";
-    Save_Setting(settings, settings_file(program_dir.path()));
+    make_current_project("Plant");
     QStringList opened;
     on_modal = [&opened](QDialog& dialog) {
         opened << dialog.objectName();

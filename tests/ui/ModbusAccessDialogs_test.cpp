@@ -26,10 +26,7 @@ class ModbusDialogTest : public UiTest {
 protected:
     void open_project(ModelType model)
     {
-        fs::create_directories(program_dir.path() / "PROJECTS" / "Plant" / "bin");
-        Settings settings;
-        settings.ProjectName = "Plant";
-        Save_Setting(settings, settings_file(program_dir.path()));
+        make_current_project("Plant", "bin");
         state = make_state(model);
         window = std::make_unique<TFTesseraFirmWare>(*state);
         ASSERT_TRUE(state->project.is_open());

@@ -166,10 +166,7 @@ TEST_F(ProfinetTest, OverwriteQuestionCancelAndUnreadableSettings)
 
 TEST_F(ProfinetTest, StepButtonOpensTheFileNameDialog)
 {
-    fs::create_directories(program_dir.path() / "PROJECTS" / "Line");
-    Settings settings;
-    settings.ProjectName = "Line";
-    Save_Setting(settings, settings_file(program_dir.path()));
+    make_current_project("Line");
     state = make_state(12);
     TFTesseraFirmWare window(*state);
     on_modal = [this](QDialog& shown) {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/ProjectStore.h"
+#include "shell/Settings.h"
 #include "ui/AppState.h"
 #include "ui/MessageBox.h"
 
@@ -81,6 +82,19 @@ protected:
         auto state = make_state(model);
         state->project = Project::at(dir);
         return state;
+    }
+
+    // Makes the folder PROJECTS/<name> (and its `subfolder`, if named) the
+    // project the program's settings name, as the main window opens it on
+    // start; returns the folder.
+    std::filesystem::path make_current_project(const char* name, const char* subfolder = "")
+    {
+        const std::filesystem::path dir = program_dir.path() / "PROJECTS" / name;
+        std::filesystem::create_directories(dir / subfolder);
+        Settings settings;
+        settings.ProjectName = name;
+        Save_Setting(settings, settings_file(program_dir.path()));
+        return dir;
     }
 
     TempProgramDir program_dir;
