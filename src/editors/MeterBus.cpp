@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "mbus/ValueLists.h"
+#include "editors/MeterBusLists.h"
 #include "shell/CellNumber.h"
 #include "shell/Errors.h"
 #include "shell/Xml.h"

@@ -55,7 +55,7 @@ inline constexpr std::int32_t kDimVariableLength = 7;
 inline constexpr std::int32_t kTypeVifAscii = 21;
 
 // One data record to read from a meter. List fields hold the 0-based index
-// into their value list (mbus/ValueLists.h).
+// into their value list (editors/MeterBusLists.h).
 struct TVariabile {
     bool Enable = true;
     std::string Description;

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "compiler/MBusLayout.h"
+#include "editors/MeterBusLists.h"
 #include "inspect/InspectText.h"
-#include "mbus/ValueLists.h"
 
 namespace tessera::inspect::detail {
 

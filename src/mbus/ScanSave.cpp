@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "editors/MeterBus.h"
-#include "mbus/ValueLists.h"
+#include "editors/MeterBusLists.h"
 #include "shell/CellNumber.h"
 #include "shell/Xml.h"
 

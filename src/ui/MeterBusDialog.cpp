@@ -27,7 +27,7 @@
 #include <functional>
 #include <system_error>
 
-#include "mbus/ValueLists.h"
+#include "editors/MeterBusLists.h"
 #include "shell/Errors.h"
 #include "shell/Xml.h"
 #include "ui/Header.h"

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "ScratchDir.h"
+#include "editors/MeterBusLists.h"
 #include "lang/LangStrings.h"
-#include "mbus/ValueLists.h"
 #include "shell/Errors.h"
 
 using namespace tessera;

@@ -1,8 +1,8 @@
 #include "mbus/LongFrame.h"
 
+#include "editors/MeterBusLists.h"
 #include "mbus/HexText.h"
 #include "mbus/RecordDecoder.h"
-#include "mbus/ValueLists.h"
 
 #include <gtest/gtest.h>
 
