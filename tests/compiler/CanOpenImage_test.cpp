@@ -362,10 +362,7 @@ TEST(CanOpenModelEndToEnd, NewProjectThroughTheEditorsToTheBankFile)
     EXPECT_EQ(le(image, g + 448, 4), 0x65800u);
     EXPECT_EQ(le(image, g + 456, 4), 1u);
     EXPECT_EQ(le(image, g + 462, 2), 0x110Au);
-    std::uint32_t sum = 0;
-    for (std::size_t i = g; i < g + 2044; ++i)
-        sum += image[i];
-    EXPECT_EQ(le(image, g + 2044, 4), sum);
+    EXPECT_EQ(le(image, g + 2044, 4), test::byte_sum(image, g, 2044));
 
     // Compiling again gives the same file; a damaged document writes nothing.
     ASSERT_EQ(compiler::compile_project(6, project).status, compiler::CompileResult::Status::Ok);

@@ -88,8 +88,5 @@ TEST(CanModelEndToEnd, NewProjectThroughTheEditorsToTheBankFile)
     EXPECT_EQ(le(image, g + 112, 4), 2u);
     EXPECT_EQ(le(image, g + 456, 4), 1u);
     EXPECT_EQ(le(image, g + 462, 2), 0x110Au);
-    std::uint32_t sum = 0;
-    for (std::size_t i = g; i < g + 2044; ++i)
-        sum += image[i];
-    EXPECT_EQ(le(image, g + 2044, 4), sum);
+    EXPECT_EQ(le(image, g + 2044, 4), test::byte_sum(image, g, 2044));
 }

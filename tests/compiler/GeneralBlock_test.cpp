@@ -80,9 +80,7 @@ TEST(GeneralBlock, Model2WithoutParGenKeepsInitialNetworkAndSetsTableAddresses)
     EXPECT_EQ(le(b, 462, 2), 0u);
     EXPECT_EQ(le(b, 444, 4), 0x63000u);
     EXPECT_EQ(le(b, 448, 4), 0x65800u);
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < 2044; ++i)
-        sum += b[i];
+    const std::uint32_t sum = test::byte_sum(b, 0, 2044);
     EXPECT_EQ(le(b, 2044, 4), sum);
     // 4316 plus the bytes of the two addresses: 0x30+0x06 and 0x58+0x06.
     EXPECT_EQ(sum, 4316u + 0x30 + 0x06 + 0x58 + 0x06);

@@ -21,13 +21,7 @@ using test::file_bytes;
 
 using test::le;
 
-std::uint32_t byte_sum(const std::vector<std::uint8_t>& b, std::size_t from, std::size_t count)
-{
-    std::uint32_t sum = 0;
-    for (std::size_t i = from; i < from + count; ++i)
-        sum += b[i];
-    return sum;
-}
+using test::byte_sum;
 
 // `ImageLength` of each model's image, from the image table.
 std::size_t expected_length(ModelType model)

@@ -22,6 +22,16 @@ std::uint32_t le(const Bytes& b, std::size_t offset, int width)
     return v;
 }
 
+// The sum of the `count` bytes from `from`, as the general block's checksum adds them.
+template <typename Bytes>
+std::uint32_t byte_sum(const Bytes& b, std::size_t from, std::size_t count)
+{
+    std::uint32_t sum = 0;
+    for (std::size_t i = from; i < from + count; ++i)
+        sum += b[i];
+    return sum;
+}
+
 // The whole file, byte by byte (empty when it cannot be read).
 inline std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path)
 {

@@ -362,10 +362,7 @@ TEST(ModbusImage, FullProjectsCompileToTheExpectedImage)
         const std::span<const std::uint8_t> block(bank.data() + 53248, 2048);
         EXPECT_EQ(le32(block, 72), 1024u);
         EXPECT_EQ(le32(block, 196), 0x5B000u);
-        std::uint32_t sum = 0;
-        for (std::size_t i = 0; i < 2044; ++i)
-            sum += block[i];
-        EXPECT_EQ(le32(block, 2044), sum);
+        EXPECT_EQ(le32(block, 2044), test::byte_sum(block, 0, 2044));
     }
 }
 

@@ -66,10 +66,7 @@ TEST(DmxImage, TwentyFourChannelsFollowTheGeneralBlockAndTheRestIsZero)
         for (std::size_t i = 24; i < 512; ++i)
             ASSERT_EQ(bank[kDmxBlock + i], 0) << "channel " << i + 1;
         // The block lies outside the general block's checksum.
-        std::uint32_t sum = 0;
-        for (std::size_t i = kGeneralBlock; i < kGeneralBlock + 2044; ++i)
-            sum += bank[i];
-        EXPECT_EQ(le(bank, kGeneralBlock + 2044, 4), sum);
+        EXPECT_EQ(le(bank, kGeneralBlock + 2044, 4), test::byte_sum(bank, kGeneralBlock, 2044));
         EXPECT_EQ(le(bank, kGeneralBlock + 480, 4), 0x68800u);
     }
 }
