@@ -28,8 +28,7 @@ protected:
     }
     std::string read(const char* name) const
     {
-        std::ifstream in(project_dir / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        return testing::read_text_file(project_dir / name);
     }
     void click(const char* button) { dialog->template findChild<QPushButton*>(QString::fromLatin1(button))->click(); }
     QString cell(QTableView* view, int row, int col) const { return view->model()->index(row, col).data().toString(); }

@@ -21,11 +21,7 @@ namespace fs = std::filesystem;
 using testing::q;
 using testing::UiTest;
 
-std::string read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::read_text_file;
 
 template <class Dialog>
 class CanOpenDialogTest : public UiTest {
@@ -95,7 +91,7 @@ TEST_F(PdoDialogTest, TwoPagesLoadedFromTheDocumentAndWrittenBackOnOk)
     button("Btn_OK")->click();
     EXPECT_TRUE(boxes.shown.empty()) << boxes.last_text();
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
-    EXPECT_EQ(read_file(project_dir / "PDO_CANopen.xml"), kPdoDocument);
+    EXPECT_EQ(read_text_file(project_dir / "PDO_CANopen.xml"), kPdoDocument);
 }
 
 TEST_F(PdoDialogTest, FailedCheckShowsTheMessageAndWritesNothing)
@@ -206,7 +202,7 @@ TEST_F(CanOpenMainWindowTest, EdsStepSavesWhereTheUserChoosesInTheProjectFolder)
     EXPECT_EQ(suffix, QStringLiteral("eds"));
     EXPECT_EQ(filter, QStringLiteral("Electronic Data Sheet (*.eds)"));
     EXPECT_TRUE(save_mode);
-    const std::string text = read_file(project_dir / "Line.eds");
+    const std::string text = read_text_file(project_dir / "Line.eds");
     EXPECT_EQ(text.rfind("[FileInfo]\r\n", 0), 0u);
     EXPECT_NE(text.find("\r\nNrOfRXPDO=1\r\nNrOfTXPDO=1\r\n"), std::string::npos);
 
@@ -234,7 +230,7 @@ TEST_F(CanOpenMainWindowTest, EdsStepReportsDamagedDocumentsAndUnwritablePaths)
     EXPECT_EQ(boxes.shown[0].text.rfind("The EDS file was not written: ", 0), 0u) << boxes.shown[0].text;
     EXPECT_NE(boxes.shown[0].text.find("SDO_Server_CANopen.xml"), std::string::npos);
     EXPECT_NE(boxes.shown[0].text.find("SubIndex"), std::string::npos);
-    EXPECT_EQ(read_file(target), "old");
+    EXPECT_EQ(read_text_file(target), "old");
 
     fs::remove(project_dir / "SDO_Server_CANopen.xml");
     boxes.clear();

@@ -29,8 +29,7 @@ protected:
     }
     std::string read(const char* name) const
     {
-        std::ifstream in(project_dir / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        return testing::read_text_file(project_dir / name);
     }
     QTableView* view() const { return dialog->findChild<QTableView*>(QStringLiteral("ACG_DMX_Default")); }
     QPushButton* button(const char* name) const

@@ -33,8 +33,7 @@ protected:
     void write(const char* name, const std::string& text) { testing::write_text_file(project_dir / name, text); }
     std::string read(const char* name) const
     {
-        std::ifstream in(project_dir / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        return testing::read_text_file(project_dir / name);
     }
     static void click(QWidget* dialog, const char* button)
     {

@@ -25,8 +25,7 @@ protected:
     }
     std::string saved() const
     {
-        std::ifstream in(project_dir / "KNX_SetAccess.xml", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        return testing::read_text_file(project_dir / "KNX_SetAccess.xml");
     }
     void click(const char* button) { dialog->findChild<QPushButton*>(QString::fromLatin1(button))->click(); }
 

@@ -37,8 +37,7 @@ protected:
     }
     std::string read(const fs::path& file) const
     {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        return testing::read_text_file(file);
     }
     void click_step(bool tcp)
     {

@@ -40,8 +40,7 @@ protected:
     }
     static std::string read(const fs::path& file)
     {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        return testing::read_text_file(file);
     }
     // Answers the file-name dialog with `user` and the save dialog with a file
     // named `picked` in `folder` (empty: the save dialog is cancelled).

@@ -79,8 +79,7 @@ protected:
     }
     static std::string read(const fs::path& file)
     {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        return testing::read_text_file(file);
     }
 
     std::unique_ptr<AppState> state;

@@ -79,8 +79,7 @@ protected:
     void click(const char* button) { dialog->findChild<QPushButton*>(QString::fromLatin1(button))->click(); }
     std::string saved() const
     {
-        std::ifstream in(project_dir / "KNX_SetAccess.xml", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        return testing::read_text_file(project_dir / "KNX_SetAccess.xml");
     }
     void type(int row, int c, const QString& text) { model()->setData(at(row, c), text, Qt::EditRole); }
     // Keys as a user types them: each to the widget that has the focus then.

@@ -84,8 +84,7 @@ protected:
     fs::path file() const { return project_dir / "ModbusM_SetAccess.xml"; }
     std::string saved() const
     {
-        std::ifstream in(file(), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        return testing::read_text_file(file());
     }
     Table& read_table() { return dialog->editor().table(0); }
     void click(const char* button) { dialog->findChild<QPushButton*>(QString::fromLatin1(button))->click(); }
