@@ -1244,6 +1244,7 @@ constexpr EnglishText kEnglishTexts[] = {
     {1193, "Local port: "},
     {1194, "Reminder: the compiled configuration leaves these meters out while \""},
     {1195, "\" is not set to Present in the communication settings."},
+    {1196, "Secondary mask: "},
     // 1200: M-Bus scan window
     {1200, "Scan & Decode"},
     {1201, "SCAN && DECODE"},

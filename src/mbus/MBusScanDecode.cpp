@@ -73,6 +73,19 @@ TMBusScanDecode::StartResult TMBusScanDecode::Start_Scan(const ScanSettings& set
     return StartResult::Started;
 }
 
+std::string TMBusScanDecode::secondary_mask() const
+{
+    if (!mask_shown_.load(std::memory_order_acquire))
+        return {};
+    const std::uint32_t nibbles = mask_sent_.load(std::memory_order_acquire);
+    std::string text(8, 'F');
+    for (std::size_t i = 0; i < 8; ++i) {
+        const std::uint32_t d = (nibbles >> (4 * (7 - i))) & 0xF;
+        text[i] = static_cast<char>(d < 10 ? '0' + d : 'F');
+    }
+    return text;
+}
+
 std::string TMBusScanDecode::start_error() const
 {
     std::lock_guard lock(mutex_);

@@ -115,6 +115,9 @@ public:
     // configuration mode (or the radio module refused its set-up), 3 the
     // converter's radio module is one this program cannot receive with.
     int Result() const { return FResult.load(std::memory_order_acquire); }
+    // The secondary mask the search is at: eight hexadecimal digits, F where
+    // any digit is taken ("12FFFFFF"); empty outside a secondary search.
+    std::string secondary_mask() const;
     // The local port of the running (or last) scan.
     std::uint16_t local_port() const { return bound_port_.load(std::memory_order_acquire); }
 
@@ -179,6 +182,10 @@ private:
     bool ID_Dev_Found = false;
     int Num_Frame_Read = 0;
     std::array<int, 8> Index{}; // digits of the secondary mask, -1 any
+    // The mask last sent, one nibble per digit (0xF any), for other threads;
+    // mask_shown_ is set while a secondary search runs.
+    std::atomic<std::uint32_t> mask_sent_{0xFFFFFFFFu};
+    std::atomic<bool> mask_shown_{false};
     int Sec_Add_Next_Step = 0;
     int Phase_Scan_Sec_Add = 0;
     int Count_Disable_Analyzer = 0;

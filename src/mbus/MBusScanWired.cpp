@@ -179,6 +179,7 @@ void TMBusScanDecode::step_wired()
 
     // Analyzer mode off, up to three attempts.
     case scan_step::kEnding:
+        mask_shown_.store(false, std::memory_order_release);
         Count_Disable_Analyzer = 0;
         FAbortScan.store(false, std::memory_order_release);
         expected_address_ = -1;
@@ -226,6 +227,11 @@ void TMBusScanDecode::step_wired()
                     }
                 } else {
                     send(secondary_selection(Index), short_timeout);
+                    std::uint32_t nibbles = 0;
+                    for (const int d : Index)
+                        nibbles = (nibbles << 4) | static_cast<std::uint32_t>(d < 0 ? 0xF : d);
+                    mask_sent_.store(nibbles, std::memory_order_release);
+                    mask_shown_.store(true, std::memory_order_release);
                     Step_Scan = level_step(level) + 1;
                 }
             } else {

@@ -95,6 +95,7 @@ constexpr int kEntryAddress = 1185;      // "Address " n
 constexpr int kEntryOf250 = 1186;
 constexpr int kEntryFound = 1187;
 constexpr int kEntryElapsed = 1188;
+constexpr int kEntryMask = 1196;
 constexpr int kEntryStopAbort = 1189;
 constexpr int kEntryCloseRunning = 1190;
 constexpr int kEntryReceiving = 1191;
@@ -658,6 +659,11 @@ void TFScanDecode::update_progress()
     if (state_number_ == 2 && CB_ScanBy_->currentIndex() == 0 && last_address_ >= 0)
         text = qtext(state_.text(kEntryAddress)) + QString::number(last_address_) +
                qtext(state_.text(kEntryOf250)) + QStringLiteral(" - ");
+    if (state_number_ == 2 && CB_ScanBy_->currentIndex() != 0 && TR_ScanDecode_) {
+        const std::string mask = TR_ScanDecode_->secondary_mask();
+        if (!mask.empty())
+            text = qtext(state_.text(kEntryMask)) + QString::fromStdString(mask) + QStringLiteral(" - ");
+    }
     text += qtext(state_.text(kEntryFound)) + QString::number(found_);
     if (elapsed_.isValid())
         text +=

@@ -136,7 +136,15 @@ TEST(ScanEngineSim, SecondarySearchResolvesACollisionAtTheSeventhDigit)
         {"primary": 0, "id": "12345634", "manufacturer": "ABC", "telegrams": ["04 13 34 00 00 00 1F", "04 13 35 00 00 00"]},
         {"primary": 7, "id": "87654321", "manufacturer": "XYZ", "telegrams": ["04 13 21 00 00 00"]})"));
     SimScan scan;
+    // The mask a window shows while the search runs: the selection each meter was found with.
+    std::vector<std::string> masks;
+    scan.listener.on_report = [&](const Report& r) {
+        if (r.kind == 2)
+            masks.push_back(scan.engine.secondary_mask());
+    };
     scan.run(sim_settings(sim.port(), saSecondaryAddress));
+    EXPECT_THAT(masks, ElementsAre("1234561F", "1234563F", "8FFFFFFF"));
+    EXPECT_EQ(scan.engine.secondary_mask(), "") << "no mask once the search has ended";
 
     EXPECT_THAT(scan.listener.reports(),
                 ElementsAre(Report{1, 0, 0, 2}, Report{2, 0x12345612, 1, 2}, Report{2, 0x12345634, 1, 2},

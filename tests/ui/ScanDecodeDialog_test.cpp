@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -325,6 +326,21 @@ TEST_F(ScanDecodeTest, ProgressStopKeepsAbortDiscardsAndClosingDuringAScanAsks)
     dialog->FormShow();
     EXPECT_EQ(dialog->scan_state(), 1);
     EXPECT_TRUE(state->scan_lists.wired.empty());
+}
+
+// A secondary search shows the mask it is at instead of an address.
+TEST_F(ScanDecodeTest, SecondarySearchShowsItsMask)
+{
+    test::MbusSim sim(kMeters);
+    open(10, sim.port());
+    child<QComboBox>("CB_ScanBy")->setCurrentIndex(1);
+    auto* progress = child<QLabel>("L_Progress");
+    click("Btn_StartScan");
+    const QRegularExpression shape(QStringLiteral("^Secondary mask: [0-9F]{8} - Meters found: \\d+ - Elapsed: \\d\\d:"));
+    ASSERT_TRUE(wait_until([&] { return shape.match(progress->text()).hasMatch(); }))
+        << progress->text().toStdString();
+    click("Btn_StopScan");
+    ASSERT_TRUE(wait_finished());
 }
 
 // The save question names the three choices with their counts; the outcome
