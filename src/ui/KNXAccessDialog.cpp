@@ -2,7 +2,6 @@
 
 #include <QTableView>
 
-#include "editors/Csv.h"
 #include "editors/KnxGroupImport.h"
 #include "ui/KnxGroupImportDialog.h"
 #include "ui/TableCommands.h"
@@ -21,17 +20,12 @@ void TFKNXAccess::Btn_ImportGroupsClick()
 {
     constexpr int kCaption = 1366;
     commit_open_editor();
-    const std::filesystem::path file = choose_csv_file(false, "OpenDialog_GroupAddresses", kCaption);
-    if (file.empty())
+    const std::optional<ChosenCsv> chosen = open_csv_file("OpenDialog_GroupAddresses", kCaption);
+    if (!chosen)
         return;
-    const FileText read = read_csv_file(file.string());
-    if (read.error) {
-        state_.boxes.error(this, read.error->text(state_.lang));
-        return;
-    }
-    const GroupImportPlan plan = plan_group_import(core(), read.text);
+    const GroupImportPlan plan = plan_group_import(core(), chosen->text);
     if (!plan.ok()) {
-        state_.boxes.error(this, file.filename().string() + ": " + plan.error->text(state_.lang));
+        state_.boxes.error(this, chosen->file.filename().string() + ": " + plan.error->text(state_.lang));
         return;
     }
     TFKnxGroupImport preview(state_, plan, this);

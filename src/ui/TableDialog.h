@@ -22,6 +22,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "editors/TableEditor.h"
@@ -109,6 +111,13 @@ protected:
     // A CSV file chosen in a file dialog opened in the project folder (`name`
     // is the file dialog's object name); empty when cancelled.
     std::filesystem::path choose_csv_file(bool save, const char* name, int caption);
+    // A CSV file chosen to open (as above) and its text; nothing when cancelled,
+    // or after an error box when the file cannot be read.
+    struct ChosenCsv {
+        std::filesystem::path file;
+        std::string text;
+    };
+    std::optional<ChosenCsv> open_csv_file(const char* name, int caption);
     // A cell still being typed in belongs to the table before a command reads it.
     void commit_open_editor();
 

@@ -123,22 +123,30 @@ std::filesystem::path TableDialog::choose_csv_file(bool save, const char* name, 
     return path;
 }
 
+std::optional<TableDialog::ChosenCsv> TableDialog::open_csv_file(const char* name, int caption)
+{
+    std::filesystem::path file = choose_csv_file(false, name, caption);
+    if (file.empty())
+        return std::nullopt;
+    FileText read = read_csv_file(file.string());
+    if (read.error) {
+        state_.boxes.error(this, read.error->text(state_.lang));
+        return std::nullopt;
+    }
+    return ChosenCsv{std::move(file), std::move(read.text)};
+}
+
 void TableDialog::Btn_ImportCsvClick()
 {
     commit_open_editor();
     const int t = active_table();
-    const std::filesystem::path file = choose_csv_file(false, "OpenDialog_CSV", kImportCsv);
-    if (file.empty())
+    const std::optional<ChosenCsv> chosen = open_csv_file("OpenDialog_CSV", kImportCsv);
+    if (!chosen)
         return;
-    const FileText read = read_csv_file(file.string());
-    if (read.error) {
-        state_.boxes.error(this, read.error->text(state_.lang));
-        return;
-    }
     const Table& table = editor_->table(t);
-    const TableImport import = import_table_csv(table, read.text, state_.lang);
+    const TableImport import = import_table_csv(table, chosen->text, state_.lang);
     if (!import.ok()) {
-        state_.boxes.error(this, file.filename().string() + ": " + import.error->text(state_.lang));
+        state_.boxes.error(this, chosen->file.filename().string() + ": " + import.error->text(state_.lang));
         return;
     }
     // Every row, so that the rows after the file's are emptied too; one undo step.
