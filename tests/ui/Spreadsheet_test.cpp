@@ -221,7 +221,7 @@ TEST_F(SpreadsheetTest, CsvExportAndImportThroughTheDialog)
     choose_file(bad);
     click("Btn_ImportCsv");
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.last_text(), "bad.csv: Line 3: the line holds 1 values; the table has 16 columns");
+    EXPECT_EQ(boxes.last_text(), "bad.csv: Line 3: the line holds 1 value; the table has 16 columns");
     EXPECT_EQ(table().cell(1, col::Mnemonic), "Hall, \"north\"");
 
     // A good one replaces the rows from row 1, in one undo step.
