@@ -24,7 +24,6 @@ FLOORS = {
     "compiler": 5,
     "inspect": 6,
     "cli": 7,
-    "ui": 7,
     "ui/common": 7,
     "ui/tables": 8,
     "ui/mbus": 8,

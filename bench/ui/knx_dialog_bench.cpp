@@ -8,9 +8,9 @@
 #include <random>
 
 #include "editors/KNXAccess.h"
-#include "ui/AppState.h"
-#include "ui/KNXAccessDialog.h"
-#include "ui/MessageBox.h"
+#include "ui/common/AppState.h"
+#include "ui/tables/KNXAccessDialog.h"
+#include "ui/common/MessageBox.h"
 
 using namespace tessera;
 using namespace tessera::ui;

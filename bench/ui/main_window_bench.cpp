@@ -10,9 +10,9 @@
 
 #include "lang/LanguageFile.h"
 #include "shell/Settings.h"
-#include "ui/AppState.h"
-#include "ui/MainWindow.h"
-#include "ui/MessageBox.h"
+#include "ui/common/AppState.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/common/MessageBox.h"
 
 using namespace tessera;
 using namespace tessera::ui;

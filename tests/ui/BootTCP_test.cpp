@@ -1,4 +1,4 @@
-#include "ui/BootTCPDialog.h"
+#include "ui/update/BootTCPDialog.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -17,7 +17,7 @@
 
 #include "ScratchDir.h"
 #include "StubUpdate.h"
-#include "ui/Text.h"
+#include "ui/common/Text.h"
 
 namespace tessera::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/CANFrameDialogs.h"
+#include "ui/tables/CANFrameDialogs.h"
 
 #include <QAbstractItemModel>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "ui/CANopenDialogs.h"
+#include "ui/tables/CANopenDialogs.h"
 
 #include <QAbstractItemModel>
 #include <QFileDialog>
@@ -12,7 +12,7 @@
 
 #include "UiFixture.h"
 #include "shell/Settings.h"
-#include "ui/MainWindow.h"
+#include "ui/shell/MainWindow.h"
 
 namespace tessera::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/DMXDefValDialog.h"
+#include "ui/tables/DMXDefValDialog.h"
 
 #include <QAbstractItemModel>
 #include <QPushButton>
@@ -10,7 +10,7 @@
 
 #include "UiFixture.h"
 #include "shell/Settings.h"
-#include "ui/MainWindow.h"
+#include "ui/shell/MainWindow.h"
 
 namespace tessera::ui {
 namespace {

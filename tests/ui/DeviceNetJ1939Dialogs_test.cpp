@@ -10,10 +10,10 @@
 
 #include "UiFixture.h"
 #include "shell/Settings.h"
-#include "ui/DNetDialog.h"
-#include "ui/DefOffsetDialog.h"
-#include "ui/J1939FrameDialogs.h"
-#include "ui/MainWindow.h"
+#include "ui/tables/DNetDialog.h"
+#include "ui/tables/DefOffsetDialog.h"
+#include "ui/tables/J1939FrameDialogs.h"
+#include "ui/shell/MainWindow.h"
 
 namespace tessera::ui {
 namespace {

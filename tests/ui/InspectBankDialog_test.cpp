@@ -1,4 +1,4 @@
-#include "ui/InspectBankDialog.h"
+#include "ui/descriptors/InspectBankDialog.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -11,7 +11,7 @@
 #include "UiFixture.h"
 #include "compiler/ImageBuilder.h"
 #include "shell/Settings.h"
-#include "ui/MainWindow.h"
+#include "ui/shell/MainWindow.h"
 
 namespace tessera::ui {
 namespace {

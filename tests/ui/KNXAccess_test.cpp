@@ -1,4 +1,4 @@
-#include "ui/KNXAccessDialog.h"
+#include "ui/tables/KNXAccessDialog.h"
 
 #include <QPushButton>
 #include <QTableView>

@@ -1,4 +1,4 @@
-#include "ui/MainWindow.h"
+#include "ui/shell/MainWindow.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -14,11 +14,11 @@
 
 #include "StubUpdate.h"
 #include "UiFixture.h"
-#include "ui/BootTCPDialog.h"
+#include "ui/update/BootTCPDialog.h"
 #include "lang/LanguageFile.h"
 #include "shell/Settings.h"
-#include "ui/NewProjectDialog.h"
-#include "ui/OpenConfDialog.h"
+#include "ui/shell/NewProjectDialog.h"
+#include "ui/shell/OpenConfDialog.h"
 
 namespace tessera::ui {
 namespace {

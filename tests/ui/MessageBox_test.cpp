@@ -1,4 +1,4 @@
-#include "ui/MessageBox.h"
+#include "ui/common/MessageBox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/MeterBusDialog.h"
+#include "ui/mbus/MeterBusDialog.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -23,8 +23,8 @@
 #include <sstream>
 
 #include "UiFixture.h"
-#include "ui/MainWindow.h"
-#include "ui/NewIDNodeDialog.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/mbus/NewIDNodeDialog.h"
 
 namespace tessera::ui {
 namespace {

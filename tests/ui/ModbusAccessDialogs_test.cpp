@@ -1,4 +1,4 @@
-#include "ui/ModbusAccessDialogs.h"
+#include "ui/tables/ModbusAccessDialogs.h"
 
 #include <QAbstractItemModel>
 #include <QPushButton>
@@ -11,7 +11,7 @@
 
 #include "UiFixture.h"
 #include "shell/Settings.h"
-#include "ui/MainWindow.h"
+#include "ui/shell/MainWindow.h"
 
 namespace tessera::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/ParGenDialog.h"
+#include "ui/shell/ParGenDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,7 +16,7 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "ui/Text.h"
+#include "ui/common/Text.h"
 
 namespace tessera::ui {
 namespace {

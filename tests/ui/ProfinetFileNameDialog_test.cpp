@@ -1,4 +1,4 @@
-#include "ui/ProfinetFileNameDialog.h"
+#include "ui/descriptors/ProfinetFileNameDialog.h"
 
 #include <QFileDialog>
 #include <QLabel>
@@ -12,7 +12,7 @@
 #include "UiFixture.h"
 #include "descriptors/Gsdml.h"
 #include "shell/Settings.h"
-#include "ui/MainWindow.h"
+#include "ui/shell/MainWindow.h"
 
 namespace tessera::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/QtTranslation.h"
+#include "ui/shell/QtTranslation.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>

@@ -1,4 +1,4 @@
-#include "ui/ScanDecodeDialog.h"
+#include "ui/mbus/ScanDecodeDialog.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -31,9 +31,9 @@
 #include "MbusSim.h"
 #include "UiFixture.h"
 #include "editors/MeterBus.h"
-#include "ui/InsertKeyWirelessDialog.h"
-#include "ui/MainWindow.h"
-#include "ui/SectionDialogs.h"
+#include "ui/mbus/InsertKeyWirelessDialog.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/SectionDialogs.h"
 
 namespace tessera::ui {
 namespace {

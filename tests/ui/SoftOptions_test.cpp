@@ -1,4 +1,4 @@
-#include "ui/SoftOptionsDialog.h"
+#include "ui/shell/SoftOptionsDialog.h"
 
 #include <QCheckBox>
 #include <QImage>
@@ -10,9 +10,9 @@
 
 #include "UiFixture.h"
 #include "shell/Settings.h"
-#include "ui/AboutDialog.h"
-#include "ui/MainWindow.h"
-#include "ui/NewProjectDialog.h"
+#include "ui/shell/AboutDialog.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/NewProjectDialog.h"
 
 namespace tessera::ui {
 namespace {

@@ -16,10 +16,10 @@
 #include <iterator>
 
 #include "UiFixture.h"
-#include "ui/KNXAccessDialog.h"
-#include "ui/KnxGroupImportDialog.h"
-#include "ui/ModbusAccessDialogs.h"
-#include "ui/TableModel.h"
+#include "ui/tables/KNXAccessDialog.h"
+#include "ui/tables/KnxGroupImportDialog.h"
+#include "ui/tables/ModbusAccessDialogs.h"
+#include "ui/tables/TableModel.h"
 
 namespace tessera::ui {
 namespace {

@@ -19,11 +19,11 @@
 #include <iterator>
 
 #include "UiFixture.h"
-#include "ui/CANFrameDialogs.h"
-#include "ui/KNXAccessDialog.h"
-#include "ui/TableCommands.h"
-#include "ui/TableModel.h"
-#include "ui/WindowState.h"
+#include "ui/tables/CANFrameDialogs.h"
+#include "ui/tables/KNXAccessDialog.h"
+#include "ui/tables/TableCommands.h"
+#include "ui/tables/TableModel.h"
+#include "ui/common/WindowState.h"
 
 namespace tessera::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/TableDialog.h"
+#include "ui/tables/TableDialog.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -10,7 +10,7 @@
 #include <iterator>
 
 #include "UiFixture.h"
-#include "ui/TableModel.h"
+#include "ui/tables/TableModel.h"
 
 namespace tessera::ui {
 namespace {

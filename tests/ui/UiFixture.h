@@ -17,8 +17,8 @@
 
 #include "shell/ProjectStore.h"
 #include "shell/Settings.h"
-#include "ui/AppState.h"
-#include "ui/MessageBox.h"
+#include "ui/common/AppState.h"
+#include "ui/common/MessageBox.h"
 
 namespace tessera::ui::testing {
 

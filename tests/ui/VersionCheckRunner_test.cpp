@@ -1,4 +1,4 @@
-#include "ui/VersionCheckRunner.h"
+#include "ui/shell/VersionCheckRunner.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "ui/WirelessGridModel.h"
+#include "ui/mbus/WirelessGridModel.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,0 +1,373 @@
+#include "ui/descriptors/InspectBankDialog.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "compiler/ImageBuilder.h"
+#include "shell/ModelCatalogue.h"
+#include "ui/common/Header.h"
+#include "ui/common/Text.h"
+
+namespace tessera::ui {
+
+namespace {
+constexpr int kTitle = 1444;
+constexpr int kBankFile = 1445;
+constexpr int kOpen = 1446;
+constexpr int kContents = 1447;
+constexpr int kDifferences = 1448;
+constexpr int kCompareWith = 1449;
+constexpr int kChoose = 1450;
+constexpr int kField = 1451;
+constexpr int kValue = 1452;
+constexpr int kOffset = 1453;
+constexpr int kOldValue = 1454;
+constexpr int kNewValue = 1455;
+constexpr int kClose = 1456;
+constexpr int kModel = 1457;
+constexpr int kFromImage = 1458;
+constexpr int kBytes = 1459;
+constexpr int kRecordsInUse = 1460;
+constexpr int kEmpty = 1461;
+constexpr int kNoProblems = 1462;
+constexpr int kCannotRead = 1463;
+constexpr int kNoDifference = 1464;
+constexpr int kFieldsDiffer = 1465;
+constexpr int kBankFiles = 1466;
+constexpr int kAllFiles = 1467;
+constexpr int kWrongLength = 1468;
+constexpr int kBadChecksum = 1469;
+constexpr int kNonZero = 1470;
+constexpr int kInconsistent = 1471;
+constexpr int kUnknownModel = 1472;
+constexpr int kNote = 1473;
+constexpr int kBank = 1474;
+constexpr int kOpenHint = 1475;
+constexpr int kCompareHint = 1476;
+constexpr int kFieldDiffers = 1477;
+
+int problem_entry(inspect::Problem::Kind kind)
+{
+    using K = inspect::Problem::Kind;
+    switch (kind) {
+    case K::WrongLength: return kWrongLength;
+    case K::BadChecksum: return kBadChecksum;
+    case K::NonZero: return kNonZero;
+    case K::Inconsistent: return kInconsistent;
+    case K::UnknownModel: return kUnknownModel;
+    case K::ModelGuessed: return kNote;
+    }
+    return kNote;
+}
+
+QTreeWidget* make_tree(QWidget* parent, const char* name)
+{
+    auto* tree = new QTreeWidget(parent);
+    tree->setObjectName(QString::fromLatin1(name));
+    tree->setColumnCount(3);
+    tree->setUniformRowHeights(true);
+    tree->setAlternatingRowColors(true);
+    tree->header()->setStretchLastSection(true);
+    tree->header()->setSectionResizeMode(QHeaderView::Interactive);
+    return tree;
+}
+
+QLineEdit* make_path_field(QWidget* parent, const char* name)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setReadOnly(true);
+    edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * 48);
+    return edit;
+}
+
+}  // namespace
+
+TFInspectBank::TFInspectBank(AppState& state, QWidget* parent)
+    : QDialog(parent),
+      state_(state),
+      header_(new HeaderBand(this)),
+      L_Bank_(new QLabel(this)),
+      E_Bank_(make_path_field(this, "E_Bank")),
+      Btn_Open_(new QPushButton(this)),
+      L_Model_(new QLabel(this)),
+      Tabs_(new QTabWidget(this)),
+      T_Contents_(make_tree(this, "T_Contents")),
+      L_Compare_(new QLabel(this)),
+      E_Compare_(make_path_field(this, "E_Compare")),
+      Btn_Compare_(new QPushButton(this)),
+      T_Diff_(make_tree(this, "T_Diff")),
+      L_DiffCount_(new QLabel(this)),
+      LB_Problems_(new QListWidget(this)),
+      Btn_Close_(new QPushButton(this))
+{
+    setObjectName(QStringLiteral("TFInspectBank"));
+    Btn_Open_->setObjectName(QStringLiteral("Btn_Open"));
+    Btn_Compare_->setObjectName(QStringLiteral("Btn_Compare"));
+    Btn_Close_->setObjectName(QStringLiteral("Btn_Close"));
+    L_Model_->setObjectName(QStringLiteral("L_Model"));
+    L_Model_->setWordWrap(true);
+    L_Model_->setTextFormat(Qt::PlainText);
+    L_DiffCount_->setObjectName(QStringLiteral("L_DiffCount"));
+    L_DiffCount_->setWordWrap(true);
+    LB_Problems_->setObjectName(QStringLiteral("LB_Problems"));
+    LB_Problems_->setWordWrap(true);
+    // A few lines: most files have no problem or one.
+    LB_Problems_->setFixedHeight(LB_Problems_->fontMetrics().height() * 4);
+    Tabs_->setObjectName(QStringLiteral("Tabs"));
+    header_->L_SW_Code()->setText(qtext(model_code(state.model)));
+    for (QPushButton* b : {Btn_Open_, Btn_Compare_, Btn_Close_})
+        b->setAutoDefault(false);
+    connect(Btn_Open_, &QPushButton::clicked, this, &TFInspectBank::Btn_OpenClick);
+    connect(Btn_Compare_, &QPushButton::clicked, this, &TFInspectBank::Btn_CompareClick);
+    connect(Btn_Close_, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* file_row = new QHBoxLayout;
+    file_row->addWidget(L_Bank_);
+    file_row->addWidget(E_Bank_, 1);
+    file_row->addWidget(Btn_Open_);
+
+    auto* contents = new QWidget(Tabs_);
+    auto* contents_layout = new QVBoxLayout(contents);
+    contents_layout->addWidget(T_Contents_);
+    auto* differences = new QWidget(Tabs_);
+    auto* compare_row = new QHBoxLayout;
+    compare_row->addWidget(L_Compare_);
+    compare_row->addWidget(E_Compare_, 1);
+    compare_row->addWidget(Btn_Compare_);
+    auto* differences_layout = new QVBoxLayout(differences);
+    differences_layout->addLayout(compare_row);
+    differences_layout->addWidget(L_DiffCount_);
+    differences_layout->addWidget(T_Diff_, 1);
+    Tabs_->addTab(contents, QString());
+    Tabs_->addTab(differences, QString());
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(Btn_Close_);
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(16, 12, 16, 12);
+    body->setSpacing(8);
+    body->addLayout(file_row);
+    body->addWidget(L_Model_);
+    body->addWidget(Tabs_, 1);
+    body->addWidget(LB_Problems_);
+    body->addLayout(buttons);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(header_);
+    layout->addLayout(body, 1);
+
+    Set_Lang();
+}
+
+void TFInspectBank::Set_Lang()
+{
+    setWindowTitle(qtext(state_.text(kTitle)));
+    header_->L_SW_Desc()->setText(qtext(state_.text(kTitle)));
+    L_Bank_->setText(qtext(state_.text(kBankFile)));
+    Btn_Open_->setText(qcaption(state_.text(kOpen)));
+    L_Compare_->setText(qtext(state_.text(kCompareWith)));
+    Btn_Compare_->setText(qcaption(state_.text(kChoose)));
+    Btn_Close_->setText(qcaption(state_.text(kClose)));
+    Tabs_->setTabText(0, qcaption(state_.text(kContents)));
+    Tabs_->setTabText(1, qcaption(state_.text(kDifferences)));
+    T_Contents_->setHeaderLabels(
+        {qtext(state_.text(kField)), qtext(state_.text(kValue)), qtext(state_.text(kOffset))});
+    T_Diff_->setHeaderLabels(
+        {qtext(state_.text(kField)), qtext(state_.text(kOldValue)), qtext(state_.text(kNewValue))});
+    // The composed lines follow the language too.
+    show_inspection();
+    show_diff();
+}
+
+void TFInspectBank::FormShow()
+{
+    // Roomy for the tree, but within the screen at any scaling.
+    const int line = fontMetrics().height();
+    QSize size(line * 56, line * 44);
+    if (const QScreen* shown_on = screen())
+        size = size.boundedTo(shown_on->availableGeometry().size() * 9 / 10);
+    resize(size);
+    if (bank_ || !bank_error_.empty() || !state_.project.is_open())
+        return;
+    const std::filesystem::path bin = state_.project.bin_dir();
+    const char* name = compiler::image_kind(state_.model) == compiler::ImageKind::TwoBanks ? "bank1.bin" : "bank.bin";
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(bin / name, ec))
+        open_bank(bin / name);
+}
+
+void TFInspectBank::open_bank(const std::filesystem::path& path)
+{
+    bank_path_ = path;
+    bank_.reset();
+    const inspect::BankFile file = inspect::read_bank_file(path);
+    bank_error_ = file.error;
+    if (file.error.empty())
+        bank_ = inspect::inspect_image(file.bytes, state_.model);
+    show_inspection();
+    show_diff();
+}
+
+void TFInspectBank::compare_with(const std::filesystem::path& path)
+{
+    other_path_ = path;
+    other_.reset();
+    const inspect::BankFile file = inspect::read_bank_file(path);
+    other_error_ = file.error;
+    if (file.error.empty())
+        other_ = inspect::inspect_image(file.bytes, state_.model);
+    show_diff();
+    show_inspection();  // its problems join the list
+    Tabs_->setCurrentIndex(1);
+}
+
+std::optional<std::filesystem::path> TFInspectBank::choose_file(int title)
+{
+    const std::filesystem::path start = state_.project.is_open() ? state_.project.bin_dir() : state_.paths.ProjectsRoot;
+    QFileDialog dialog(this, qtext(state_.text(title)), qtext(start.string()));
+    dialog.setObjectName(QStringLiteral("OpenDialog_Bank"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(qtext(state_.text(kBankFiles)) + QStringLiteral(" (*.bin);;") +
+                         qtext(state_.text(kAllFiles)) + QStringLiteral(" (*)"));
+    if (run_dialog(state_, dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return std::filesystem::path(dialog.selectedFiles().front().toStdString());
+}
+
+void TFInspectBank::Btn_OpenClick()
+{
+    if (const auto path = choose_file(kBankFile))
+        open_bank(*path);
+}
+
+void TFInspectBank::Btn_CompareClick()
+{
+    if (const auto path = choose_file(kCompareWith))
+        compare_with(*path);
+}
+
+void TFInspectBank::add_problems(const inspect::Inspection& in, const QString& file)
+{
+    for (const inspect::Problem& p : in.problems) {
+        auto* item = new QListWidgetItem(file + QStringLiteral(": ") + qtext(state_.text(problem_entry(p.kind))) +
+                                             QStringLiteral(": ") + qtext(p.text),
+                                         LB_Problems_);
+        item->setData(Qt::UserRole, static_cast<int>(p.kind));
+    }
+}
+
+void TFInspectBank::show_inspection()
+{
+    T_Contents_->clear();
+    LB_Problems_->clear();
+    E_Bank_->setText(qtext(bank_path_.string()));
+    E_Compare_->setText(qtext(other_path_.string()));
+    const QString name = qtext(bank_path_.filename().string());
+    if (!bank_error_.empty())
+        LB_Problems_->addItem(qtext(state_.text(kCannotRead)) + qtext(bank_error_));
+    if (!other_error_.empty())
+        LB_Problems_->addItem(qtext(state_.text(kCannotRead)) + qtext(other_error_));
+    if (!bank_) {
+        L_Model_->setText(bank_error_.empty() ? qtext(state_.text(kOpenHint)) : QString());
+        return;
+    }
+    const inspect::Inspection& in = *bank_;
+    QString model = qtext(state_.text(kModel)) + QString::number(in.model);
+    if (is_known_model(in.model))
+        model += QStringLiteral(" ") + qtext(model_code(in.model)) + QStringLiteral(" - ") +
+                 qtext(model_description(in.model));
+    if (in.bank)
+        model += qtext(state_.text(kBank)) + QString::number(in.bank);
+    if (in.model_from_image)
+        model += qtext(state_.text(kFromImage));
+    model += QStringLiteral(", ") + QString::number(in.length) + qtext(state_.text(kBytes));
+    L_Model_->setText(model);
+
+    T_Contents_->setUpdatesEnabled(false);
+    for (const inspect::Structure& s : in.structures) {
+        auto* top = new QTreeWidgetItem(T_Contents_);
+        top->setText(0, qtext(s.name));
+        if (!s.records.empty())
+            top->setText(1, QString::number(s.records_in_use()) + qtext(state_.text(kRecordsInUse)) +
+                                QString::number(s.records_empty()) + qtext(state_.text(kEmpty)));
+        top->setText(2, QString::number(s.offset));
+        QFont bold = top->font(0);
+        bold.setBold(true);
+        top->setFont(0, bold);
+        for (const inspect::Field& f : s.fields)
+            new QTreeWidgetItem(top, {qtext(f.name), qtext(f.value), QString::number(f.offset)});
+        for (const inspect::Record& r : s.records) {
+            if (r.empty)
+                continue;
+            if (r.fields.size() == 1) {
+                new QTreeWidgetItem(top, {qtext(r.name), qtext(r.fields.front().value), QString::number(r.offset)});
+                continue;
+            }
+            auto* record = new QTreeWidgetItem(top, {qtext(r.name), QString(), QString::number(r.offset)});
+            for (const inspect::Field& f : r.fields)
+                new QTreeWidgetItem(record, {qtext(f.name), qtext(f.value), QString::number(f.offset)});
+        }
+    }
+    // The first structure open, so the window does not start as a bare list.
+    if (T_Contents_->topLevelItemCount() > 0)
+        T_Contents_->topLevelItem(0)->setExpanded(true);
+    T_Contents_->setUpdatesEnabled(true);
+    T_Contents_->resizeColumnToContents(0);
+    T_Contents_->resizeColumnToContents(1);
+
+    add_problems(in, name);
+    if (other_)
+        add_problems(*other_, qtext(other_path_.filename().string()));
+    if (LB_Problems_->count() == 0)
+        LB_Problems_->addItem(qtext(state_.text(kNoProblems)));
+}
+
+void TFInspectBank::show_diff()
+{
+    T_Diff_->clear();
+    if (!bank_ || !other_) {
+        L_DiffCount_->setText(qtext(state_.text(kCompareHint)));
+        return;
+    }
+    const std::vector<inspect::Change> changes = inspect::diff_inspections(*bank_, *other_);
+    L_DiffCount_->setText(changes.empty() ? qtext(state_.text(kNoDifference))
+                                          : QString::number(changes.size()) +
+                                                qtext(state_.text(changes.size() == 1 ? kFieldDiffers : kFieldsDiffer)));
+    QTreeWidgetItem* top = nullptr;
+    QTreeWidgetItem* record = nullptr;
+    for (const inspect::Change& c : changes) {
+        if (!top || top->text(0) != qtext(c.structure)) {
+            top = new QTreeWidgetItem(T_Diff_, {qtext(c.structure)});
+            top->setExpanded(true);
+            record = nullptr;
+        }
+        QTreeWidgetItem* parent = top;
+        if (!c.record.empty()) {
+            if (!record || record->text(0) != qtext(c.record)) {
+                record = new QTreeWidgetItem(top, {qtext(c.record)});
+                record->setExpanded(true);
+            }
+            parent = record;
+        }
+        new QTreeWidgetItem(parent, {qtext(c.field), qtext(c.old_value), qtext(c.new_value)});
+    }
+    T_Diff_->resizeColumnToContents(0);
+    T_Diff_->resizeColumnToContents(1);
+}
+
+}  // namespace tessera::ui

@@ -1,0 +1,462 @@
+#include "ui/tables/DefOffsetDialog.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+
+#include "shell/Errors.h"
+#include "ui/common/Header.h"
+#include "ui/common/Text.h"
+
+namespace tessera::ui {
+
+namespace {
+
+constexpr int kCaption = 641;
+constexpr int kTitle = 642;
+constexpr int kOk = 643;
+constexpr int kCancel = 644;
+constexpr int kPageIn = 645;
+constexpr int kPageOut = 646;
+constexpr int kSelectSlave = 647;
+constexpr int kPosition = 648;
+constexpr int kNoneText = 649;
+
+// Headers and hints: slave list, then the two byte tables.
+constexpr std::array<int, 4> kSlaveHeaders = {650, 651, 652, 653};
+constexpr std::array<int, 4> kSlaveHints = {1333, 1334, 1336, 1310};
+constexpr std::array<int, 3> kInHeaders = {654, 655, 656};
+constexpr std::array<int, 3> kInHints = {1327, 1328, 1329};
+constexpr std::array<int, 3> kOutHeaders = {657, 658, 659};
+constexpr std::array<int, 3> kOutHints = {1330, 1331, 1332};
+
+void setup_view(QTableView* view)
+{
+    view->verticalHeader()->hide();
+    // Fixed row heights: a slave may have tens of thousands of bytes.
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 8);
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    view->horizontalHeader()->setStretchLastSection(true);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setWordWrap(false);
+}
+
+}  // namespace
+
+// ---- slave list ----
+
+SlaveListModel::SlaveListModel(const DefOffset& offsets, const LangStrings& lang, QObject* parent)
+    : QAbstractTableModel(parent), offsets_(&offsets), lang_(&lang)
+{
+}
+
+int SlaveListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(offsets_->slave_rows().size());
+}
+
+int SlaveListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(kSlaveHeaders.size());
+}
+
+QVariant SlaveListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || role != Qt::DisplayRole)
+        return {};
+    const SlaveListRow& row = offsets_->slave_rows().at(static_cast<std::size_t>(index.row()));
+    switch (index.column()) {
+    case 0: return qtext(row.id);
+    case 1: return qtext(row.byte_in);
+    case 2: return qtext(row.byte_out);
+    default: return qtext(row.mnemonic);
+    }
+}
+
+QVariant SlaveListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= static_cast<int>(kSlaveHeaders.size()))
+        return QAbstractTableModel::headerData(section, orientation, role);
+    const auto s = static_cast<std::size_t>(section);
+    if (role == Qt::DisplayRole)
+        return qtext((*lang_)[kSlaveHeaders[s]]);
+    if (role == Qt::ToolTipRole)
+        return qtext((*lang_)[kSlaveHints[s]]);
+    return {};
+}
+
+void SlaveListModel::reload()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+void SlaveListModel::texts_changed()
+{
+    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+// ---- byte tables ----
+
+ByteTableModel::ByteTableModel(bool output, const LangStrings& lang, QObject* parent)
+    : QAbstractTableModel(parent), output_(output), lang_(&lang)
+{
+}
+
+void ByteTableModel::set_slave(TSlave_DN* slave)
+{
+    beginResetModel();
+    slave_ = slave;
+    endResetModel();
+}
+
+std::vector<std::string>* ByteTableModel::offsets() const
+{
+    return slave_ ? (output_ ? &slave_->SL_ByteOUT : &slave_->SL_ByteIN) : nullptr;
+}
+
+std::vector<std::string>* ByteTableModel::mnemonics() const
+{
+    return slave_ ? (output_ ? &slave_->SL_ByteOUT_M : &slave_->SL_ByteIN_M) : nullptr;
+}
+
+int ByteTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !slave_ ? 0 : static_cast<int>(offsets()->size());
+}
+
+int ByteTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 3;
+}
+
+QVariant ByteTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || !slave_ || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    const auto row = static_cast<std::size_t>(index.row());
+    switch (index.column()) {
+    case Byte: return QString::number(index.row());
+    case Offset: return qtext(offsets()->at(row));
+    default: return qtext(mnemonics()->at(row));
+    }
+}
+
+bool ByteTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || !slave_ || role != Qt::EditRole || index.column() == Byte)
+        return false;
+    const auto row = static_cast<std::size_t>(index.row());
+    std::vector<std::string>& cells = index.column() == Offset ? *offsets() : *mnemonics();
+    cells.at(row) = value.toString().toStdString();
+    emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    return true;
+}
+
+Qt::ItemFlags ByteTableModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    if (index.column() == Byte)
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+}
+
+QVariant ByteTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section > Mnemonic)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    const auto s = static_cast<std::size_t>(section);
+    if (role == Qt::DisplayRole)
+        return qtext((*lang_)[output_ ? kOutHeaders[s] : kInHeaders[s]]);
+    if (role == Qt::ToolTipRole)
+        return qtext((*lang_)[output_ ? kOutHints[s] : kInHints[s]]);
+    return {};
+}
+
+void ByteTableModel::texts_changed()
+{
+    emit headerDataChanged(Qt::Horizontal, 0, Mnemonic);
+}
+
+// ---- offset drop-down ----
+
+QWidget* OffsetDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index) const
+{
+    if (index.column() != ByteTableModel::Offset)
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    auto* combo = new QComboBox(parent);
+    combo->addItems(items_);
+    return combo;
+}
+
+void OffsetDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        // A position not in the list (a hand-edited document) shows nothing chosen.
+        combo->setCurrentIndex(combo->findText(index.data(Qt::EditRole).toString(), Qt::MatchExactly));
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void OffsetDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        if (combo->currentIndex() >= 0)
+            model->setData(index, combo->currentText(), Qt::EditRole);
+        return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+// ---- the dialog ----
+
+TFDefOffset::TFDefOffset(AppState& state, QWidget* parent)
+    : QDialog(parent), state_(state), offsets_(state.model)
+{
+    setObjectName(QStringLiteral("TFDefOffset"));
+    setModal(true);
+
+    header_ = new HeaderBand(this);
+    header_->L_SW_Code()->setText(qtext(model_code(state.model)));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(header_);
+
+    auto* body = new QHBoxLayout;
+    layout->addLayout(body, 1);
+
+    auto* left = new QVBoxLayout;
+    L_Select_Slave_ = new QLabel(this);
+    L_Select_Slave_->setObjectName(QStringLiteral("L_Select_Slave"));
+    left->addWidget(L_Select_Slave_);
+    ACG_DN_Slaves_ = new QTableView(this);
+    ACG_DN_Slaves_->setObjectName(QStringLiteral("ACG_DN_Slaves"));
+    slave_model_ = new SlaveListModel(offsets_, state_.lang, ACG_DN_Slaves_);
+    ACG_DN_Slaves_->setModel(slave_model_);
+    setup_view(ACG_DN_Slaves_);
+    ACG_DN_Slaves_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ACG_DN_Slaves_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    left->addWidget(ACG_DN_Slaves_, 1);
+    body->addLayout(left, 1);
+
+    auto* right = new QVBoxLayout;
+    L_Position_ = new QLabel(this);
+    L_Position_->setObjectName(QStringLiteral("L_Position"));
+    L_Position_->setWordWrap(true);
+    right->addWidget(L_Position_);
+    L_None_ = new QLabel(this);
+    L_None_->setObjectName(QStringLiteral("L_None"));
+    L_None_->setWordWrap(true);
+    right->addWidget(L_None_);
+    PC_Bytes_ = new QTabWidget(this);
+    PC_Bytes_->setObjectName(QStringLiteral("PC_Bytes"));
+    in_model_ = new ByteTableModel(false, state_.lang, this);
+    out_model_ = new ByteTableModel(true, state_.lang, this);
+    in_delegate_ = new OffsetDelegate(this);
+    out_delegate_ = new OffsetDelegate(this);
+    ACG_ByteIN_ = make_byte_table("ACG_ByteIN", in_model_);
+    ACG_ByteIN_->setItemDelegate(in_delegate_);
+    ACG_ByteOUT_ = make_byte_table("ACG_ByteOUT", out_model_);
+    ACG_ByteOUT_->setItemDelegate(out_delegate_);
+    PC_Bytes_->addTab(ACG_ByteIN_, QString());
+    PC_Bytes_->addTab(ACG_ByteOUT_, QString());
+    right->addWidget(PC_Bytes_, 1);
+    body->addLayout(right, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    Btn_OK_ = new QPushButton(this);
+    Btn_OK_->setObjectName(QStringLiteral("Btn_OK"));
+    Btn_OK_->setAutoDefault(false);
+    connect(Btn_OK_, &QPushButton::clicked, this, &TFDefOffset::bitbtn1Click);
+    buttons->addWidget(Btn_OK_);
+    Btn_Cancel_ = new QPushButton(this);
+    Btn_Cancel_->setObjectName(QStringLiteral("Btn_Cancel"));
+    Btn_Cancel_->setAutoDefault(false);
+    connect(Btn_Cancel_, &QPushButton::clicked, this, &TFDefOffset::Btn_CancelClick);
+    buttons->addWidget(Btn_Cancel_);
+    layout->addLayout(buttons);
+
+    connect(ACG_DN_Slaves_, &QTableView::clicked, this,
+            [this](const QModelIndex& index) { ACG_DN_SlavesClick(index.row()); });
+    connect(ACG_DN_Slaves_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid())
+                    ACG_DN_SlavesClick(current.row());
+            });
+
+    resize(900, 560);
+    Set_Lang();
+}
+
+TFDefOffset::~TFDefOffset() = default;
+
+QTableView* TFDefOffset::make_byte_table(const char* name, ByteTableModel* model)
+{
+    auto* view = new QTableView(this);
+    view->setObjectName(QString::fromLatin1(name));
+    view->setModel(model);
+    setup_view(view);
+    view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    return view;
+}
+
+void TFDefOffset::Set_Lang()
+{
+    const LangStrings& lang = state_.lang;
+    setWindowTitle(qtext(lang[kCaption]));
+    header_->L_SW_Desc()->setText(qtext(lang[kTitle]));
+    L_Select_Slave_->setText(qtext(lang[kSelectSlave]));
+    L_Position_->setText(qtext(lang[kPosition]));
+    L_None_->setText(qtext(lang[kNoneText]));
+    PC_Bytes_->setTabText(0, qcaption(lang[kPageIn]));
+    PC_Bytes_->setTabText(1, qcaption(lang[kPageOut]));
+    Btn_OK_->setText(qcaption(lang[kOk]));
+    Btn_Cancel_->setText(qcaption(lang[kCancel]));
+    slave_model_->texts_changed();
+    in_model_->texts_changed();
+    out_model_->texts_changed();
+    size_columns();
+}
+
+// Widths from the header texts and the longest expected cell only.
+void TFDefOffset::size_columns()
+{
+    const auto fit = [](QTableView* view, int col, const QString& sample) {
+        const QFontMetrics metrics = view->fontMetrics();
+        const QString header = view->model()->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString();
+        view->setColumnWidth(col, std::max(metrics.horizontalAdvance(header), metrics.horizontalAdvance(sample)) + 28);
+    };
+    for (int c = 0; c < 3; ++c)
+        fit(ACG_DN_Slaves_, c, QStringLiteral("000000"));
+    for (QTableView* view : {ACG_ByteIN_, ACG_ByteOUT_}) {
+        fit(view, ByteTableModel::Byte, QStringLiteral("00000"));
+        fit(view, ByteTableModel::Offset, QStringLiteral("None   ") + QStringLiteral("0000"));
+    }
+}
+
+void TFDefOffset::FormShow()
+{
+    // The byte tables point into the slaves about to be rebuilt.
+    in_model_->set_slave(nullptr);
+    out_model_->set_slave(nullptr);
+    offsets_.show(state_.project);
+    slave_model_->reload();
+
+    QStringList in_items;
+    for (const std::string& item : offsets_.offset_items(false))
+        in_items.append(qtext(item));
+    in_delegate_->set_items(in_items);
+    QStringList out_items;
+    for (const std::string& item : offsets_.offset_items(true))
+        out_items.append(qtext(item));
+    out_delegate_->set_items(out_items);
+
+    PC_Bytes_->setCurrentIndex(0);
+    Select_First();
+    if (const auto& error = offsets_.network_error())
+        state_.boxes.error(this, error->what());
+    else if (const auto& error2 = offsets_.offsets_error())
+        state_.boxes.error(this, error2->what());
+}
+
+void TFDefOffset::Select_First()
+{
+    if (offsets_.List_Slaves_DN().empty())
+        return;  // both byte tables stay header only
+    ACG_DN_SlavesClick(0);
+}
+
+void TFDefOffset::ACG_DN_SlavesClick(int row)
+{
+    auto& slaves = offsets_.List_Slaves_DN();
+    if (row < 0 || row >= static_cast<int>(slaves.size()))
+        return;
+    commit_open_editor();
+    if (row != offsets_.Slave_Before_Select) {
+        offsets_.Slave_Before_Select = row;
+        TSlave_DN& slave = slaves[static_cast<std::size_t>(row)];
+        in_model_->set_slave(&slave);
+        out_model_->set_slave(&slave);
+    }
+    const QModelIndex index = slave_model_->index(row, 0);
+    if (ACG_DN_Slaves_->currentIndex().row() != row)
+        ACG_DN_Slaves_->setCurrentIndex(index);
+    ACG_DN_Slaves_->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+// A cell still being edited belongs to its slave before the tables switch
+// or the check runs, whether or not the focus has left it.
+void TFDefOffset::commit_open_editor()
+{
+    for (QTableView* view : {ACG_ByteIN_, ACG_ByteOUT_}) {
+        // The byte tables hold no index widgets but the open editor.
+        if (QWidget* editor = view->indexWidget(view->currentIndex())) {
+            QAbstractItemDelegate* delegate = view->itemDelegate();
+            emit delegate->commitData(editor);
+            emit delegate->closeEditor(editor);
+        }
+    }
+}
+
+void TFDefOffset::bitbtn1Click()
+{
+    commit_open_editor();
+    if (offsets_.network_error()) {
+        state_.boxes.error(this, offsets_.network_error_message().text(state_.lang));
+        return;
+    }
+    if (const CheckResult failure = offsets_.Check_Data()) {
+        state_.boxes.error(this, failure->text(state_.lang));
+        show_output_clash();
+        return;
+    }
+    bool replace = false;
+    if (offsets_.offsets_error()) {
+        if (!state_.boxes.ask(this, MsgIcon::Warning, offsets_.replace_damaged_question().text(state_.lang)))
+            return;
+        replace = true;
+    }
+    try {
+        offsets_.Save_Offset_Slave_DN(replace);
+    } catch (const IoError& e) {
+        state_.boxes.error(this, e.what());
+        return;
+    }
+    accept();
+}
+
+// After the duplicate-output error: the second of the two bytes, selected on its page.
+void TFDefOffset::show_output_clash()
+{
+    const auto clash = offsets_.output_clash();
+    if (!clash)
+        return;
+    ACG_DN_SlavesClick(static_cast<int>(clash->second_slave));
+    PC_Bytes_->setCurrentWidget(ACG_ByteOUT_);
+    const QModelIndex index = out_model_->index(static_cast<int>(clash->second_byte), ByteTableModel::Offset);
+    ACG_ByteOUT_->setCurrentIndex(index);
+    ACG_ByteOUT_->scrollTo(index);
+    ACG_ByteOUT_->setFocus();
+}
+
+void TFDefOffset::Btn_CancelClick()
+{
+    reject();
+}
+
+}  // namespace tessera::ui

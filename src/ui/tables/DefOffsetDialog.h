@@ -1,0 +1,146 @@
+#pragma once
+
+// "Define Offset": the slaves of the DeviceNet network on the left; for the
+// selected slave, the array position of each of its input and output bytes
+// on the pages "Byte IN" and "Byte OUT". The byte tables edit the slave's
+// lists in place, so switching slaves keeps every slave's edits until OK
+// writes them (or Cancel drops them with the next Show).
+
+#include <QAbstractTableModel>
+#include <QDialog>
+#include <QStringList>
+#include <QStyledItemDelegate>
+
+#include "editors/DefOffset.h"
+#include "ui/common/AppState.h"
+
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+
+namespace tessera::ui {
+
+class HeaderBand;
+
+// The read-only slave list: ID, input and output byte counts, mnemonic.
+class SlaveListModel final : public QAbstractTableModel {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SlaveListModel)
+
+public:
+    SlaveListModel(const DefOffset& offsets, const LangStrings& lang, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    void reload();
+    void texts_changed();
+
+private:
+    const DefOffset* offsets_;
+    const LangStrings* lang_;
+};
+
+// One direction of one slave: byte number (from 0), offset, mnemonic.
+class ByteTableModel final : public QAbstractTableModel {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ByteTableModel)
+
+public:
+    enum Column : int { Byte = 0, Offset, Mnemonic };
+
+    ByteTableModel(bool output, const LangStrings& lang, QObject* parent = nullptr);
+
+    // The slave whose bytes the table shows and edits; nullptr: none (header only).
+    void set_slave(TSlave_DN* slave);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    void texts_changed();
+
+private:
+    std::vector<std::string>* offsets() const;
+    std::vector<std::string>* mnemonics() const;
+
+    bool output_;
+    const LangStrings* lang_;
+    TSlave_DN* slave_ = nullptr;
+};
+
+// The Offset cell's drop-down: "None", then every array position.
+class OffsetDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(OffsetDelegate)
+
+public:
+    explicit OffsetDelegate(QObject* parent = nullptr) : QStyledItemDelegate(parent) {}
+    void set_items(QStringList items) { items_ = std::move(items); }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+private:
+    QStringList items_;
+};
+
+class TFDefOffset final : public QDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFDefOffset)
+
+public:
+    explicit TFDefOffset(AppState& state, QWidget* parent = nullptr);
+    ~TFDefOffset() override;
+
+    // Rebuilds the slaves from the network and offsets documents and selects
+    // the first slave; a document that cannot be read is reported.
+    void FormShow();
+    void Set_Lang();
+    // Shows the bytes of slave `row` (0-based) in the two byte tables.
+    void ACG_DN_SlavesClick(int row);
+    // OK: check, then write the document and close.
+    void bitbtn1Click();
+    void Btn_CancelClick();
+
+    DefOffset& core() { return offsets_; }
+    QTableView* ACG_DN_Slaves() const { return ACG_DN_Slaves_; }
+    QTableView* ACG_ByteIN() const { return ACG_ByteIN_; }
+    QTableView* ACG_ByteOUT() const { return ACG_ByteOUT_; }
+    QTabWidget* PC_Bytes() const { return PC_Bytes_; }
+
+private:
+    QTableView* make_byte_table(const char* name, ByteTableModel* model);
+    void Select_First();
+    void commit_open_editor();
+    void show_output_clash();
+    void size_columns();
+
+    AppState& state_;
+    DefOffset offsets_;
+    HeaderBand* header_ = nullptr;
+    QLabel* L_Select_Slave_ = nullptr;
+    QLabel* L_Position_ = nullptr;
+    QLabel* L_None_ = nullptr;
+    QTableView* ACG_DN_Slaves_ = nullptr;
+    QTabWidget* PC_Bytes_ = nullptr;
+    QTableView* ACG_ByteIN_ = nullptr;
+    QTableView* ACG_ByteOUT_ = nullptr;
+    SlaveListModel* slave_model_ = nullptr;
+    ByteTableModel* in_model_ = nullptr;
+    ByteTableModel* out_model_ = nullptr;
+    OffsetDelegate* in_delegate_ = nullptr;
+    OffsetDelegate* out_delegate_ = nullptr;
+    QPushButton* Btn_OK_ = nullptr;
+    QPushButton* Btn_Cancel_ = nullptr;
+};
+
+}  // namespace tessera::ui

@@ -1,0 +1,164 @@
+#include "ui/tables/KnxGroupImportDialog.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "ui/common/Text.h"
+#include "ui/common/WindowState.h"
+
+namespace tessera::ui {
+
+namespace {
+
+enum : int {
+    kCaption = 1366,
+    kAdded = 1367,
+    kSkipped = 1368,
+    kLine = 1369,
+    kDpt = 1370,
+    kReason = 1371,
+    kAddRows = 1378,
+    kCancel = 1379,
+    kNothing = 1381,
+    // Captions of the KNX table's columns.
+    kRowHeader = 191,
+    kDestHeader = 193,
+    kFormatHeader = 196,
+    kPositionHeader = 203,
+    kBitModeHeader = 204,
+    kLengthHeader = 205,
+    kMnemonicHeader = 206,
+};
+
+QTableWidget* make_list(QWidget* parent, const char* name)
+{
+    auto* list = new QTableWidget(parent);
+    list->setObjectName(QString::fromLatin1(name));
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->verticalHeader()->setVisible(false);
+    list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 8);
+    list->horizontalHeader()->setStretchLastSection(true);
+    list->setWordWrap(false);
+    return list;
+}
+
+QTableWidgetItem* item(const std::string& text)
+{
+    // A name with a line break shows on one line; the row keeps the text as it is.
+    QString shown = qtext(text);
+    shown.replace(QLatin1Char('\n'), QChar(0x21B5));
+    auto* cell = new QTableWidgetItem(shown);
+    cell->setToolTip(qtext(text));
+    return cell;
+}
+
+QTableWidgetItem* number(long long value)
+{
+    auto* cell = new QTableWidgetItem(QString::number(value));
+    cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return cell;
+}
+
+}  // namespace
+
+TFKnxGroupImport::TFKnxGroupImport(AppState& state, const GroupImportPlan& plan, QWidget* parent)
+    : QDialog(parent), state_(state), plan_(plan)
+{
+    setObjectName(QStringLiteral("TFKnxGroupImport"));
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    L_Added_ = new QLabel(this);
+    L_Added_->setObjectName(QStringLiteral("L_Added"));
+    added_ = make_list(this, "LV_Added");
+    L_Nothing_ = new QLabel(this);
+    L_Nothing_->setObjectName(QStringLiteral("L_Nothing"));
+    L_Skipped_ = new QLabel(this);
+    L_Skipped_->setObjectName(QStringLiteral("L_Skipped"));
+    skipped_ = make_list(this, "LV_Skipped");
+    layout->addWidget(L_Added_);
+    layout->addWidget(added_, 3);
+    layout->addWidget(L_Nothing_);
+    layout->addWidget(L_Skipped_);
+    layout->addWidget(skipped_, 2);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    Btn_OK_ = new QPushButton(this);
+    Btn_OK_->setObjectName(QStringLiteral("Btn_OK"));
+    Btn_Cancel_ = new QPushButton(this);
+    Btn_Cancel_->setObjectName(QStringLiteral("Btn_Cancel"));
+    buttons->addWidget(Btn_OK_);
+    buttons->addWidget(Btn_Cancel_);
+    layout->addLayout(buttons);
+    connect(Btn_OK_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Btn_Cancel_, &QPushButton::clicked, this, &QDialog::reject);
+
+    fill();
+    Set_Lang();
+    resize(900, 560);
+    fit_to_screen(*this);
+}
+
+void TFKnxGroupImport::fill()
+{
+    added_->setRowCount(static_cast<int>(plan_.added.size()));
+    added_->setColumnCount(8);
+    int r = 0;
+    for (const GroupImportRow& row : plan_.added) {
+        added_->setItem(r, 0, number(row.row));
+        added_->setItem(r, 1, item(row.source.address));
+        added_->setItem(r, 2, item(row.source.dpt));
+        added_->setItem(r, 3, number(row.position));
+        added_->setItem(r, 4, item(row.proposal.bit_mode ? "0" : "No"));
+        added_->setItem(r, 5, number(row.proposal.length));
+        added_->setItem(r, 6, item(row.proposal.format));
+        added_->setItem(r, 7, item(row.source.name));
+        ++r;
+    }
+    skipped_->setRowCount(static_cast<int>(plan_.skipped.size()));
+    skipped_->setColumnCount(4);
+    r = 0;
+    for (const GroupImportSkip& skip : plan_.skipped) {
+        skipped_->setItem(r, 0, number(skip.source.line));
+        skipped_->setItem(r, 1, item(skip.source.address));
+        skipped_->setItem(r, 2, item(skip.source.name));
+        skipped_->setItem(r, 3, new QTableWidgetItem());
+        ++r;
+    }
+    Btn_OK_->setEnabled(!plan_.added.empty());
+    L_Nothing_->setVisible(plan_.added.empty());
+}
+
+void TFKnxGroupImport::Set_Lang()
+{
+    const LangStrings& lang = state_.lang;
+    setWindowTitle(qtext(lang[kCaption]));
+    L_Added_->setText(qtext(lang[kAdded]) + QStringLiteral(": ") + QString::number(plan_.added.size()));
+    L_Skipped_->setText(qtext(lang[kSkipped]) + QStringLiteral(": ") + QString::number(plan_.skipped.size()));
+    L_Nothing_->setText(qtext(lang[kNothing]));
+    Btn_OK_->setText(qtext(lang[kAddRows]));
+    Btn_Cancel_->setText(qtext(lang[kCancel]));
+    added_->setHorizontalHeaderLabels({qtext(lang[kRowHeader]), qtext(lang[kDestHeader]), qtext(lang[kDpt]),
+                                       qtext(lang[kPositionHeader]), qtext(lang[kBitModeHeader]),
+                                       qtext(lang[kLengthHeader]), qtext(lang[kFormatHeader]),
+                                       qtext(lang[kMnemonicHeader])});
+    skipped_->setHorizontalHeaderLabels(
+        {qtext(lang[kLine]), qtext(lang[kDestHeader]), qtext(lang[kMnemonicHeader]), qtext(lang[kReason])});
+    int r = 0;
+    for (const GroupImportSkip& skip : plan_.skipped)
+        skipped_->item(r++, 3)->setText(qtext(lang[skip.reason]));
+    for (QTableWidget* list : {added_, skipped_}) {
+        list->resizeColumnsToContents();
+        // Room for the captions of the longer languages.
+        for (int c = 0; c < list->columnCount(); ++c)
+            list->setColumnWidth(c, std::max(list->columnWidth(c), list->horizontalHeader()->sectionSizeHint(c)) + 12);
+    }
+}
+
+}  // namespace tessera::ui
