@@ -204,8 +204,10 @@ MeterKeys meters_in(const pugi::xml_node& root)
 
 } // namespace
 
-std::optional<ScanMerge> count_scan_merge(const std::vector<TSlave_MBus>& slaves, std::int32_t node_id_type,
-                                          const std::filesystem::path& file)
+namespace {
+
+// The meters the network document at `file` holds; nothing when it cannot be read.
+std::optional<MeterKeys> meters_in_file(const std::filesystem::path& file)
 {
     pugi::xml_document doc;
     TSaveConfXML p;
@@ -215,28 +217,32 @@ std::optional<ScanMerge> count_scan_merge(const std::vector<TSlave_MBus>& slaves
     const pugi::xml_node root = open_target(doc, p, failure);
     if (!root)
         return std::nullopt;
-    MeterKeys present = meters_in(root);
+    return meters_in(root);
+}
+
+} // namespace
+
+std::optional<ScanMerge> count_scan_merge(const std::vector<TSlave_MBus>& slaves, std::int32_t node_id_type,
+                                          const std::filesystem::path& file)
+{
+    std::optional<MeterKeys> present = meters_in_file(file);
+    if (!present)
+        return std::nullopt;
     ScanMerge merge;
     for (const TSlave_MBus& slave : slaves)
-        ++(present.wired.insert(wired_key(slave, node_id_type)).second ? merge.added : merge.already_present);
+        ++(present->wired.insert(wired_key(slave, node_id_type)).second ? merge.added : merge.already_present);
     return merge;
 }
 
 std::optional<ScanMerge> count_scan_merge(const std::vector<TSlave_wMBus>& slaves,
                                           const std::filesystem::path& file)
 {
-    pugi::xml_document doc;
-    TSaveConfXML p;
-    p.Append = true;
-    p.File_Name = file;
-    SaveResult failure;
-    const pugi::xml_node root = open_target(doc, p, failure);
-    if (!root)
+    std::optional<MeterKeys> present = meters_in_file(file);
+    if (!present)
         return std::nullopt;
-    MeterKeys present = meters_in(root);
     ScanMerge merge;
     for (const TSlave_wMBus& slave : slaves)
-        ++(present.wireless.insert(wireless_key(slave)).second ? merge.added : merge.already_present);
+        ++(present->wireless.insert(wireless_key(slave)).second ? merge.added : merge.already_present);
     return merge;
 }
 
