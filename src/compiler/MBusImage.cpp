@@ -223,17 +223,6 @@ std::int64_t position_step(const VariableImage& v)
     return dimension_bytes(v.dimension, v.length);
 }
 
-std::string where(int node_number, const pugi::xml_node& node, int variable_number, const pugi::xml_node& variable)
-{
-    std::string text = "node " + std::to_string(node_number);
-    if (const std::string_view d = node.attribute("Descrizione").value(); !d.empty())
-        text += " (\"" + std::string(d) + "\")";
-    text += ", variable " + std::to_string(variable_number);
-    if (const std::string_view d = variable.attribute("Desc").value(); !d.empty())
-        text += " (\"" + std::string(d) + "\")";
-    return text;
-}
-
 std::string named(const char* kind, int number, const std::string& description)
 {
     std::string text = std::string(kind) + " " + std::to_string(number);
@@ -380,7 +369,7 @@ private:
             const auto value = integer_of(row, which);
             if (!value)
                 throw ParseError(file_,
-                                 where(node_number, node, variable_number, v) +
+                                 variable_location(node_number, node, variable_number, v) +
                                      ": required attribute missing or not a number",
                                  0, kVarNames[which]);
             return *value;
@@ -399,7 +388,7 @@ private:
             // The record gives the text's length in one byte.
             if (out.text.size() > kMBusMaxUnitText)
                 throw ParseError(file_,
-                                 where(node_number, node, variable_number, v) + ": the unit text is " +
+                                 variable_location(node_number, node, variable_number, v) + ": the unit text is " +
                                      std::to_string(out.text.size()) + " characters long, at most " +
                                      std::to_string(kMBusMaxUnitText) + " fit",
                                  0, kVarNames[kVifAscii]);

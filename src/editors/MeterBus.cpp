@@ -99,18 +99,6 @@ constexpr std::array<const char*, kMBusKeyBytes> kKeyNames = {
     "wMBus_Key_7",  "wMBus_Key_8",  "wMBus_Key_9",  "wMBus_Key_10", "wMBus_Key_11", "wMBus_Key_12",
     "wMBus_Key_13", "wMBus_Key_14", "wMBus_Key_15", "wMBus_Key_16"};
 
-// "node 2 ("Water"), variable 3 ("Volume")" for load errors.
-std::string location(int node_number, const pugi::xml_node& node, int variable_number, const pugi::xml_node& variable)
-{
-    std::string text = "node " + std::to_string(node_number);
-    if (const std::string_view d = node.attribute("Descrizione").value(); !d.empty())
-        text += " (\"" + std::string(d) + "\")";
-    text += ", variable " + std::to_string(variable_number);
-    if (const std::string_view d = variable.attribute("Desc").value(); !d.empty())
-        text += " (\"" + std::string(d) + "\")";
-    return text;
-}
-
 struct Place {
     const std::filesystem::path& file;
     const pugi::xml_node& node;
@@ -124,7 +112,7 @@ std::int32_t required_integer(Attributes& attributes, const char* name, const pu
     const auto value = attributes.integer(name);
     if (!value)
         throw ParseError(place.file,
-                         location(place.node_number, place.node, place.variable_number, element) +
+                         variable_location(place.node_number, place.node, place.variable_number, element) +
                              ": required attribute missing or not a number",
                          0, name);
     return static_cast<std::int32_t>(*value);
@@ -819,6 +807,18 @@ std::optional<Message> saved_meters_left_out(const std::filesystem::path& pargen
     if (const auto reason = mbus_port_left_out(load_pargen_document(pargen), wireless))
         return Message(kSavedMetersLeftOut).entry(reason_entry(*reason));
     return std::nullopt;
+}
+
+std::string variable_location(int node_number, const pugi::xml_node& node, int variable_number,
+                              const pugi::xml_node& variable)
+{
+    std::string text = "node " + std::to_string(node_number);
+    if (const std::string_view d = node.attribute("Descrizione").value(); !d.empty())
+        text += " (\"" + std::string(d) + "\")";
+    text += ", variable " + std::to_string(variable_number);
+    if (const std::string_view d = variable.attribute("Desc").value(); !d.empty())
+        text += " (\"" + std::string(d) + "\")";
+    return text;
 }
 
 }  // namespace tessera

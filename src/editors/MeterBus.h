@@ -296,4 +296,9 @@ Message left_out_warning(std::string_view file, int node_number, std::string_vie
 // compiled. A settings document that cannot be parsed leaves them out too.
 std::optional<Message> saved_meters_left_out(const std::filesystem::path& pargen, bool wireless);
 
+// Where a variable of the network document stands, for messages:
+// "node 2 ("Water"), variable 3 ("Volume")" (numbers from 1).
+std::string variable_location(int node_number, const pugi::xml_node& node, int variable_number,
+                              const pugi::xml_node& variable);
+
 }  // namespace tessera
