@@ -4,7 +4,7 @@
 #include <ostream>
 #include <vector>
 
-#include "editors/ProjectModel.h"
+#include "editors/SectionCheck.h"
 #include "shell/ModelCatalogue.h"
 
 namespace tessera::cli {

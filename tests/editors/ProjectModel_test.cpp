@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "ScratchDir.h"
-#include "editors/ProjectModel.h"
+#include "editors/SectionCheck.h"
 #include "shell/ModelCatalogue.h"
 #include "shell/ProjectStore.h"
 
