@@ -2,6 +2,7 @@
 
 #include "editors/MeterBusLists.h"
 #include "mbus/HexText.h"
+#include "mbus/FrameText.h"
 #include "mbus/RecordDecoder.h"
 
 #include <gtest/gtest.h>
@@ -14,27 +15,8 @@
 namespace tessera::mbus {
 namespace {
 
-std::vector<std::uint8_t> hex(std::string_view text)
-{
-    std::string error;
-    return tessera::mbus::parse_hex_text(text, error).value();
-}
-
-// 68 L L 68, then C, A, CI and the rest, then the checksum and 16.
-std::vector<std::uint8_t> long_frame(std::string_view body_hex)
-{
-    const std::vector<std::uint8_t> body = hex(body_hex);
-    std::vector<std::uint8_t> frame = {0x68, static_cast<std::uint8_t>(body.size()),
-                                       static_cast<std::uint8_t>(body.size()), 0x68};
-    unsigned sum = 0;
-    for (const std::uint8_t b : body) {
-        frame.push_back(b);
-        sum += b;
-    }
-    frame.push_back(static_cast<std::uint8_t>(sum & 0xFF));
-    frame.push_back(0x16);
-    return frame;
-}
+using test::hex;
+using test::long_frame;
 
 // C=08, A=05, CI=72; identification 12345678; manufacturer ABB (0442);
 // version 2; medium 4 (heat); access number 1A; status 00; signature 0000.

@@ -3,6 +3,7 @@
 #include "mbus/RecordDecoder.h"
 
 #include "mbus/MeterCorpus.h"
+#include "mbus/FrameText.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,8 @@
 namespace tessera::mbus {
 namespace {
 
-std::vector<std::uint8_t> hex(std::string_view text)
-{
-    std::string error;
-    return tessera::mbus::parse_hex_text(text, error).value();
-}
+using test::hex;
+using test::long_frame;
 
 const DecodeContext kContext{"14/12/2026", "13:21:13", "."};
 

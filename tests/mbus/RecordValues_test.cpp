@@ -5,6 +5,7 @@
 // is written byte by byte from the standard's coding tables.
 #include "mbus/HexText.h"
 #include "mbus/LongFrame.h"
+#include "mbus/FrameText.h"
 #include "mbus/RecordDecoder.h"
 
 #include <gtest/gtest.h>
@@ -18,27 +19,8 @@
 namespace tessera::mbus {
 namespace {
 
-std::vector<std::uint8_t> hex(std::string_view text)
-{
-    std::string error;
-    return parse_hex_text(text, error).value();
-}
-
-// 68 L L 68, the body (C, A, CI, ...), the checksum and 16.
-std::vector<std::uint8_t> long_frame(std::string_view body_hex)
-{
-    const std::vector<std::uint8_t> body = hex(body_hex);
-    std::vector<std::uint8_t> frame = {0x68, static_cast<std::uint8_t>(body.size()),
-                                       static_cast<std::uint8_t>(body.size()), 0x68};
-    unsigned sum = 0;
-    for (const std::uint8_t b : body) {
-        frame.push_back(b);
-        sum += b;
-    }
-    frame.push_back(static_cast<std::uint8_t>(sum & 0xFF));
-    frame.push_back(0x16);
-    return frame;
-}
+using test::hex;
+using test::long_frame;
 
 const DecodeContext kDot{"01/02/2026", "10:00:00", "."};
 

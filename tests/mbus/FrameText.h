@@ -1,0 +1,36 @@
+#pragma once
+
+// Frames for the decoder tests, written as hexadecimal text.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mbus/HexText.h"
+
+namespace tessera::test {
+
+inline std::vector<std::uint8_t> hex(std::string_view text)
+{
+    std::string error;
+    return mbus::parse_hex_text(text, error).value();
+}
+
+// 68 L L 68, the body (C, A, CI, ...), the checksum and 16.
+inline std::vector<std::uint8_t> long_frame(std::string_view body_hex)
+{
+    const std::vector<std::uint8_t> body = hex(body_hex);
+    std::vector<std::uint8_t> frame = {0x68, static_cast<std::uint8_t>(body.size()),
+                                       static_cast<std::uint8_t>(body.size()), 0x68};
+    unsigned sum = 0;
+    for (const std::uint8_t b : body) {
+        frame.push_back(b);
+        sum += b;
+    }
+    frame.push_back(static_cast<std::uint8_t>(sum & 0xFF));
+    frame.push_back(0x16);
+    return frame;
+}
+
+}  // namespace tessera::test
