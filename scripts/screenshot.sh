@@ -5,9 +5,9 @@
 # page of a wired and of a wireless meter, variable page) over the example
 # project examples/mbus-demo, and the Scan & Decode window on its settings
 # and with two scanned meters, on its wireless settings, with two meters heard,
-# and its key dialog. The Modbus masters (1, 1001, 3, 1003) add their
-# table dialog (read and write page) over a small project; models 7 and 9
-# their section windows over a small sample project. The DMX models (11, 1011)
+# and its key dialog, all on a 1600x1000 screen. The Modbus masters (1, 1001,
+# 3, 1003) add their table dialog (read and write page) over a small project;
+# models 7 and 9 their section windows over a small sample project. The DMX models (11, 1011)
 # add their default-values table over a project of 24 channels, the PROFINET
 # models (12, 1012) their GSDML file-name dialog.
 # The CANopen model (6) adds its three table dialogs, both pages, over
@@ -89,14 +89,14 @@ PY
         cp "$root"/examples/mbus-demo/*.xml "$dir/PROJECTS/Demo plant/"
         printf '<Conf_Settings><lastproj><projectname>Demo plant</projectname></lastproj></Conf_Settings>' \
             >"$dir/Tessera.xml"
-        shoot mbus
-        shoot mbus-var
-        shoot mbus-last
-        shoot scan
-        shoot scan-results
-        shoot scan-wireless
-        shoot scan-wireless-results
-        shoot wireless-key
+        shoot mbus 1600x1000
+        shoot mbus-var 1600x1000
+        shoot mbus-last 1600x1000
+        shoot scan 1600x1000
+        shoot scan-results 1600x1000
+        shoot scan-wireless 1600x1000
+        shoot scan-wireless-results 1600x1000
+        shoot wireless-key 1600x1000
         shoot inspect
         shoot inspect-bank2
         rm -f "$dir/Tessera.xml"
