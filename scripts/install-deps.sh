@@ -9,8 +9,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpugixml-dev                      # XML documents
   libcurl4-openssl-dev                # HTTP GET of the version check
+  libssl-dev                          # libcrypto: AES, CMAC and PBKDF2 (wireless keys, protected KNX projects)
+  libzip-dev                          # KNX engineering tool's project archives
   nlohmann-json3-dev                  # meters file of the converter simulator
   qt6-base-dev                        # desktop program (Widgets, Test)
+  qt6-charts-dev                      # the meter watch's live plots
   qt6-translations-l10n               # Qt's own texts (standard buttons, file dialogs) in the chosen language
   python3                             # scripts/lang/make_languages.py (language files and flags)
   xvfb xauth                          # screenshots of the windows without a display
