@@ -133,10 +133,11 @@ public:
                "                    2 \"2a @ 2400 bps\", 3 \"2b\", 4 \"3a @ 4800 bps\", 5 \"3b\",\n"
                "                    6 \"0 @ 19200 bps\", 7 \"2a @ 4800 bps\", 8 \"2b @ 4800 bps\"\n"
                "--seconds N         how long to listen (default 10)\n"
-               "--keys FILE         keys of encrypted meters, one \"ADDRESS KEY\" per line (the meter's\n"
-               "                    8 hexadecimal digits and 32 hexadecimal key digits); the radio\n"
-               "                    module is given the key of each encrypted meter heard. Keys are\n"
-               "                    never printed.\n"
+               "--keys FILE         keys of encrypted meters, one \"ID KEY\" per line (the meter's\n"
+               "                    8-digit identification, or ANYID for every meter without a line of\n"
+               "                    its own, and 32 hexadecimal key digits; wmbus-decode reads the same\n"
+               "                    file); the radio module is given the key of each encrypted meter\n"
+               "                    heard. Keys are never printed.\n"
                "--json              one object per meter: lla, ala, messageType, rssi, encrypted, records\n"
                "--save PROJECT      save the meters as the project's M_Bus.xml (--append adds to it)\n\n"
                "The list holds at most 2000 meters; telegrams of further meters are counted and\n"
@@ -219,7 +220,7 @@ public:
         if (append && !save)
             return bad("--append goes with --save");
 
-        std::vector<MeterKey> keys;
+        KeyRing keys;
         if (keys_path) {
             std::ifstream in(*keys_path, std::ios::binary);
             std::ostringstream text;
@@ -278,9 +279,8 @@ public:
                         const TSlave_wMBus& s = slaves.list()[i];
                         if (!s.Cripted || key_given[i])
                             continue;
-                        for (const MeterKey& k : keys)
-                            if (k.address == s.ALA_Address)
-                                wanted.emplace(i, k.key);
+                        if (const std::array<std::uint8_t, 16>* key = keys.find(s.ALA_Address))
+                            wanted.emplace(i, *key);
                     }
                 }
                 // Refused while another key is being loaded: tried again at the next telegram.
@@ -295,8 +295,7 @@ public:
             waiter.wait_ended();
             stopped_by = signals.received();
         }
-        for (MeterKey& k : keys)
-            wipe_key(k.key);
+        keys.clear();
 
         const std::optional<std::size_t> refused = engine.refused_key_slave();
         if (engine.Result() == 2 && !refused) {

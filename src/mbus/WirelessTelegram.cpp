@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "mbus/RecordDecoder.h"
+#include "mbus/WirelessCrypto.h"
 
 namespace tessera::mbus {
 
@@ -237,10 +238,7 @@ std::optional<std::size_t> take_wireless_telegram(std::span<const std::uint8_t> 
 
 void wipe_bytes(void* data, std::size_t size)
 {
-    // Written through a volatile pointer so that the stores are not dropped as dead.
-    volatile auto* p = static_cast<volatile unsigned char*>(data);
-    for (std::size_t i = 0; i < size; ++i)
-        p[i] = 0;
+    cleanse(data, size);
 }
 
 void wipe_key(std::array<std::uint8_t, 16>& key)
@@ -273,6 +271,45 @@ std::array<std::uint8_t, 16> key_bytes(std::string_view text)
     return key;
 }
 
+KeyRing::KeyRing(KeyRing&& other) noexcept : keys_(std::move(other.keys_))
+{
+    other.keys_.clear();
+}
+
+KeyRing& KeyRing::operator=(KeyRing&& other) noexcept
+{
+    if (this != &other) {
+        clear();
+        keys_ = std::move(other.keys_);
+        other.keys_.clear();
+    }
+    return *this;
+}
+
+KeyRing::~KeyRing()
+{
+    clear();
+}
+
+void KeyRing::clear()
+{
+    for (MeterKey& k : keys_)
+        wipe_key(k.key);
+    keys_.clear();
+}
+
+const std::array<std::uint8_t, 16>* KeyRing::find(std::uint32_t address) const
+{
+    const MeterKey* any = nullptr;
+    for (const MeterKey& k : keys_) {
+        if (!k.any_id && k.address == address)
+            return &k.key;
+        if (k.any_id && any == nullptr)
+            any = &k;
+    }
+    return any != nullptr ? &any->key : nullptr;
+}
+
 KeyFile parse_key_file(std::string_view text)
 {
     KeyFile out;
@@ -299,17 +336,27 @@ KeyFile parse_key_file(std::string_view text)
         const auto all_hex = [](std::string_view s) {
             return std::all_of(s.begin(), s.end(), [](char c) { return hex_digit(c) >= 0; });
         };
-        if (id.size() != 8 || !all_hex(id) || key.size() != 32 || !all_hex(key)) {
+        const auto any_id = [](std::string_view s) {
+            constexpr std::string_view word = "ANYID";
+            return s.size() == word.size() && std::equal(s.begin(), s.end(), word.begin(), [](char a, char b) {
+                       return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
+                   });
+        };
+        const bool any = any_id(id);
+        if ((!any && (id.size() != 8 || !all_hex(id))) || key.size() != 32 || !all_hex(key)) {
             out.error = "line " + std::to_string(line_number) +
-                        ": expected an 8-digit hexadecimal meter address and a 32-digit hexadecimal key";
+                        ": expected an 8-digit meter identification (or ANYID) and a 32-digit hexadecimal key";
             out.keys.clear();
             return out;
         }
         MeterKey k;
-        for (const char c : id)
-            k.address = k.address << 4 | static_cast<std::uint32_t>(hex_digit(c));
+        k.any_id = any;
+        if (!any)
+            for (const char c : id)
+                k.address = k.address << 4 | static_cast<std::uint32_t>(hex_digit(c));
         k.key = key_bytes(key);
-        out.keys.push_back(k);
+        out.keys.add(k);
+        wipe_key(k.key);
     }
     return out;
 }
