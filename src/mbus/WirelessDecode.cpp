@@ -126,16 +126,17 @@ std::optional<std::vector<std::uint8_t>> frame_bytes(std::span<const std::uint8_
         format = FrameFormat::A;
         return strip_format_a(t, error);
     }
-    if (t.size() < plain || (crc == CrcHandling::Detect && t.size() < with_crcs)) {
-        error = "cut short: the L field announces " + std::to_string(l) + " bytes after it (" +
-                std::to_string(with_crcs - 1) + " with the CRCs of frame format A), " +
+    const std::string announced = std::to_string(l) + (crc == CrcHandling::Detect && with_crcs != plain
+                                                           ? " (" + std::to_string(with_crcs - 1) +
+                                                                 " with the CRCs of frame format A)"
+                                                           : std::string());
+    if (t.size() < plain) {
+        error = "cut short: the L field announces " + announced + " bytes after it, " +
                 std::to_string(t.size() - 1) + " follow";
         return std::nullopt;
     }
-    error = "longer than its L field: " + std::to_string(t.size()) + " bytes where the L field " +
-            std::to_string(l) + " makes " + std::to_string(plain) +
-            (crc == CrcHandling::Detect ? " (" + std::to_string(with_crcs) + " with the CRCs of frame format A)"
-                                        : std::string());
+    error = std::to_string(t.size() - 1) + " bytes follow the L field, which announces " + announced +
+            ": the telegram is cut short or has bytes too many";
     return std::nullopt;
 }
 
