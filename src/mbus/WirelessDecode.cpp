@@ -465,4 +465,29 @@ WirelessDecoded decode_wireless(std::span<const std::uint8_t> telegram, const Ke
     return d;
 }
 
+KeyTrial try_key(std::span<const std::uint8_t> telegram, const std::array<std::uint8_t, 16>& key)
+{
+    KeyRing keys;
+    MeterKey k;
+    k.any_id = true;
+    k.key = key;
+    keys.add(k);
+    cleanse(k.key.data(), k.key.size());
+    const WirelessDecoded d = decode_wireless(telegram, keys, DecodeContext{}, CrcHandling::Absent);
+    return {d.key, d.mode, d.records.size()};
+}
+
+bool take_records_decrypted(TSlave_wMBus& slave, const KeyRing& keys, const DecodeContext& context)
+{
+    if (slave.Last_Encrypted.empty() || keys.find(slave.ALA_Address) == nullptr)
+        return false;
+    WirelessDecoded d = decode_wireless(slave.Last_Encrypted, keys, context, CrcHandling::Absent);
+    if (d.key != KeyState::Fits || !d.error.empty() || d.meter.id != slave.ALA_Address)
+        return false;
+    carry_record_ticks(slave.List_Var, d.records);
+    slave.List_Var = std::move(d.records);
+    slave.Decrypted_Here = true;
+    return true;
+}
+
 } // namespace tessera::mbus

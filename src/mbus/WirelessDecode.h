@@ -5,6 +5,7 @@
 // authentication and fragmentation layer (CI 90), the transport layer (CI 7A,
 // 72, 78), security modes 5 and 7 with a key from a KeyRing, and the records.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,6 +15,7 @@
 
 #include "mbus/Record.h"
 #include "mbus/RecordDecoder.h"
+#include "mbus/Slave.h"
 #include "mbus/WirelessTelegram.h"
 
 namespace tessera::mbus {
@@ -72,6 +74,22 @@ struct WirelessDecoded {
 // `telegram`; every failure is a text in `error`, with what was read before it.
 WirelessDecoded decode_wireless(std::span<const std::uint8_t> telegram, const KeyRing& keys,
                                 const DecodeContext& context, CrcHandling crc = CrcHandling::Detect);
+
+// A key typed on the desk tried on a telegram as the radio module relays it
+// (without CRCs): whether it fits, and how many records it then gives.
+struct KeyTrial {
+    KeyState key = KeyState::NoKey;
+    int mode = 0;
+    std::size_t records = 0;
+};
+KeyTrial try_key(std::span<const std::uint8_t> telegram, const std::array<std::uint8_t, 16>& key);
+
+// Decrypts the slave's last encrypted telegram with its key from `keys` and
+// takes the records in place of the slave's, each keeping the tick of the
+// record it repeats; the slave stays marked encrypted (the converter still
+// needs the key). False, and the slave unchanged, when there is no such
+// telegram or key, or the key does not fit. The caller holds the list's lock.
+bool take_records_decrypted(TSlave_wMBus& slave, const KeyRing& keys, const DecodeContext& context);
 
 // Words for the listing and the JSON form.
 const char* frame_format_name(FrameFormat format); // "none", "A", "B"

@@ -57,9 +57,9 @@ bool same_record(const TVariable_MBus& a, const TVariable_MBus& b)
            a.tarif == b.tarif && a.device == b.device;
 }
 
-// The user's choice of each record stays with the record: a new record takes
-// the tick of the old one it repeats (the n-th of a kind the n-th of that kind).
-void carry_ticks(const std::vector<TVariable_MBus>& old_records, std::vector<TVariable_MBus>& records)
+} // namespace
+
+void carry_record_ticks(const std::vector<TVariable_MBus>& old_records, std::vector<TVariable_MBus>& records)
 {
     if (std::all_of(old_records.begin(), old_records.end(), [](const TVariable_MBus& r) { return r.Enable; }))
         return;
@@ -78,6 +78,8 @@ void carry_ticks(const std::vector<TVariable_MBus>& old_records, std::vector<TVa
         }
     }
 }
+
+namespace {
 
 void replace_records(TSlave_wMBus& slave, std::span<const std::uint8_t> t, const WirelessContext& context)
 {
@@ -108,7 +110,18 @@ void replace_records(TSlave_wMBus& slave, std::span<const std::uint8_t> t, const
         slave.Cripted = false;
         decode_from(23);
     }
-    carry_ticks(old_records, slave.List_Var);
+    if (slave.Cripted) {
+        slave.Last_Encrypted.assign(t.begin(), t.end() - kWmbusTrailer);
+        // Records decrypted on the desk stay until this telegram is decrypted too.
+        if (slave.Decrypted_Here && slave.List_Var.empty()) {
+            slave.List_Var.swap(old_records);
+            return;
+        }
+    } else {
+        slave.Last_Encrypted.clear();
+        slave.Decrypted_Here = false;
+    }
+    carry_record_ticks(old_records, slave.List_Var);
 }
 
 } // namespace

@@ -96,6 +96,11 @@ std::optional<std::size_t> take_wireless_telegram(std::span<const std::uint8_t> 
                                                   std::size_t limit = kMaxWirelessSlaves,
                                                   WirelessTake* how = nullptr);
 
+// Gives each record of `records` the tick (Enable) of the record of
+// `old_records` it repeats (same DIF, VIF, VIFEs, storage, tariff and subunit;
+// the n-th of a kind the n-th of that kind).
+void carry_record_ticks(const std::vector<TVariable_MBus>& old_records, std::vector<TVariable_MBus>& records);
+
 // Overwrites key material so that it does not linger in memory (OPENSSL_cleanse).
 void wipe_bytes(void* data, std::size_t size);
 void wipe_key(std::array<std::uint8_t, 16>& key);
