@@ -236,3 +236,48 @@ TEST(WirelessDecode, FrameFaultsAndWhatIsNotRead)
 }
 
 } // namespace
+
+namespace {
+
+TEST(WirelessDecode, RecordsDecryptedHereStayAcrossTelegramsWithTheirTicks)
+{
+    w::Telegram t;
+    w::Bytes datagram = w::build(t, kKey);
+    datagram.insert(datagram.end(), {0x00, 0x50}); // the radio module's trailing bytes
+    std::vector<TSlave_wMBus> slaves;
+    const WirelessContext heard{rmTelit, "01/02/2026", "10:00:00", "."};
+    ASSERT_EQ(take_wireless_telegram(datagram, slaves, heard), std::optional<std::size_t>(0));
+    TSlave_wMBus& meter = slaves[0];
+    ASSERT_TRUE(meter.Cripted);
+    EXPECT_TRUE(meter.List_Var.empty());
+    EXPECT_EQ(meter.Last_Encrypted, w::Bytes(datagram.begin(), datagram.end() - 2));
+
+    w::Key other = kKey;
+    other[0] ^= 0x80;
+    EXPECT_FALSE(take_records_decrypted(meter, ring(0x12345678, other), kContext));
+    EXPECT_FALSE(take_records_decrypted(meter, ring(0x12345679, kKey), kContext));
+    EXPECT_TRUE(meter.List_Var.empty());
+    ASSERT_TRUE(take_records_decrypted(meter, ring(0x12345678, kKey), kContext));
+    ASSERT_EQ(meter.List_Var.size(), 2u);
+    EXPECT_TRUE(meter.Cripted); // the converter still needs the key
+    meter.List_Var[1].Enable = false;
+
+    // The next encrypted telegram leaves the records until it is decrypted
+    // too; the decrypted records keep the user's ticks.
+    t.access = 0x36;
+    datagram = w::build(t, kKey);
+    datagram.insert(datagram.end(), {0x00, 0x50});
+    ASSERT_EQ(take_wireless_telegram(datagram, slaves, heard), std::optional<std::size_t>(0));
+    ASSERT_EQ(slaves[0].List_Var.size(), 2u);
+    EXPECT_EQ(slaves[0].Last_Encrypted[11], 0x36); // the access number
+    ASSERT_TRUE(take_records_decrypted(slaves[0], ring(0x12345678, kKey), kContext));
+    EXPECT_TRUE(slaves[0].List_Var[0].Enable);
+    EXPECT_FALSE(slaves[0].List_Var[1].Enable);
+
+    const KeyTrial trial = try_key(slaves[0].Last_Encrypted, kKey);
+    EXPECT_EQ(trial.key, KeyState::Fits);
+    EXPECT_EQ(trial.records, 2u);
+    EXPECT_EQ(try_key(slaves[0].Last_Encrypted, other).key, KeyState::Wrong);
+}
+
+} // namespace
