@@ -1,17 +1,16 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/Command.h"
 #include "cli/ConverterOptions.h"
+#include "cli/KeysFile.h"
 #include "cli/MbusOutput.h"
 #include "cli/PortHint.h"
 #include "cli/SectionChecks.h"
@@ -221,20 +220,9 @@ public:
             return bad("--append goes with --save");
 
         KeyRing keys;
-        if (keys_path) {
-            std::ifstream in(*keys_path, std::ios::binary);
-            std::ostringstream text;
-            if (!in || !(text << in.rdbuf())) {
-                io.err << "tessera-cli wmbus: " << *keys_path << ": cannot be read\n";
-                return kIoFailure;
-            }
-            KeyFile parsed = parse_key_file(text.str());
-            if (!parsed.error.empty()) {
-                io.err << "tessera-cli wmbus: " << *keys_path << ": " << parsed.error << '\n';
-                return kBadInput;
-            }
-            keys = std::move(parsed.keys);
-        }
+        if (keys_path)
+            if (const int read = read_keys_file(*keys_path, name(), keys, io.err); read != kOk)
+                return read;
 
         std::optional<Project> project;
         if (save) {

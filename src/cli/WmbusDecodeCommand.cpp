@@ -1,9 +1,5 @@
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <istream>
 #include <limits>
 #include <optional>
@@ -14,12 +10,12 @@
 
 #include "cli/Command.h"
 #include "cli/Json.h"
+#include "cli/KeysFile.h"
 #include "cli/MbusOutput.h"
 #include "mbus/HexText.h"
 #include "mbus/RecordDecoder.h"
 #include "mbus/ScanTexts.h"
 #include "mbus/Slave.h"
-#include "mbus/WirelessCrypto.h"
 #include "mbus/WirelessDecode.h"
 #include "mbus/WirelessTelegram.h"
 
@@ -33,8 +29,6 @@ using namespace tessera::mbus;
 // frame format A's CRCs: 580 hexadecimal digits. A line longer than this is
 // not one telegram.
 constexpr std::size_t kLineCap = 4096;
-// A keys file of thousands of meters fits many times over.
-constexpr std::size_t kKeysFileCap = 1024 * 1024;
 
 void write_address_json(std::ostream& out, const WirelessAddress& a)
 {
@@ -228,7 +222,7 @@ public:
 
         KeyRing keys;
         if (keys_path) {
-            const int read = read_keys(*keys_path, keys, io);
+            const int read = read_keys_file(*keys_path, name(), keys, io.err);
             if (read != kOk)
                 return read;
         }
@@ -296,53 +290,6 @@ public:
         return failed ? kCheckFailed : kOk;
     }
 
-private:
-    static int read_keys(const std::string& path, KeyRing& keys, Io& io)
-    {
-        std::error_code ec;
-        if (std::filesystem::is_directory(path, ec)) {
-            io.err << "tessera-cli wmbus-decode: " << path << ": cannot be read: it is a folder\n";
-            return kIoFailure;
-        }
-        errno = 0;
-        std::ifstream in;
-        // Unbuffered, so that no copy of the keys stays in a stream buffer.
-        in.rdbuf()->pubsetbuf(nullptr, 0);
-        in.open(path, std::ios::binary);
-        if (!in) {
-            io.err << "tessera-cli wmbus-decode: " << path
-                   << ": cannot be read: " << (errno ? std::strerror(errno) : "open failed") << '\n';
-            return kIoFailure;
-        }
-        std::string text;
-        text.reserve(kKeysFileCap + 4096); // grown in place: no reallocation leaves a copy behind
-        char chunk[4096];
-        while (in && text.size() <= kKeysFileCap) {
-            in.read(chunk, sizeof chunk);
-            text.append(chunk, static_cast<std::size_t>(in.gcount()));
-        }
-        cleanse(chunk, sizeof chunk);
-        const bool failed = in.bad();
-        const bool too_long = text.size() > kKeysFileCap;
-        KeyFile parsed;
-        if (!failed && !too_long)
-            parsed = parse_key_file(text);
-        cleanse(text.data(), text.size());
-        if (failed) {
-            io.err << "tessera-cli wmbus-decode: " << path << ": read error\n";
-            return kIoFailure;
-        }
-        if (too_long) {
-            io.err << "tessera-cli wmbus-decode: " << path << ": longer than 1 MiB, not a keys file\n";
-            return kBadInput;
-        }
-        if (!parsed.error.empty()) {
-            io.err << "tessera-cli wmbus-decode: " << path << ": " << parsed.error << '\n';
-            return kBadInput;
-        }
-        keys = std::move(parsed.keys);
-        return kOk;
-    }
 };
 
 const Registrar<WmbusDecodeCommand> reg;

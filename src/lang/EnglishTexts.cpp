@@ -1417,7 +1417,7 @@ constexpr EnglishText kEnglishTexts[] = {
     {1427, "Free description of the row, up to any length; not checked"},
     {1428, " (0 to "},
     {1429, ")"},
-    // 1430-1439: replacing documents that could not be read
+    // 1430: replacing documents that could not be read
     {1430, "The document could not be read. Replace it with the values shown?"},
     // 1431-1434: the wireless key dialog tries the typed key on the meter's last telegram
     {1431, "Key fits: "},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "mbus/LittleEndian.h"
 #include "mbus/ScanTexts.h"
 #include "mbus/WirelessCrypto.h"
 
@@ -23,17 +24,6 @@ constexpr std::uint8_t kCiNoHeader = 0x78;
 // Derivation constants of the ephemeral keys of mode 7 (messages from the meter).
 constexpr std::uint8_t kDeriveEncryption = 0x00;
 constexpr std::uint8_t kDeriveMac = 0x01;
-
-std::uint16_t u16le(std::span<const std::uint8_t> b, std::size_t at)
-{
-    return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
-}
-
-std::uint32_t u32le(std::span<const std::uint8_t> b, std::size_t at)
-{
-    return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-           static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
 
 bool crc_matches(std::span<const std::uint8_t> data, std::span<const std::uint8_t> crc)
 {
@@ -144,9 +134,9 @@ WirelessAddress address_at(std::span<const std::uint8_t> b, std::size_t manufact
                            std::size_t version_at)
 {
     WirelessAddress a;
-    a.manufacturer = u16le(b, manufacturer_at);
+    a.manufacturer = read_u16le(b, manufacturer_at);
     a.letters = manufacturer_letters(a.manufacturer);
-    a.id = u32le(b, id_at);
+    a.id = read_u32le(b, id_at);
     a.version = b[version_at];
     a.device_type = b[version_at + 1];
     return a;
@@ -174,7 +164,7 @@ bool read_afl(std::span<const std::uint8_t> b, std::size_t& pos, Afl& afl, std::
                 std::to_string(b[pos + 1]) + " bytes";
         return false;
     }
-    const std::uint16_t fcl = u16le(b, pos + 2);
+    const std::uint16_t fcl = read_u16le(b, pos + 2);
     if (fcl & 0x4000) {
         error = "a fragment of a longer message (authentication and fragmentation layer): fragments are not "
                 "joined";
@@ -198,7 +188,7 @@ bool read_afl(std::span<const std::uint8_t> b, std::size_t& pos, Afl& afl, std::
     if (fcl & 0x0800) { // message counter
         ok = ok && take(4);
         if (ok)
-            afl.counter = u32le(b, at - 4);
+            afl.counter = read_u32le(b, at - 4);
     }
     if (fcl & 0x0400) { // MAC, its length by the authentication type
         static constexpr std::array<std::size_t, 16> kMacLength = {0, 0, 0, 0, 4, 8, 12, 16, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -210,7 +200,7 @@ bool read_afl(std::span<const std::uint8_t> b, std::size_t& pos, Afl& afl, std::
     if (fcl & 0x1000) { // message length
         ok = ok && take(2);
         if (ok)
-            afl.length = u16le(b, at - 2);
+            afl.length = read_u16le(b, at - 2);
     }
     if (!ok) {
         error = "the fields of the authentication and fragmentation layer (CI 90) run past its length";
@@ -316,7 +306,7 @@ WirelessDecoded decode_wireless(std::span<const std::uint8_t> telegram, const Ke
         d.ell_cc = b[pos + 1];
         d.ell_access = b[pos + 2];
         if (session) {
-            d.ell_session = u32le(b, pos + 3);
+            d.ell_session = read_u32le(b, pos + 3);
             if (*d.ell_session >> 29 != 0) {
                 d.key = KeyState::Unsupported;
                 d.error = "the extended link layer is encrypted (AES-CTR, session number encryption field " +
@@ -349,7 +339,7 @@ WirelessDecoded decode_wireless(std::span<const std::uint8_t> telegram, const Ke
             return d;
         d.access_number = b[pos + 1];
         d.status = b[pos + 2];
-        d.configuration = u16le(b, pos + 3);
+        d.configuration = read_u16le(b, pos + 3);
         header_end = pos + 5;
         break;
     case kCiLongHeader:
@@ -359,7 +349,7 @@ WirelessDecoded decode_wireless(std::span<const std::uint8_t> telegram, const Ke
         d.meter = address_at(b, pos + 5, pos + 1, pos + 7);
         d.access_number = b[pos + 9];
         d.status = b[pos + 10];
-        d.configuration = u16le(b, pos + 11);
+        d.configuration = read_u16le(b, pos + 11);
         header_end = pos + 13;
         break;
     default:

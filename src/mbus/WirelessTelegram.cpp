@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "mbus/LittleEndian.h"
 #include "mbus/RecordDecoder.h"
 #include "mbus/WirelessCrypto.h"
 
@@ -13,17 +14,6 @@ namespace {
 bool skipped_in_n_modes(std::string_view command)
 {
     return command == "ATS421=0\r" || command == "ATS442=0\r" || command == "ATS454=0\r";
-}
-
-std::uint32_t u32le(std::span<const std::uint8_t> b, std::size_t at)
-{
-    return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-           static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-
-std::uint16_t u16le(std::span<const std::uint8_t> b, std::size_t at)
-{
-    return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
 }
 
 // Length of the header in front of the records, by CI.
@@ -204,14 +194,14 @@ std::optional<std::size_t> take_wireless_telegram(std::span<const std::uint8_t> 
         outcome = WirelessTake::NotTelegram;
         return std::nullopt;
     }
-    const std::uint16_t lla_manufacturer = u16le(t, kWmbusLlaManufacturer);
-    const std::uint32_t lla_address = u32le(t, kWmbusLlaAddress);
+    const std::uint16_t lla_manufacturer = read_u16le(t, kWmbusLlaManufacturer);
+    const std::uint32_t lla_address = read_u32le(t, kWmbusLlaAddress);
     const std::uint8_t lla_version = t[kWmbusLlaVersion];
     const std::uint8_t lla_device_type = t[kWmbusLlaDeviceType];
     const std::uint8_t ci = t[kWmbusCi];
     const bool short_header = ci == kCiShortHeader || ci == kCiExtendedLink;
-    const std::uint16_t ala_manufacturer = short_header ? lla_manufacturer : u16le(t, kWmbusAlaManufacturer);
-    const std::uint32_t ala_address = short_header ? lla_address : u32le(t, kWmbusAlaAddress);
+    const std::uint16_t ala_manufacturer = short_header ? lla_manufacturer : read_u16le(t, kWmbusAlaManufacturer);
+    const std::uint32_t ala_address = short_header ? lla_address : read_u32le(t, kWmbusAlaAddress);
     const std::uint8_t ala_version = short_header ? lla_version : t[kWmbusAlaVersion];
     const std::uint8_t ala_device_type = short_header ? lla_device_type : t[kWmbusAlaDeviceType];
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CliRun.h"
 #include "ScratchDir.h"
 #include "WirelessKit.h"
 
@@ -21,23 +22,12 @@ namespace w = tessera::test::wireless;
 const w::Key kKey = {0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6, 0x07, 0x18, 0x29, 0x3A, 0x4B, 0x5C, 0x6D, 0x7E, 0x8F, 0x90};
 const w::Key kOtherKey = {0x0F, 0x1E, 0x2D, 0x3C, 0x4B, 0x5A, 0x69, 0x78, 0x87, 0x96, 0xA5, 0xB4, 0xC3, 0xD2, 0xE1, 0xF0};
 
-struct Outcome {
-    int code;
-    std::string out;
-    std::string err;
-};
+using Outcome = test::CliRun;
 
-Outcome run(const std::vector<std::string>& args, const std::string& input = {})
+Outcome run(std::vector<std::string> args, const std::string& input = {})
 {
-    std::istringstream in(input);
-    std::ostringstream out;
-    std::ostringstream err;
-    Io io{in, out, err};
-    Context context;
-    std::vector<std::string> argv = {"wmbus-decode"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const int code = run_cli(argv, context, io);
-    return {code, out.str(), err.str()};
+    args.insert(args.begin(), "wmbus-decode");
+    return test::run_cli(args, input);
 }
 
 std::string key_text(const w::Key& key)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "WirelessKit.h"
 #include "mbus/WirelessTelegram.h"
 
 namespace {
@@ -11,17 +12,7 @@ namespace {
 using namespace tessera::mbus;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes hex(const std::string& text)
-{
-    Bytes out;
-    std::string digits;
-    for (const char c : text)
-        if (c != ' ')
-            digits += c;
-    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
-        out.push_back(static_cast<std::uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
-    return out;
-}
+using tessera::test::wireless::hex;
 
 // L, the body, and the module's two trailing bytes (the last the signal level).
 Bytes datagram(const std::string& body, std::uint8_t signal = 0x50)

@@ -103,6 +103,22 @@ protected:
         QSignalSpy spy(dialog.get(), &TFScanDecode::scanFinished);
         return spy.wait(ms);
     }
+    // Opens the key dialog with `opener` and types each text with OK; every
+    // text but the last must leave the dialog open.
+    void type_keys(QPushButton* opener, const std::vector<QString>& texts)
+    {
+        QTimer::singleShot(0, dialog.get(), [this, texts] {
+            auto& keys = dialog->key_dialog();
+            auto* field = keys.findChild<QLineEdit*>(QStringLiteral("E_Key"));
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                field->setText(texts[i]);
+                keys.Btn_OKClick();
+                if (i + 1 < texts.size())
+                    EXPECT_TRUE(keys.isVisible()) << texts[i].toStdString();
+            }
+        });
+        opener->click();
+    }
     // Lets queued reports arrive until `done` holds.
     template <class F> bool wait_until(F done, int ms = 20000)
     {
@@ -571,19 +587,9 @@ TEST_F(WirelessScanTest, ReceptionFillsTheGridTakesAKeyAndSavesWirelessNodes)
     ASSERT_TRUE(wait_for([&] { return enter_key->isEnabled(); }));
 
     // A key in lower case is refused and the dialog stays open; then the key is taken.
-    QTimer::singleShot(0, dialog.get(), [&] {
-        auto& keys = dialog->key_dialog();
-        auto* field = keys.findChild<QLineEdit*>(QStringLiteral("E_Key"));
-        field->setText(QStringLiteral("000102030405060708090a0b0c0d0e0f"));
-        keys.Btn_OKClick();
-        EXPECT_TRUE(keys.isVisible());
-        field->setText(QStringLiteral("000102030405060708090A0B0C0D0E"));
-        keys.Btn_OKClick();
-        EXPECT_TRUE(keys.isVisible());
-        field->setText(QStringLiteral("000102030405060708090A0B0C0D0E0F"));
-        keys.Btn_OKClick();
-    });
-    enter_key->click();
+    type_keys(enter_key, {QStringLiteral("000102030405060708090a0b0c0d0e0f"),
+                          QStringLiteral("000102030405060708090A0B0C0D0E"),
+                          QStringLiteral("000102030405060708090A0B0C0D0E0F")});
     ASSERT_EQ(boxes.shown.size(), 3u);
     EXPECT_EQ(boxes.shown[0].text, "Error!! Acceptable characters are from 0 to 9 and from A to F");
     EXPECT_EQ(boxes.shown[1].text, "Error!! The Key must contain 16 bytes (32 characters in HEX)");
@@ -641,16 +647,8 @@ TEST_F(WirelessScanTest, ATypedKeyIsTriedOnTheMetersTelegramAndDecryptsItsRecord
     grid->selectRow(1);
     auto* enter_key = child<QPushButton>("Btn_EnterKey");
     ASSERT_TRUE(wait_for([&] { return enter_key->isEnabled(); }));
-    QTimer::singleShot(0, dialog.get(), [&] {
-        auto& keys = dialog->key_dialog();
-        auto* field = keys.findChild<QLineEdit*>(QStringLiteral("E_Key"));
-        field->setText(QStringLiteral("000102030405060708090A0B0C0D0E0E"));
-        keys.Btn_OKClick();
-        EXPECT_TRUE(keys.isVisible());
-        field->setText(QStringLiteral("000102030405060708090A0B0C0D0E0F"));
-        keys.Btn_OKClick();
-    });
-    enter_key->click();
+    type_keys(enter_key,
+              {QStringLiteral("000102030405060708090A0B0C0D0E0E"), QStringLiteral("000102030405060708090A0B0C0D0E0F")});
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[0].text, "Error!! This key does not decrypt the meter's telegram");
     EXPECT_EQ(boxes.shown[1].text, "Key fits: 1 records");
