@@ -289,7 +289,6 @@ public:
         }
         return failed ? kCheckFailed : kOk;
     }
-
 };
 
 const Registrar<WmbusDecodeCommand> reg;

@@ -442,15 +442,10 @@ WirelessDecoded decode_wireless(std::span<const std::uint8_t> telegram, const Ke
         return d;
     }
 
-    std::size_t stop = 0;
-    bool stopped = false;
-    {
-        std::size_t at = static_cast<std::size_t>(-1);
-        d.result = decode_records(std::span<const std::uint8_t>(b).subspan(header_end), d.records, context, &at);
-        stopped = at != static_cast<std::size_t>(-1);
-        stop = at;
-    }
-    if (stopped)
+    constexpr std::size_t kNotStopped = static_cast<std::size_t>(-1);
+    std::size_t stop = kNotStopped;
+    d.result = decode_records(std::span<const std::uint8_t>(b).subspan(header_end), d.records, context, &stop);
+    if (stop != kNotStopped)
         d.stopped_at = header_end + stop;
     return d;
 }

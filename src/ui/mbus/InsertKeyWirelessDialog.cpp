@@ -82,8 +82,13 @@ void TFInsertKeyWireless::forget()
 
 void TFInsertKeyWireless::Btn_OKClick()
 {
-    const std::string text = E_Key_->text().toStdString();
-    switch (mbus::check_key_text(text)) {
+    std::string text = E_Key_->text().toStdString();
+    const mbus::KeyTextFault fault = mbus::check_key_text(text);
+    std::array<std::uint8_t, 16> typed{};
+    if (fault == mbus::KeyTextFault::None)
+        typed = mbus::key_bytes(text);
+    mbus::wipe_bytes(text.data(), text.size());
+    switch (fault) {
     case mbus::KeyTextFault::Length:
         state_.boxes.error(this, state_.text(kEntryBadLength));
         return;
@@ -93,7 +98,6 @@ void TFInsertKeyWireless::Btn_OKClick()
     case mbus::KeyTextFault::None:
         break;
     }
-    std::array<std::uint8_t, 16> typed = mbus::key_bytes(text);
     fits_ = false;
     if (!telegram_.empty()) {
         const mbus::KeyTrial trial = mbus::try_key(telegram_, typed);
