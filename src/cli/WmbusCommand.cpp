@@ -1,17 +1,16 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/Command.h"
 #include "cli/ConverterOptions.h"
+#include "cli/KeysFile.h"
 #include "cli/MbusOutput.h"
 #include "cli/PortHint.h"
 #include "cli/SectionChecks.h"
@@ -133,10 +132,11 @@ public:
                "                    2 \"2a @ 2400 bps\", 3 \"2b\", 4 \"3a @ 4800 bps\", 5 \"3b\",\n"
                "                    6 \"0 @ 19200 bps\", 7 \"2a @ 4800 bps\", 8 \"2b @ 4800 bps\"\n"
                "--seconds N         how long to listen (default 10)\n"
-               "--keys FILE         keys of encrypted meters, one \"ADDRESS KEY\" per line (the meter's\n"
-               "                    8 hexadecimal digits and 32 hexadecimal key digits); the radio\n"
-               "                    module is given the key of each encrypted meter heard. Keys are\n"
-               "                    never printed.\n"
+               "--keys FILE         keys of encrypted meters, one \"ID KEY\" per line (the meter's\n"
+               "                    8-digit identification, or ANYID for every meter without a line of\n"
+               "                    its own, and 32 hexadecimal key digits; wmbus-decode reads the same\n"
+               "                    file); the radio module is given the key of each encrypted meter\n"
+               "                    heard. Keys are never printed.\n"
                "--json              one object per meter: lla, ala, messageType, rssi, encrypted, records\n"
                "--save PROJECT      save the meters as the project's M_Bus.xml (--append adds to it)\n\n"
                "The list holds at most 2000 meters; telegrams of further meters are counted and\n"
@@ -219,21 +219,10 @@ public:
         if (append && !save)
             return bad("--append goes with --save");
 
-        std::vector<MeterKey> keys;
-        if (keys_path) {
-            std::ifstream in(*keys_path, std::ios::binary);
-            std::ostringstream text;
-            if (!in || !(text << in.rdbuf())) {
-                io.err << "tessera-cli wmbus: " << *keys_path << ": cannot be read\n";
-                return kIoFailure;
-            }
-            KeyFile parsed = parse_key_file(text.str());
-            if (!parsed.error.empty()) {
-                io.err << "tessera-cli wmbus: " << *keys_path << ": " << parsed.error << '\n';
-                return kBadInput;
-            }
-            keys = std::move(parsed.keys);
-        }
+        KeyRing keys;
+        if (keys_path)
+            if (const int read = read_keys_file(*keys_path, name(), keys, io.err); read != kOk)
+                return read;
 
         std::optional<Project> project;
         if (save) {
@@ -278,9 +267,8 @@ public:
                         const TSlave_wMBus& s = slaves.list()[i];
                         if (!s.Cripted || key_given[i])
                             continue;
-                        for (const MeterKey& k : keys)
-                            if (k.address == s.ALA_Address)
-                                wanted.emplace(i, k.key);
+                        if (const std::array<std::uint8_t, 16>* key = keys.find(s.ALA_Address))
+                            wanted.emplace(i, *key);
                     }
                 }
                 // Refused while another key is being loaded: tried again at the next telegram.
@@ -295,8 +283,7 @@ public:
             waiter.wait_ended();
             stopped_by = signals.received();
         }
-        for (MeterKey& k : keys)
-            wipe_key(k.key);
+        keys.clear();
 
         const std::optional<std::size_t> refused = engine.refused_key_slave();
         if (engine.Result() == 2 && !refused) {

@@ -1417,8 +1417,13 @@ constexpr EnglishText kEnglishTexts[] = {
     {1427, "Free description of the row, up to any length; not checked"},
     {1428, " (0 to "},
     {1429, ")"},
-    // 1430-1439: replacing documents that could not be read
+    // 1430: replacing documents that could not be read
     {1430, "The document could not be read. Replace it with the values shown?"},
+    // 1431-1434: the wireless key dialog tries the typed key on the meter's last telegram
+    {1431, "Key fits: "},
+    {1432, " records"},
+    {1433, "Error!! This key does not decrypt the meter's telegram"},
+    {1434, "The key cannot be tried on the meter's last telegram (its encryption is not decrypted here); it is loaded unchecked"},
     // 1440-1443: the update dialog's run control
     {1440, "The update program is still running. Wait until it ends, or stop it."},
     {1441, "Stop"},

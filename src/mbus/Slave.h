@@ -48,6 +48,12 @@ struct TSlave_wMBus {
     std::array<std::uint8_t, 16> Key{};
     std::vector<TVariable_MBus> List_Var;
     void* Node = nullptr;
+    // The last encrypted telegram heard (L to the end, without the module's
+    // trailing bytes), for a key typed on the desk to be tried on.
+    std::vector<std::uint8_t> Last_Encrypted;
+    // The records came from decrypting Last_Encrypted with a key known on the
+    // desk: a further encrypted telegram leaves them until it is decrypted too.
+    bool Decrypted_Here = false;
 };
 
 // Most meters the wireless list holds. The converter's image takes 32; the

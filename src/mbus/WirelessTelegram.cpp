@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "mbus/LittleEndian.h"
 #include "mbus/RecordDecoder.h"
+#include "mbus/WirelessCrypto.h"
 
 namespace tessera::mbus {
 
@@ -12,17 +14,6 @@ namespace {
 bool skipped_in_n_modes(std::string_view command)
 {
     return command == "ATS421=0\r" || command == "ATS442=0\r" || command == "ATS454=0\r";
-}
-
-std::uint32_t u32le(std::span<const std::uint8_t> b, std::size_t at)
-{
-    return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-           static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-
-std::uint16_t u16le(std::span<const std::uint8_t> b, std::size_t at)
-{
-    return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
 }
 
 // Length of the header in front of the records, by CI.
@@ -56,9 +47,9 @@ bool same_record(const TVariable_MBus& a, const TVariable_MBus& b)
            a.tarif == b.tarif && a.device == b.device;
 }
 
-// The user's choice of each record stays with the record: a new record takes
-// the tick of the old one it repeats (the n-th of a kind the n-th of that kind).
-void carry_ticks(const std::vector<TVariable_MBus>& old_records, std::vector<TVariable_MBus>& records)
+} // namespace
+
+void carry_record_ticks(const std::vector<TVariable_MBus>& old_records, std::vector<TVariable_MBus>& records)
 {
     if (std::all_of(old_records.begin(), old_records.end(), [](const TVariable_MBus& r) { return r.Enable; }))
         return;
@@ -77,6 +68,8 @@ void carry_ticks(const std::vector<TVariable_MBus>& old_records, std::vector<TVa
         }
     }
 }
+
+namespace {
 
 void replace_records(TSlave_wMBus& slave, std::span<const std::uint8_t> t, const WirelessContext& context)
 {
@@ -107,7 +100,18 @@ void replace_records(TSlave_wMBus& slave, std::span<const std::uint8_t> t, const
         slave.Cripted = false;
         decode_from(23);
     }
-    carry_ticks(old_records, slave.List_Var);
+    if (slave.Cripted) {
+        slave.Last_Encrypted.assign(t.begin(), t.end() - kWmbusTrailer);
+        // Records decrypted on the desk stay until this telegram is decrypted too.
+        if (slave.Decrypted_Here && slave.List_Var.empty()) {
+            slave.List_Var.swap(old_records);
+            return;
+        }
+    } else {
+        slave.Last_Encrypted.clear();
+        slave.Decrypted_Here = false;
+    }
+    carry_record_ticks(old_records, slave.List_Var);
 }
 
 } // namespace
@@ -190,14 +194,14 @@ std::optional<std::size_t> take_wireless_telegram(std::span<const std::uint8_t> 
         outcome = WirelessTake::NotTelegram;
         return std::nullopt;
     }
-    const std::uint16_t lla_manufacturer = u16le(t, kWmbusLlaManufacturer);
-    const std::uint32_t lla_address = u32le(t, kWmbusLlaAddress);
+    const std::uint16_t lla_manufacturer = read_u16le(t, kWmbusLlaManufacturer);
+    const std::uint32_t lla_address = read_u32le(t, kWmbusLlaAddress);
     const std::uint8_t lla_version = t[kWmbusLlaVersion];
     const std::uint8_t lla_device_type = t[kWmbusLlaDeviceType];
     const std::uint8_t ci = t[kWmbusCi];
     const bool short_header = ci == kCiShortHeader || ci == kCiExtendedLink;
-    const std::uint16_t ala_manufacturer = short_header ? lla_manufacturer : u16le(t, kWmbusAlaManufacturer);
-    const std::uint32_t ala_address = short_header ? lla_address : u32le(t, kWmbusAlaAddress);
+    const std::uint16_t ala_manufacturer = short_header ? lla_manufacturer : read_u16le(t, kWmbusAlaManufacturer);
+    const std::uint32_t ala_address = short_header ? lla_address : read_u32le(t, kWmbusAlaAddress);
     const std::uint8_t ala_version = short_header ? lla_version : t[kWmbusAlaVersion];
     const std::uint8_t ala_device_type = short_header ? lla_device_type : t[kWmbusAlaDeviceType];
 
@@ -237,10 +241,7 @@ std::optional<std::size_t> take_wireless_telegram(std::span<const std::uint8_t> 
 
 void wipe_bytes(void* data, std::size_t size)
 {
-    // Written through a volatile pointer so that the stores are not dropped as dead.
-    volatile auto* p = static_cast<volatile unsigned char*>(data);
-    for (std::size_t i = 0; i < size; ++i)
-        p[i] = 0;
+    cleanse(data, size);
 }
 
 void wipe_key(std::array<std::uint8_t, 16>& key)
@@ -273,6 +274,45 @@ std::array<std::uint8_t, 16> key_bytes(std::string_view text)
     return key;
 }
 
+KeyRing::KeyRing(KeyRing&& other) noexcept : keys_(std::move(other.keys_))
+{
+    other.keys_.clear();
+}
+
+KeyRing& KeyRing::operator=(KeyRing&& other) noexcept
+{
+    if (this != &other) {
+        clear();
+        keys_ = std::move(other.keys_);
+        other.keys_.clear();
+    }
+    return *this;
+}
+
+KeyRing::~KeyRing()
+{
+    clear();
+}
+
+void KeyRing::clear()
+{
+    for (MeterKey& k : keys_)
+        wipe_key(k.key);
+    keys_.clear();
+}
+
+const std::array<std::uint8_t, 16>* KeyRing::find(std::uint32_t address) const
+{
+    const MeterKey* any = nullptr;
+    for (const MeterKey& k : keys_) {
+        if (!k.any_id && k.address == address)
+            return &k.key;
+        if (k.any_id && any == nullptr)
+            any = &k;
+    }
+    return any != nullptr ? &any->key : nullptr;
+}
+
 KeyFile parse_key_file(std::string_view text)
 {
     KeyFile out;
@@ -299,17 +339,27 @@ KeyFile parse_key_file(std::string_view text)
         const auto all_hex = [](std::string_view s) {
             return std::all_of(s.begin(), s.end(), [](char c) { return hex_digit(c) >= 0; });
         };
-        if (id.size() != 8 || !all_hex(id) || key.size() != 32 || !all_hex(key)) {
+        const auto any_id = [](std::string_view s) {
+            constexpr std::string_view word = "ANYID";
+            return s.size() == word.size() && std::equal(s.begin(), s.end(), word.begin(), [](char a, char b) {
+                       return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
+                   });
+        };
+        const bool any = any_id(id);
+        if ((!any && (id.size() != 8 || !all_hex(id))) || key.size() != 32 || !all_hex(key)) {
             out.error = "line " + std::to_string(line_number) +
-                        ": expected an 8-digit hexadecimal meter address and a 32-digit hexadecimal key";
+                        ": expected an 8-digit meter identification (or ANYID) and a 32-digit hexadecimal key";
             out.keys.clear();
             return out;
         }
         MeterKey k;
-        for (const char c : id)
-            k.address = k.address << 4 | static_cast<std::uint32_t>(hex_digit(c));
+        k.any_id = any;
+        if (!any)
+            for (const char c : id)
+                k.address = k.address << 4 | static_cast<std::uint32_t>(hex_digit(c));
         k.key = key_bytes(key);
-        out.keys.push_back(k);
+        out.keys.add(k);
+        wipe_key(k.key);
     }
     return out;
 }

@@ -96,7 +96,12 @@ std::optional<std::size_t> take_wireless_telegram(std::span<const std::uint8_t> 
                                                   std::size_t limit = kMaxWirelessSlaves,
                                                   WirelessTake* how = nullptr);
 
-// Overwrites key material so that it does not linger in memory.
+// Gives each record of `records` the tick (Enable) of the record of
+// `old_records` it repeats (same DIF, VIF, VIFEs, storage, tariff and subunit;
+// the n-th of a kind the n-th of that kind).
+void carry_record_ticks(const std::vector<TVariable_MBus>& old_records, std::vector<TVariable_MBus>& records);
+
+// Overwrites key material so that it does not linger in memory (OPENSSL_cleanse).
 void wipe_bytes(void* data, std::size_t size);
 void wipe_key(std::array<std::uint8_t, 16>& key);
 void wipe_texts(std::vector<std::string>& texts); // and empties the list
@@ -106,16 +111,44 @@ enum class KeyTextFault { None, Length, Character };
 KeyTextFault check_key_text(std::string_view text);
 std::array<std::uint8_t, 16> key_bytes(std::string_view text); // after check_key_text gave None
 
-// Reads a keys file: one "ID KEY" per line (ID the application-layer address
-// in 8 hexadecimal digits, KEY 32 hexadecimal digits, either case); blank
-// lines and lines starting with "#" are skipped. Error text names the line
-// number, never the key.
+// The keys of wireless meters, each for one identification number or, from
+// an "ANYID" line, for every meter. The keys are wiped when the ring is
+// cleared or ends; it cannot be copied, so that no stray copy stays behind.
 struct MeterKey {
-    std::uint32_t address = 0;
+    std::uint32_t address = 0; // the identification number's 8 digits read as hexadecimal
+    bool any_id = false;
     std::array<std::uint8_t, 16> key{};
 };
+class KeyRing {
+public:
+    KeyRing() = default;
+    KeyRing(const KeyRing&) = delete;
+    KeyRing& operator=(const KeyRing&) = delete;
+    KeyRing(KeyRing&& other) noexcept;
+    KeyRing& operator=(KeyRing&& other) noexcept;
+    ~KeyRing();
+
+    void add(const MeterKey& key) { keys_.push_back(key); }
+    // Wipes the keys and forgets them.
+    void clear();
+    bool empty() const { return keys_.empty(); }
+    std::size_t size() const { return keys_.size(); }
+    const MeterKey& operator[](std::size_t index) const { return keys_[index]; }
+    // The key of the meter `address`: its own line first, else the first ANYID
+    // line; none when neither is there.
+    const std::array<std::uint8_t, 16>* find(std::uint32_t address) const;
+
+private:
+    std::vector<MeterKey> keys_;
+};
+
+// Reads a keys file: one "ID KEY" per line, ID the meter's identification
+// number in 8 hexadecimal digits or "ANYID" (a key for every meter without a
+// line of its own), KEY 32 hexadecimal digits, either case; blank lines and
+// lines starting with "#" are skipped. The error text names the line number,
+// never the key.
 struct KeyFile {
-    std::vector<MeterKey> keys;
+    KeyRing keys;
     std::string error;
 };
 KeyFile parse_key_file(std::string_view text);

@@ -17,10 +17,11 @@ struct CliRun {
     std::string err;
 };
 
-// `args` as typed after the program name; the program folder is the temporary folder.
-inline CliRun run_cli(const std::vector<std::string>& args, int model = 5)
+// `args` as typed after the program name, `input` on standard input; the
+// program folder is the temporary folder.
+inline CliRun run_cli(const std::vector<std::string>& args, const std::string& input, int model = 5)
 {
-    std::istringstream in;
+    std::istringstream in(input);
     std::ostringstream out, err;
     Io io{in, out, err};
     Context context;
@@ -28,6 +29,11 @@ inline CliRun run_cli(const std::vector<std::string>& args, int model = 5)
     context.program_dir = std::filesystem::temp_directory_path();
     const int code = tessera::cli::run_cli(args, context, io);
     return {code, out.str(), err.str()};
+}
+
+inline CliRun run_cli(const std::vector<std::string>& args, int model = 5)
+{
+    return run_cli(args, std::string(), model);
 }
 
 }  // namespace tessera::cli::test

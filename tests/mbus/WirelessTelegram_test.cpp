@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "WirelessKit.h"
 #include "mbus/WirelessTelegram.h"
 
 namespace {
@@ -11,17 +12,7 @@ namespace {
 using namespace tessera::mbus;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes hex(const std::string& text)
-{
-    Bytes out;
-    std::string digits;
-    for (const char c : text)
-        if (c != ' ')
-            digits += c;
-    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
-        out.push_back(static_cast<std::uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
-    return out;
-}
+using tessera::test::wireless::hex;
 
 // L, the body, and the module's two trailing bytes (the last the signal level).
 Bytes datagram(const std::string& body, std::uint8_t signal = 0x50)
@@ -233,6 +224,17 @@ TEST(WirelessTelegram, KeyFile)
     // The reason never repeats the key.
     EXPECT_EQ(bad.error.find("00010203"), std::string::npos);
     EXPECT_FALSE(parse_key_file("1234567 000102030405060708090A0B0C0D0E0F\n").error.empty());
+
+    // ANYID (either case) stands for every meter without a line of its own.
+    const KeyFile any = parse_key_file("anyid 0F0E0D0C0B0A09080706050403020100\n"
+                                       "12345678 000102030405060708090A0B0C0D0E0F\n");
+    ASSERT_TRUE(any.error.empty()) << any.error;
+    ASSERT_EQ(any.keys.size(), 2u);
+    EXPECT_TRUE(any.keys[0].any_id);
+    EXPECT_EQ((*any.keys.find(0x12345678))[0], 0x00);
+    EXPECT_EQ((*any.keys.find(0x87654321))[0], 0x0F);
+    EXPECT_EQ(parse_key_file("12345678 000102030405060708090A0B0C0D0E0F\n").keys.find(0x87654321), nullptr);
+    EXPECT_EQ(parse_key_file("# only\nANYIDS 0F0E0D0C0B0A09080706050403020100\n").error.rfind("line 2:", 0), 0u);
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 
 #include "MbusSim.h"
 #include "UiFixture.h"
+#include "WirelessKit.h"
 #include "editors/MeterBus.h"
 #include "ui/mbus/InsertKeyWirelessDialog.h"
 #include "ui/shell/MainWindow.h"
@@ -101,6 +102,22 @@ protected:
     {
         QSignalSpy spy(dialog.get(), &TFScanDecode::scanFinished);
         return spy.wait(ms);
+    }
+    // Opens the key dialog with `opener` and types each text with OK; every
+    // text but the last must leave the dialog open.
+    void type_keys(QPushButton* opener, const std::vector<QString>& texts)
+    {
+        QTimer::singleShot(0, dialog.get(), [this, texts] {
+            auto& keys = dialog->key_dialog();
+            auto* field = keys.findChild<QLineEdit*>(QStringLiteral("E_Key"));
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                field->setText(texts[i]);
+                keys.Btn_OKClick();
+                if (i + 1 < texts.size())
+                    EXPECT_TRUE(keys.isVisible()) << texts[i].toStdString();
+            }
+        });
+        opener->click();
     }
     // Lets queued reports arrive until `done` holds.
     template <class F> bool wait_until(F done, int ms = 20000)
@@ -440,11 +457,25 @@ TEST_F(ScanDecodeTest, FitsTheScreenAtEveryStepAndRemembersItsGeometry)
 }
 
 // Meter A sends in the clear, meter C encrypted until the module has its key.
-const char* const kRadio = R"({"speed": 1, "wireless": {"period_ms": 40, "repeat": true, "telegrams": [
+// A clear meter and an encrypted one (security mode 5 under kMeterKey, one
+// record: 6-digit BCD volume 123456 l) whose radio module relays it decrypted
+// once it holds `module_key` for it.
+const tessera::test::wireless::Key kMeterKey = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
+                                                0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F};
+std::string radio(const std::string& module_key = "000102030405060708090A0B0C0D0E0F")
+{
+    namespace w = tessera::test::wireless;
+    w::Telegram t;
+    t.link = {0x0443, 0x55332211, 0x01, 0x07};
+    t.access = 0x03;
+    t.records = w::hex("2F2F 0B13 563412");
+    t.records.resize(16, 0x2F);
+    const std::string encrypted = w::hex_text(w::build(t, kMeterKey)).substr(3); // from the C field
+    return R"({"speed": 1, "wireless": {"period_ms": 40, "repeat": true, "telegrams": [
     {"body": "44 4304 11223344 01 07 7A 01 00 0000 2F2F 0C13 78563412", "rssi": 80},
-    {"body": "44 4304 11223355 01 07 7A 03 00 1005 0413 AABBCCDDEEFF00112233445566778899", "rssi": 90,
-     "key": "000102030405060708090A0B0C0D0E0F",
+    {"body": ")" + encrypted + R"(", "rssi": 90, "key": ")" + module_key + R"(",
      "decrypted": "44 4304 11223355 01 07 7A 04 00 1005 2F2F 0B13 563412"}]}})";
+}
 
 class WirelessScanTest : public ScanDecodeTest {
 protected:
@@ -504,7 +535,7 @@ TEST_F(WirelessScanTest, SettingsOfTheWirelessMethodAndThePortCheck)
 
 TEST_F(WirelessScanTest, ReceptionFillsTheGridTakesAKeyAndSavesWirelessNodes)
 {
-    test::MbusSim sim(kRadio);
+    test::MbusSim sim(radio());
     open_wireless(&sim);
     click("Btn_StartScan");
     EXPECT_EQ(dialog->scan_state(), 4);
@@ -556,22 +587,13 @@ TEST_F(WirelessScanTest, ReceptionFillsTheGridTakesAKeyAndSavesWirelessNodes)
     ASSERT_TRUE(wait_for([&] { return enter_key->isEnabled(); }));
 
     // A key in lower case is refused and the dialog stays open; then the key is taken.
-    QTimer::singleShot(0, dialog.get(), [&] {
-        auto& keys = dialog->key_dialog();
-        auto* field = keys.findChild<QLineEdit*>(QStringLiteral("E_Key"));
-        field->setText(QStringLiteral("000102030405060708090a0b0c0d0e0f"));
-        keys.Btn_OKClick();
-        EXPECT_TRUE(keys.isVisible());
-        field->setText(QStringLiteral("000102030405060708090A0B0C0D0E"));
-        keys.Btn_OKClick();
-        EXPECT_TRUE(keys.isVisible());
-        field->setText(QStringLiteral("000102030405060708090A0B0C0D0E0F"));
-        keys.Btn_OKClick();
-    });
-    enter_key->click();
-    ASSERT_EQ(boxes.shown.size(), 2u);
+    type_keys(enter_key, {QStringLiteral("000102030405060708090a0b0c0d0e0f"),
+                          QStringLiteral("000102030405060708090A0B0C0D0E"),
+                          QStringLiteral("000102030405060708090A0B0C0D0E0F")});
+    ASSERT_EQ(boxes.shown.size(), 3u);
     EXPECT_EQ(boxes.shown[0].text, "Error!! Acceptable characters are from 0 to 9 and from A to F");
     EXPECT_EQ(boxes.shown[1].text, "Error!! The Key must contain 16 bytes (32 characters in HEX)");
+    EXPECT_EQ(boxes.shown[2].text, "Key fits: 1 records"); // tried on the meter's telegram first
     ASSERT_TRUE(wait_for([&] {
         return grid->model()->index(1, 0).data(Qt::BackgroundRole).value<QColor>() ==
                QColor(0xA8, 0xFF, 0xA8);
@@ -610,6 +632,50 @@ TEST_F(WirelessScanTest, ReceptionFillsTheGridTakesAKeyAndSavesWirelessNodes)
     EXPECT_EQ(dialog->scan_state(), 1);
     EXPECT_TRUE(state->scan_lists.wireless.snapshot().empty());
     EXPECT_TRUE(cell(0, 0).isEmpty());
+}
+
+// The key dialog tries a key on the meter's last encrypted telegram before it
+// goes to the converter; a fitting key decrypts the meter's records here even
+// while the converter still relays them encrypted.
+TEST_F(WirelessScanTest, ATypedKeyIsTriedOnTheMetersTelegramAndDecryptsItsRecordsHere)
+{
+    test::MbusSim sim(radio(std::string(32, 'F'))); // the module waits for another key
+    open_wireless(&sim);
+    click("Btn_StartScan");
+    auto* grid = child<QTableView>("ASG_Wireless");
+    ASSERT_TRUE(wait_for([&] { return !cell(1, 0).isEmpty(); }));
+    grid->selectRow(1);
+    auto* enter_key = child<QPushButton>("Btn_EnterKey");
+    ASSERT_TRUE(wait_for([&] { return enter_key->isEnabled(); }));
+    type_keys(enter_key,
+              {QStringLiteral("000102030405060708090A0B0C0D0E0E"), QStringLiteral("000102030405060708090A0B0C0D0E0F")});
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[0].text, "Error!! This key does not decrypt the meter's telegram");
+    EXPECT_EQ(boxes.shown[1].text, "Key fits: 1 records");
+
+    auto* tree = child<QTreeWidget>("VST_Wireless");
+    const auto records_shown = [&] {
+        dialog->show_wireless_tree(1);
+        QTreeWidgetItem* top = tree->topLevelItem(0);
+        return top != nullptr && top->text(0).endsWith(QStringLiteral("CRIPTED!!")) && top->childCount() == 1 &&
+               top->child(0)->text(0).startsWith(QStringLiteral("Value = 123.456 - Type = Volume m3"));
+    };
+    EXPECT_TRUE(records_shown());
+    // Telegram after telegram the records stay, the meter still encrypted on the air.
+    QElapsedTimer more;
+    more.start();
+    ASSERT_TRUE(wait_for([&] { return more.elapsed() > 300; }));
+    EXPECT_TRUE(records_shown());
+    EXPECT_EQ(grid->model()->index(1, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(0xFF, 0xBB, 0xB9));
+
+    boxes.clear();
+    click("Btn_StopScan");
+    ASSERT_TRUE(wait_finished());
+    click("Btn_SaveConf");
+    const MBusNetwork saved = read_mbus_network(state->project.file(SectionFile::MBus));
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[1].Var_List.size(), 1u); // the records decrypted here are saved with the meter
+    EXPECT_TRUE(saved[1].wMBus_En_Key);
 }
 
 // Reception uses the converter's port as its own local port unless the

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "mbus/WirelessDecode.h"
 #include "mbus/WirelessTelegram.h"
 #include "ui/common/Text.h"
 
@@ -19,6 +20,10 @@ constexpr int kEntryOk = 1401;
 constexpr int kEntryCancel = 1402;
 constexpr int kEntryBadCharacter = 1403;
 constexpr int kEntryBadLength = 1404;
+constexpr int kEntryKeyFits = 1431;     // "Key fits: " + records + 1432
+constexpr int kEntryRecords = 1432;
+constexpr int kEntryKeyWrong = 1433;
+constexpr int kEntryUnchecked = 1434;
 
 }  // namespace
 
@@ -70,13 +75,20 @@ void TFInsertKeyWireless::FormShow()
 void TFInsertKeyWireless::forget()
 {
     E_Key_->clear();
-    key_.fill(0);
+    mbus::wipe_key(key_);
+    telegram_.clear();
+    fits_ = false;
 }
 
 void TFInsertKeyWireless::Btn_OKClick()
 {
-    const std::string text = E_Key_->text().toStdString();
-    switch (mbus::check_key_text(text)) {
+    std::string text = E_Key_->text().toStdString();
+    const mbus::KeyTextFault fault = mbus::check_key_text(text);
+    std::array<std::uint8_t, 16> typed{};
+    if (fault == mbus::KeyTextFault::None)
+        typed = mbus::key_bytes(text);
+    mbus::wipe_bytes(text.data(), text.size());
+    switch (fault) {
     case mbus::KeyTextFault::Length:
         state_.boxes.error(this, state_.text(kEntryBadLength));
         return;
@@ -86,7 +98,24 @@ void TFInsertKeyWireless::Btn_OKClick()
     case mbus::KeyTextFault::None:
         break;
     }
-    key_ = mbus::key_bytes(text);
+    fits_ = false;
+    if (!telegram_.empty()) {
+        const mbus::KeyTrial trial = mbus::try_key(telegram_, typed);
+        if (trial.key == mbus::KeyState::Wrong) {
+            mbus::wipe_key(typed);
+            state_.boxes.error(this, state_.text(kEntryKeyWrong));
+            return;
+        }
+        fits_ = trial.key == mbus::KeyState::Fits;
+        if (fits_)
+            state_.boxes.show(this, MsgIcon::Information, MsgButtons::Ok,
+                              state_.text(kEntryKeyFits) + std::to_string(trial.records) +
+                                  state_.text(kEntryRecords));
+        else // a security mode or layer not decrypted here
+            state_.boxes.warning(this, state_.text(kEntryUnchecked));
+    }
+    key_ = typed;
+    mbus::wipe_key(typed);
     accept();
 }
 

@@ -659,6 +659,7 @@ void TFScanDecode::clear_results()
     }
     grid_model_->clear();
     state_.scan_lists.wireless.clear();
+    local_keys_.clear();
 }
 
 void TFScanDecode::New_Scan()
@@ -683,6 +684,7 @@ void TFScanDecode::done(int result)
     }
     T_InScan_->stop();
     scanning_ = false;
+    local_keys_.clear();
     QDialog::done(result);
 }
 

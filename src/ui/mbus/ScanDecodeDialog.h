@@ -10,6 +10,7 @@
 #include <string>
 
 #include "mbus/MBusScanDecode.h"
+#include "mbus/WirelessTelegram.h"
 #include "platform/Clock.h"
 #include "platform/Udp.h"
 #include "ui/common/AppState.h"
@@ -132,6 +133,8 @@ private:
     void store_ticks();
     void Start_Wireless();
     void update_wireless(quint64 index);
+    // Decrypts the slave's last telegram with a key typed here, when one is known.
+    void apply_local_key(std::size_t index);
     void store_wireless_tick(QTreeWidgetItem* item);
     bool wireless_method() const;
     void fit_window();
@@ -218,6 +221,9 @@ private:
     QTreeWidget* VST_Wireless_;
     QWidget* wireless_results_;
     TFInsertKeyWireless* key_dialog_;
+    // Keys typed in the key dialog that fit their meter's telegram; wiped
+    // with the results and when the window closes.
+    mbus::KeyRing local_keys_;
     QTimer* T_InScan_;
 };
 

@@ -28,13 +28,16 @@
 #include <QVBoxLayout>
 
 #include <charconv>
+#include <ctime>
 #include <string>
 #include <system_error>
 
 #include "editors/MeterBus.h"
 #include "editors/ParGen.h"
 #include "mbus/ScanSave.h"
+#include "mbus/RecordDecoder.h"
 #include "mbus/ScanTexts.h"
+#include "mbus/WirelessDecode.h"
 #include "mbus/WirelessTelegram.h"
 #include "platform/SerialPorts.h"
 #include "ui/common/Header.h"
@@ -108,11 +111,25 @@ void TFScanDecode::Start_Wireless()
 
 void TFScanDecode::update_wireless(quint64 index)
 {
+    apply_local_key(static_cast<std::size_t>(index));
     // Only the row is noted: the grid takes its texts from the list a few
     // times a second, however fast telegrams arrive.
     grid_model_->set_source(&state_.scan_lists.wireless);
     grid_model_->slave_heard(static_cast<std::size_t>(index));
     update_progress();
+}
+
+void TFScanDecode::apply_local_key(std::size_t index)
+{
+    if (local_keys_.empty())
+        return;
+    const mbus::DecodeStamp stamp = mbus::decode_stamp(std::time(nullptr));
+    const std::string separator = QLocale().decimalPoint().toStdString();
+    const mbus::DecodeContext context{stamp.date, stamp.time, separator};
+    auto guard = state_.scan_lists.wireless.lock();
+    auto& list = state_.scan_lists.wireless.list();
+    if (index < list.size() && list[index].Cripted)
+        mbus::take_records_decrypted(list[index], local_keys_, context);
 }
 
 void TFScanDecode::show_wireless_results()
@@ -197,11 +214,44 @@ void TFScanDecode::insert_key(int row)
     at.setX(std::max(window.left(), std::min(at.x(), window.right() - size.width())));
     at.setY(std::max(window.top(), std::min(at.y(), window.bottom() - size.height())));
     key_dialog_->move(at);
-    if (key_dialog_->exec() != QDialog::Accepted)
+    {
+        // The key is tried on the meter's last encrypted telegram before it goes to the converter.
+        auto guard = state_.scan_lists.wireless.lock();
+        const auto& list = state_.scan_lists.wireless.list();
+        if (row >= 0 && row < static_cast<int>(list.size()))
+            key_dialog_->set_telegram(list[static_cast<std::size_t>(row)].Last_Encrypted);
+    }
+    if (key_dialog_->exec() != QDialog::Accepted) {
+        key_dialog_->forget();
         return;
-    const std::array<std::uint8_t, 16> key = key_dialog_->key();
+    }
+    std::array<std::uint8_t, 16> key = key_dialog_->key();
+    if (key_dialog_->key_fits()) {
+        // Known here from now on: the meter's records show before the converter has the key.
+        std::uint32_t address = 0;
+        {
+            auto guard = state_.scan_lists.wireless.lock();
+            address = state_.scan_lists.wireless.list()[static_cast<std::size_t>(row)].ALA_Address;
+        }
+        mbus::KeyRing kept;
+        for (std::size_t i = 0; i < local_keys_.size(); ++i)
+            if (local_keys_[i].address != address)
+                kept.add(local_keys_[i]);
+        mbus::MeterKey typed;
+        typed.address = address;
+        typed.key = key;
+        kept.add(typed);
+        mbus::wipe_key(typed.key);
+        local_keys_ = std::move(kept);
+        apply_local_key(static_cast<std::size_t>(row));
+        const QModelIndex current = ASG_Wireless_->currentIndex();
+        if (current.isValid() && current.row() == row)
+            show_wireless_tree(row);
+    }
     key_dialog_->forget();
-    if (!TR_ScanDecode_->Insert_Wireless_Key(static_cast<std::size_t>(row), key))
+    const bool loaded = TR_ScanDecode_->Insert_Wireless_Key(static_cast<std::size_t>(row), key);
+    mbus::wipe_key(key);
+    if (!loaded)
         state_.boxes.warning(this, state_.text(kEntryKeyNotLoaded));
 }
 
