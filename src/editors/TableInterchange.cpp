@@ -26,6 +26,12 @@ enum : int {
     kTooBig = 1358,         // "The clipboard holds "
     kTooBigMid = 1359,      // " rows and "
     kTooBigEnd = 1360,      // " columns, more than the table has from the current cell."
+    kReplaces = 1244,       // "Importing replaces the "
+    kRowsInUse = 1245,      // " rows in use with the "
+    kRowInUse = 1246,       // " row in use with the "
+    kRowsOf = 1247,         // " rows of "
+    kRowOf = 1248,          // " row of "
+    kUndoBrings = 1249,     // ". Undo brings them back. Import?"
 };
 
 bool same_words(std::string_view a, std::string_view b)
@@ -227,20 +233,25 @@ RangePaste plan_paste(const Table& table, int row, const std::vector<int>& colum
     for (int r = 0; r < out.rows; ++r) {
         const int target = row + r;
         const auto& fields = parsed.records[static_cast<std::size_t>(r)].fields;
+        bool overwrites = false;
         for (std::size_t f = 0; f < fields.size(); ++f) {
             const int col = columns[first + f];
             const Column& column = table.column(col);
             std::optional<std::string> accepted = accepted_cell_text(column, fields[f]);
             if (!accepted) {
                 out.cells.clear();
-                out.rows_in_use.clear();
+                out.rows_overwritten.clear();
                 out.error = bad_word(kRow, target, column, fields[f]);
                 return out;
             }
+            // A tick is not content (as for Paste Row); an empty cell or the same text loses nothing.
+            const std::string& before = table.cell(target, col);
+            if (column.kind != ColumnKind::Check && !trimmed_text(before).empty() && before != *accepted)
+                overwrites = true;
             out.cells.push_back(CellText{target, col, std::move(*accepted)});
         }
-        if (table.row_holds_text(target))
-            out.rows_in_use.push_back(target);
+        if (overwrites)
+            out.rows_overwritten.push_back(target);
     }
     return out;
 }
@@ -353,6 +364,29 @@ TableImport import_table_csv(const Table& table, std::string_view text, const La
         out.rows.push_back(std::move(row));
     }
     return out;
+}
+
+int rows_import_replaces(const Table& table)
+{
+    int rows = 0;
+    for (int r = 1; r <= table.rows_in_use(); ++r)
+        if (table.row_holds_text(r))
+            ++rows;
+    return rows;
+}
+
+std::optional<Message> import_question(const Table& table, const TableImport& import, const std::string& file_name)
+{
+    const int replaced = rows_import_replaces(table);
+    if (replaced == 0)
+        return std::nullopt;
+    return Message(kReplaces)
+        .value(static_cast<long long>(replaced))
+        .entry(replaced == 1 ? kRowInUse : kRowsInUse)
+        .value(static_cast<long long>(import.imported))
+        .entry(import.imported == 1 ? kRowOf : kRowsOf)
+        .value(file_name)
+        .entry(kUndoBrings);
 }
 
 void apply_import(Table& table, const TableImport& import)

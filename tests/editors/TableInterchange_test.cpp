@@ -303,7 +303,7 @@ TEST(TableInterchange, CopiedRangeIsTabSeparatedAndPastesBack)
     ASSERT_FALSE(paste.error);
     EXPECT_EQ(paste.rows, 2);
     EXPECT_EQ(paste.columns, 3);
-    EXPECT_TRUE(paste.rows_in_use.empty());
+    EXPECT_TRUE(paste.rows_overwritten.empty());
     Table copy(small_spec());
     for (const CellText& cell : paste.cells)
         copy.set_cell(cell.row, cell.col, cell.text);
@@ -311,7 +311,7 @@ TEST(TableInterchange, CopiedRangeIsTabSeparatedAndPastesBack)
     EXPECT_EQ(row_of(copy, 5), (std::vector<std::string>{"Y", "c", "", "", ""}));
 }
 
-TEST(TableInterchange, PasteNamesRowsInUseAndRefusesWhatCellsCannotHold)
+TEST(TableInterchange, PasteNamesRowsWhoseTextItReplacesAndRefusesWhatCellsCannotHold)
 {
     const LangStrings english;
     Table t(small_spec());
@@ -321,7 +321,7 @@ TEST(TableInterchange, PasteNamesRowsInUseAndRefusesWhatCellsCannotHold)
     const std::vector<int> all = {1, 2, 3, 4, 5};
     const RangePaste over = plan_paste(t, 1, all, 1, "k1\tLOW\nk2\turgent\nk3\t\n");
     ASSERT_FALSE(over.error);
-    EXPECT_EQ(over.rows_in_use, std::vector<int>{2});
+    EXPECT_EQ(over.rows_overwritten, std::vector<int>{2});
     EXPECT_EQ(over.cells[1].text, "Low");
     EXPECT_EQ(over.cells[3].text, "Urgent");
 
@@ -340,6 +340,27 @@ TEST(TableInterchange, PasteNamesRowsInUseAndRefusesWhatCellsCannotHold)
         EXPECT_EQ(paste.error->text(english), message);
         EXPECT_TRUE(paste.cells.empty());
     }
+    // A row in use is asked about only where the paste replaces a text: not
+    // for its empty cells, its ticks, or a cell that gets the text it has.
+    const struct {
+        std::size_t first;
+        const char* text;
+        std::vector<int> asked;
+    } rows_in_use[] = {
+        {4, "note\n", {}},               // the empty Note of row 2
+        {3, "N\n", {}},                  // its tick
+        {1, "used\n", {}},               // the same key again
+        {1, "other\n", {2}},
+        {3, "Y\tnote\nN\tx\n", {}},     // ticks and empty notes of rows 2 and 3
+        {1, "used\n\nk3\n", {}},       // rows 3 and 4 hold no text
+        {0, "N\tother\n", {2}},
+    };
+    for (const auto& c : rows_in_use) {
+        const RangePaste paste = plan_paste(t, 2, all, c.first, c.text);
+        ASSERT_FALSE(paste.error) << c.text;
+        EXPECT_EQ(paste.rows_overwritten, c.asked) << c.text;
+    }
+
     // Nothing on the clipboard: nothing to do.
     const RangePaste nothing = plan_paste(t, 1, all, 1, "");
     EXPECT_FALSE(nothing.error);
