@@ -224,7 +224,9 @@ CheckResult TransmitJ1939::Controllo_dati() const
     std::int64_t total = 0;
     for (int r = 1; r <= rows; ++r) {
         const RowView row(tab, r);
-        const auto fail = [&tab, r](const RowFailure& failure) { return row_message(tab, kTxErrorRow, r, failure); };
+        const auto fail = [&tab, r](const RowFailure& failure) {
+            return row_message(tab, kTxErrorRow, r, failure);
+        };
         if (!row.in_range(col::Priority, 0, 7))
             return fail(RowFailure{kTxPriority}.at(col::Priority));
         if (row.text(col::DataPage).empty())

@@ -107,6 +107,8 @@ constexpr char kTextMark = '\'';
 // and would otherwise lose it on the way back.
 bool needs_text_mark(std::string_view text)
 {
+    const std::size_t marks = std::min(text.find_first_not_of(kTextMark), text.size());
+    text.remove_prefix(marks);
     if (text.empty())
         return false;
     switch (text.front()) {
@@ -114,7 +116,6 @@ bool needs_text_mark(std::string_view text)
     case '+':
     case '-':
     case '@': return !plain_number(text);
-    case kTextMark: return needs_text_mark(text.substr(1));
     default: return false;
     }
 }
@@ -375,7 +376,8 @@ int rows_import_replaces(const Table& table)
     return rows;
 }
 
-std::optional<Message> import_question(const Table& table, const TableImport& import, const std::string& file_name)
+std::optional<Message> import_question(const Table& table, const TableImport& import,
+                                       const std::string& file_name)
 {
     const int replaced = rows_import_replaces(table);
     if (replaced == 0)

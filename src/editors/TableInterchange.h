@@ -52,10 +52,10 @@ std::string copy_range(const Table& table, int top, int bottom, const std::vecto
 
 // What pasting tab-separated text at a cell would do.
 struct RangePaste {
-    std::vector<CellText> cells;  // every cell the paste writes, row by row
-    std::vector<int> rows_overwritten; // rows where the paste replaces a cell's text (ask once before)
-    std::optional<Message> error; // nothing may be pasted: why
-    int rows = 0;                 // size of the pasted range
+    std::vector<CellText> cells;        // every cell the paste writes, row by row
+    std::vector<int> rows_overwritten;  // rows where the paste replaces a cell's text (ask once before)
+    std::optional<Message> error;       // nothing may be pasted: why
+    int rows = 0;                       // size of the pasted range
     int columns = 0;
 };
 
@@ -91,7 +91,8 @@ int rows_import_replaces(const Table& table);
 // The question before an import over rows in use: "Importing replaces the " n
 // " rows in use with the " m " rows of " file ". Undo brings them back. Import?";
 // nothing when the table holds no row in use with text.
-std::optional<Message> import_question(const Table& table, const TableImport& import, const std::string& file_name);
+std::optional<Message> import_question(const Table& table, const TableImport& import,
+                                       const std::string& file_name);
 
 // Puts an import into the table (columns 1..C-1 of every row).
 void apply_import(Table& table, const TableImport& import);

@@ -179,7 +179,8 @@ TEST_F(TableCommands, KnxImportPreviewThenImport)
 // Older spreadsheets end their lines with a CR alone: the same file read the same way.
 TEST_F(TableCommands, KnxImportReadsLinesEndedByCrAlone)
 {
-    const std::string fixture = std::string(TESSERA_TEST_DATA_DIR) + "/knx_export/group-addresses-three-levels.csv";
+    const std::string fixture =
+        std::string(TESSERA_TEST_DATA_DIR) + "/knx_export/group-addresses-three-levels.csv";
     std::string text = read(fixture);
     for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;)
         text.erase(at + 1, 1);

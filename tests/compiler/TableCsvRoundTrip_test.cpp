@@ -83,7 +83,8 @@ public:
     void fill(Table& table)
     {
         const int rows = table.row_count();
-        const int used = below(10) == 0 ? rows : static_cast<int>(below(static_cast<std::size_t>(std::min(rows, 24)) + 1));
+        const int used =
+            below(10) == 0 ? rows : static_cast<int>(below(static_cast<std::size_t>(std::min(rows, 24)) + 1));
         const int key = table.spec().key_column;
         for (int r = 1; r <= used; ++r) {
             for (int c = 1; c < table.column_count(); ++c)
@@ -117,7 +118,8 @@ TEST(TableCsvRoundTrip, ExportImportExportKeepsFilesDocumentsAndImagesForEveryMo
     constexpr int kRounds = 4;
     for (const ModelType model : all_model_types()) {
         for (int round = 0; round < kRounds; ++round) {
-            const std::uint32_t seed = 20270104u + static_cast<std::uint32_t>(model) * 31u + static_cast<std::uint32_t>(round);
+            const std::uint32_t seed =
+                20270104u + static_cast<std::uint32_t>(model) * 31u + static_cast<std::uint32_t>(round);
             SCOPED_TRACE("model " + std::to_string(model) + ", seed " + std::to_string(seed));
             // Odd rounds: tables the compile reads, to compare the images.
             const bool compilable = round % 2 == 1;

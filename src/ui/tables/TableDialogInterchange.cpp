@@ -150,7 +150,8 @@ void TableDialog::Btn_ImportCsvClick()
         return;
     }
     // Rows in use are replaced only after a question; undo brings them back.
-    if (const std::optional<Message> question = import_question(table, import, chosen->file.filename().string())) {
+    if (const std::optional<Message> question =
+            import_question(table, import, chosen->file.filename().string())) {
         if (!state_.boxes.ask(this, MsgIcon::Confirmation, question->text(state_.lang))) {
             view(t)->setFocus();
             return;
