@@ -421,6 +421,13 @@ TEST_F(EditingTest, APositionTypedPastTheLastByteIsKeptWhole)
         QApplication::processEvents();
         EXPECT_EQ(table().cell(1, col::Position), typed.toStdString());
     }
+    // Left for another cell instead of Enter: the same.
+    dialog->set_current_cell(1, col::Position);
+    type_keys(QStringLiteral("1600"));
+    dialog->set_current_cell(2, col::Mnemonic);
+    QApplication::processEvents();
+    EXPECT_EQ(table().cell(1, col::Position), "1600");
+
     type(1, col::Position, QStringLiteral("1500"));
     click("Btn_OK");
     EXPECT_EQ(boxes.last_text(), "Error row 1!! [KNX in Write] Position must be between 0 and 1438");
