@@ -30,11 +30,17 @@ Message line_message(int line, int entry)
     return Message(kLine).value(static_cast<long long>(line)).entry(entry);
 }
 
+// A line break is LF, CR LF, or a CR alone (older spreadsheets end their lines so).
+bool breaks_line(std::string_view text, std::size_t at)
+{
+    return text[at] == '\n' || (text[at] == '\r' && (at + 1 == text.size() || text[at + 1] != '\n'));
+}
+
 int line_of(std::string_view text, std::size_t offset)
 {
     int line = 1;
     for (std::size_t i = 0; i < offset && i < text.size(); ++i)
-        if (text[i] == '\n')
+        if (breaks_line(text, i))
             ++line;
     return line;
 }
@@ -131,10 +137,8 @@ std::optional<CsvRecord> CsvReader::parse_record()
     std::size_t i = pos_;
     if (error_ || i >= n)
         return std::nullopt;
-    // CR LF or LF ends a record; so does a CR that ends the text.
-    const auto line_end = [&](std::size_t at) {
-        return text[at] == '\n' || (text[at] == '\r' && (at + 1 == n || text[at + 1] == '\n'));
-    };
+    // LF, CR LF or a CR alone ends a record.
+    const auto line_end = [&](std::size_t at) { return text[at] == '\n' || text[at] == '\r'; };
     CsvRecord record;
     record.line = line_;
     int line = line_;
@@ -163,7 +167,7 @@ std::optional<CsvRecord> CsvReader::parse_record()
                     ++i;
                     break;
                 }
-                if (c == '\n')
+                if (breaks_line(text, i))
                     ++line;
                 field += c;
                 ++i;
@@ -188,11 +192,11 @@ std::optional<CsvRecord> CsvReader::parse_record()
             continue;
         }
         end_of_record = true;
-        if (i < n && text[i] == '\r')
-            ++i;
-        if (i < n && text[i] == '\n') {
-            ++i;
+        if (i < n) {
             ++line;
+            if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n')
+                ++i;
+            ++i;
         }
     }
     if (!check_bytes(start, i))

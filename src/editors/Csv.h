@@ -3,7 +3,8 @@
 // Delimited text as spreadsheets exchange it: CSV files (comma or semicolon,
 // UTF-8 with or without a byte-order mark) and the tab-separated text of the
 // clipboard. Quoting follows RFC 4180: a value in double quotes may hold the
-// separator, line breaks and doubled quotes. Records end in CR LF or LF.
+// separator, line breaks and doubled quotes. Records end in CR LF, LF or a
+// CR alone (the line end of older spreadsheet exports).
 //
 // Reading goes record by record: each record's text is checked (UTF-8, no
 // control characters other than tab and line breaks inside values) as it is

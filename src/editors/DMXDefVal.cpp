@@ -88,7 +88,7 @@ CheckResult DMXDefVal::Controllo_dati() const
 {
     return check_rows(table(), kErrorRow, [](const RowView& row) -> RowVerdict {
         if (!row.in_range(dmx_col::DefaultValue, 0, 255))
-            return RowFailure{kBadValue};
+            return RowFailure{kBadValue}.at(dmx_col::DefaultValue);
         return std::nullopt;
     });
 }

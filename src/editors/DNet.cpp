@@ -63,11 +63,11 @@ CheckResult DNet::Controllo_dati() const
     namespace col = dnet_col;
     return check_rows(table(), kErrorRow, [](const RowView& row) -> RowVerdict {
         if (!row.in_range(col::Id, 0, kMaxNodeId))
-            return RowFailure{kIdEntry};
+            return RowFailure{kIdEntry}.at(col::Id);
         if (!row.in_range(col::NbIn, 0, kMaxByteCount))
-            return RowFailure{kByteInEntry};
+            return RowFailure{kByteInEntry}.at(col::NbIn);
         if (!row.in_range(col::NbOut, 0, kMaxByteCount))
-            return RowFailure{kByteOutEntry};
+            return RowFailure{kByteOutEntry}.at(col::NbOut);
         return std::nullopt;
     });
 }

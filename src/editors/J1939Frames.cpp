@@ -114,19 +114,19 @@ ReceiveRow check_receive_row(const RowView& row)
 {
     namespace col = j1939_rx_col;
     if (row.text(col::DataPage).empty())
-        return {RowFailure{kRxDataPage}};
+        return {RowFailure{kRxDataPage}.at(col::DataPage)};
     if (!row.in_range(col::Pgn, 0, 0xFFFF))
-        return {RowFailure{kRxPgn}};
+        return {RowFailure{kRxPgn}.at(col::Pgn)};
     if (!row.in_range(col::SourceAddress, 0, 239))
-        return {RowFailure{kRxSourceAddress}};
+        return {RowFailure{kRxSourceAddress}.at(col::SourceAddress)};
 
     if (row.text(col::TransportProtocol) == kTicked) {
         if (!row.in_range(col::StartByte, 0, kTpMaxBytes))
-            return {RowFailure{kRxTpStart}};
+            return {RowFailure{kRxTpStart}.at(col::StartByte)};
         const std::int64_t start = *row.integer(col::StartByte);
         const auto count = row.integer(col::NumBytes);
         if (!count || *count < 0 || start + *count > kTpMaxBytes)
-            return {RowFailure{kRxTpEnd}};
+            return {RowFailure{kRxTpEnd}.at(col::NumBytes)};
         return {std::nullopt, *count};
     }
 
@@ -135,15 +135,22 @@ ReceiveRow check_receive_row(const RowView& row)
     if (no_start && no_count)
         return {std::nullopt, kFrameBytes};
     if (no_start || no_count)
-        return {RowFailure{kRxBothOrNone}};
+        return {RowFailure{kRxBothOrNone}.at(no_start ? col::StartByte : col::NumBytes)};
     if (!row.in_range(col::StartByte, 1, kFrameBytes))
-        return {RowFailure{kRxFrameStart}};
+        return {RowFailure{kRxFrameStart}.at(col::StartByte)};
     if (!row.in_range(col::NumBytes, 1, kFrameBytes))
-        return {RowFailure{kRxFrameCount}};
+        return {RowFailure{kRxFrameCount}.at(col::NumBytes)};
     const std::int64_t count = *row.integer(col::NumBytes);
     if (*row.integer(col::StartByte) + count > kFrameBytes)
-        return {RowFailure{kRxFrameEnd}};
+        return {RowFailure{kRxFrameEnd}.at(col::NumBytes)};
     return {std::nullopt, count};
+}
+
+// "Too many bytes of data, the max number is " limit, placed at the bytes of
+// the row that passes the limit.
+Message too_many_bytes(const Table& table, int entry, std::int64_t limit, int row, int column)
+{
+    return Message(entry).value(static_cast<long long>(limit)).at(CellPlace{table.spec().name, row, column});
 }
 
 }  // namespace
@@ -174,10 +181,11 @@ CheckResult ReceiveJ1939::Controllo_dati() const
     for (int r = 1; r <= rows; ++r) {
         const ReceiveRow checked = check_receive_row(RowView(tab, r));
         if (checked.failure)
-            return row_message(kRxErrorRow, r, *checked.failure);
+            return row_message(tab, kRxErrorRow, r, *checked.failure);
         total += checked.bytes;
+        // The row whose bytes pass the limit is the one to shorten.
         if (total > NUM_BYTE_IN)
-            return Message(kRxTooManyBytes).value(static_cast<long long>(NUM_BYTE_IN));
+            return too_many_bytes(tab, kRxTooManyBytes, NUM_BYTE_IN, r, j1939_rx_col::NumBytes);
     }
     return std::nullopt;
 }
@@ -216,22 +224,24 @@ CheckResult TransmitJ1939::Controllo_dati() const
     std::int64_t total = 0;
     for (int r = 1; r <= rows; ++r) {
         const RowView row(tab, r);
-        const auto fail = [r](const RowFailure& failure) { return row_message(kTxErrorRow, r, failure); };
+        const auto fail = [&tab, r](const RowFailure& failure) {
+            return row_message(tab, kTxErrorRow, r, failure);
+        };
         if (!row.in_range(col::Priority, 0, 7))
-            return fail(RowFailure{kTxPriority});
+            return fail(RowFailure{kTxPriority}.at(col::Priority));
         if (row.text(col::DataPage).empty())
-            return fail(RowFailure{kTxDataPage});
+            return fail(RowFailure{kTxDataPage}.at(col::DataPage));
         if (!row.in_range(col::Pgn, 0, 0x1FFFF))
-            return fail(RowFailure{kTxPgn});
+            return fail(RowFailure{kTxPgn}.at(col::Pgn));
         if (!row.in_range(col::SourceAddress, 0, 255))
-            return fail(RowFailure{kTxSourceAddress});
+            return fail(RowFailure{kTxSourceAddress}.at(col::SourceAddress));
         if (!row.in_range(col::NumBytes, 1, NUM_BYTE_OUT))
-            return fail(RowFailure{kTxNumBytes, NUM_BYTE_OUT});
+            return fail(RowFailure{kTxNumBytes, NUM_BYTE_OUT}.at(col::NumBytes));
         total += *row.integer(col::NumBytes);
         if (total > NUM_BYTE_OUT)
-            return Message(kTxTooManyBytes).value(static_cast<long long>(NUM_BYTE_OUT));
+            return too_many_bytes(tab, kTxTooManyBytes, NUM_BYTE_OUT, r, col::NumBytes);
         if (row.text(col::OnTimer) == kTicked && !row.in_range(col::SendTimer, 1, 65535))
-            return fail(RowFailure{kTxSendTimer});
+            return fail(RowFailure{kTxSendTimer}.at(col::SendTimer));
     }
     return std::nullopt;
 }

@@ -205,12 +205,12 @@ CheckResult ModbusAccessEditor::check_table(int t) const
             return std::nullopt;
         if (tcp) {
             if (!Check_IP_Address(row.text(col.ip)))
-                return RowFailure{m.ip};
+                return RowFailure{m.ip}.at(col.ip);
             if (!row.in_range(col.port, 0, 65535))
-                return RowFailure{m.port};
+                return RowFailure{m.port}.at(col.port);
         }
         if (!row.in_range(col.slave, 1, 247))
-            return RowFailure{m.slave};
+            return RowFailure{m.slave}.at(col.slave);
 
         // The type must be one of the table's words (any case, blanks around
         // allowed): the image has no function code for anything else.
@@ -220,19 +220,19 @@ CheckResult ModbusAccessEditor::check_table(int t) const
         const bool register_type =
             type == upper_word(kHoldingRegister) || (!write && type == upper_word(kInputRegister));
         if (!bit_type && !register_type)
-            return RowFailure{m.type};
+            return RowFailure{m.type}.at(col.type);
 
         if (!row.in_range(col.address, 0, 65535))
-            return RowFailure{m.address};
+            return RowFailure{m.address}.at(col.address);
         const std::int64_t max_points = write ? (bit_type ? 1968 : 123) : (bit_type ? 2000 : 125);
         if (!row.in_range(col.npoint, 1, max_points))
-            return RowFailure{m.npoint, max_points};
+            return RowFailure{m.npoint, max_points}.at(col.npoint);
         if (!row.in_range(col.poll, write ? 0 : 1, kMaxMilliseconds))
-            return RowFailure{m.poll};
+            return RowFailure{m.poll}.at(col.poll);
         if (!row.in_range(col.max_error, 0, kMaxErrors))
-            return RowFailure{m.max_error};
+            return RowFailure{m.max_error}.at(col.max_error);
         if (!row.in_range(col.position, 0, byte_count - 1))
-            return RowFailure{m.position, byte_count - 1};
+            return RowFailure{m.position, byte_count - 1}.at(col.position);
 
         const std::int64_t p = *row.integer(col.position);
         const std::int64_t n = *row.integer(col.npoint);
@@ -243,12 +243,12 @@ CheckResult ModbusAccessEditor::check_table(int t) const
             // The start bit is a bit of the Position byte; the image takes it
             // as a number, so an empty or unreadable cell cannot be compiled.
             if (!row.in_range(col.bit, 0, 7))
-                return RowFailure{m.bit};
+                return RowFailure{m.bit}.at(col.bit);
             const std::int64_t s = *row.integer(col.bit);
             last = p + (n + s - 1) / 8;
         }
         if (last >= byte_count)
-            return RowFailure{m.too_many};
+            return RowFailure{m.too_many}.at(col.position);
         return std::nullopt;
     });
 }

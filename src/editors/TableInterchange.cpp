@@ -26,6 +26,12 @@ enum : int {
     kTooBig = 1358,         // "The clipboard holds "
     kTooBigMid = 1359,      // " rows and "
     kTooBigEnd = 1360,      // " columns, more than the table has from the current cell."
+    kReplaces = 1244,       // "Importing replaces the "
+    kRowsInUse = 1245,      // " rows in use with the "
+    kRowInUse = 1246,       // " row in use with the "
+    kRowsOf = 1247,         // " rows of "
+    kRowOf = 1248,          // " row of "
+    kUndoBrings = 1249,     // ". Undo brings them back. Import?"
 };
 
 bool same_words(std::string_view a, std::string_view b)
@@ -58,7 +64,98 @@ Message bad_word(int prefix_entry, int number, const Column& column, const std::
         .value(word_list(column));
 }
 
+// A list column whose loader replaces anything but its words: the table never
+// holds another text there.
+bool holds_only_words(const Column& column)
+{
+    return column.kind == ColumnKind::List && column.load_words_only && column.load_default.has_value();
+}
+
+// A plain decimal number, as a spreadsheet reads one: sign, digits, fraction, exponent.
+bool plain_number(std::string_view text)
+{
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t from = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        return i - from;
+    };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    std::size_t count = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        count += digits();
+    }
+    if (count == 0)
+        return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    return i == text.size();
+}
+
+constexpr char kTextMark = '\'';
+
+// Whether a cell's text is written with the text mark in front: a text that a
+// spreadsheet would take as a formula, or one that already begins with the mark
+// and would otherwise lose it on the way back.
+bool needs_text_mark(std::string_view text)
+{
+    const std::size_t marks = std::min(text.find_first_not_of(kTextMark), text.size());
+    text.remove_prefix(marks);
+    if (text.empty())
+        return false;
+    switch (text.front()) {
+    case '=':
+    case '+':
+    case '-':
+    case '@': return !plain_number(text);
+    default: return false;
+    }
+}
+
 } // namespace
+
+std::string csv_cell_text(std::string_view text)
+{
+    if (!needs_text_mark(text))
+        return std::string(text);
+    return kTextMark + std::string(text);
+}
+
+std::string cell_text_from_csv(std::string_view text)
+{
+    if (!text.empty() && text.front() == kTextMark && needs_text_mark(text.substr(1)))
+        text.remove_prefix(1);
+    return std::string(text);
+}
+
+std::optional<std::string> imported_cell_text(const Column& column, std::string_view text)
+{
+    if (column.kind == ColumnKind::RowNumber)
+        return std::nullopt;
+    if (column.kind != ColumnKind::List)
+        return std::string(text);
+    // A word in another case is the word: the compile reads list words without case.
+    const auto exact = std::find(column.words.begin(), column.words.end(), text);
+    if (exact != column.words.end())
+        return *exact;
+    for (const std::string& word : column.words)
+        if (word.size() == text.size() && upper_ascii(word) == upper_ascii(text))
+            return word;
+    if (!holds_only_words(column) || text.empty())
+        return std::string(text);
+    for (const std::string& word : column.words)
+        if (same_words(word, text))
+            return word;
+    return std::nullopt;
+}
 
 std::optional<std::string> accepted_cell_text(const Column& column, std::string_view text)
 {
@@ -137,20 +234,25 @@ RangePaste plan_paste(const Table& table, int row, const std::vector<int>& colum
     for (int r = 0; r < out.rows; ++r) {
         const int target = row + r;
         const auto& fields = parsed.records[static_cast<std::size_t>(r)].fields;
+        bool overwrites = false;
         for (std::size_t f = 0; f < fields.size(); ++f) {
             const int col = columns[first + f];
             const Column& column = table.column(col);
             std::optional<std::string> accepted = accepted_cell_text(column, fields[f]);
             if (!accepted) {
                 out.cells.clear();
-                out.rows_in_use.clear();
+                out.rows_overwritten.clear();
                 out.error = bad_word(kRow, target, column, fields[f]);
                 return out;
             }
+            // A tick is not content (as for Paste Row); an empty cell or the same text loses nothing.
+            const std::string& before = table.cell(target, col);
+            if (column.kind != ColumnKind::Check && !trimmed_text(before).empty() && before != *accepted)
+                overwrites = true;
             out.cells.push_back(CellText{target, col, std::move(*accepted)});
         }
-        if (table.row_holds_text(target))
-            out.rows_in_use.push_back(target);
+        if (overwrites)
+            out.rows_overwritten.push_back(target);
     }
     return out;
 }
@@ -169,8 +271,9 @@ std::string export_table_csv(const Table& table, const LangStrings& lang, char s
     records.push_back(table_captions(table, lang));
     const int rows = table.rows_in_use();
     for (int r = 1; r <= rows; ++r) {
-        const auto values = table.row_values(r);
-        records.emplace_back(values.begin(), values.end());
+        std::vector<std::string>& record = records.emplace_back();
+        for (const std::string& value : table.row_values(r))
+            record.push_back(csv_cell_text(value));
     }
     return delimited_text(records, separator, true);
 }
@@ -243,8 +346,8 @@ TableImport import_table_csv(const Table& table, std::string_view text, const La
         std::vector<std::string> row;
         row.reserve(static_cast<std::size_t>(values));
         for (int c = 1; c < table.column_count(); ++c) {
-            const std::string& field = record.fields[static_cast<std::size_t>(c - 1)];
-            std::optional<std::string> accepted = accepted_cell_text(table.column(c), field);
+            const std::string field = cell_text_from_csv(record.fields[static_cast<std::size_t>(c - 1)]);
+            std::optional<std::string> accepted = imported_cell_text(table.column(c), field);
             if (!accepted) {
                 out.error = bad_word(kLine, record.line, table.column(c), field);
                 out.rows.clear();
@@ -262,6 +365,30 @@ TableImport import_table_csv(const Table& table, std::string_view text, const La
         out.rows.push_back(std::move(row));
     }
     return out;
+}
+
+int rows_import_replaces(const Table& table)
+{
+    int rows = 0;
+    for (int r = 1; r <= table.rows_in_use(); ++r)
+        if (table.row_holds_text(r))
+            ++rows;
+    return rows;
+}
+
+std::optional<Message> import_question(const Table& table, const TableImport& import,
+                                       const std::string& file_name)
+{
+    const int replaced = rows_import_replaces(table);
+    if (replaced == 0)
+        return std::nullopt;
+    return Message(kReplaces)
+        .value(static_cast<long long>(replaced))
+        .entry(replaced == 1 ? kRowInUse : kRowsInUse)
+        .value(static_cast<long long>(import.imported))
+        .entry(import.imported == 1 ? kRowOf : kRowsOf)
+        .value(file_name)
+        .entry(kUndoBrings);
 }
 
 void apply_import(Table& table, const TableImport& import)

@@ -2,9 +2,14 @@
 
 // Spreadsheet interchange of a table: cell ranges as tab-separated text (the
 // clipboard) and the whole table as CSV with a header row of the column
-// captions. Nothing here checks values as OK does: a list cell takes only its
-// words (in the list's case) and a check cell only Y, N or nothing, exactly
-// what the grid lets a user type or choose; every other cell takes its text.
+// captions. Nothing here checks values as OK does. A paste gives a cell what
+// the grid lets a user type or choose: a list cell only its words (in the
+// list's case), a check cell only Y, N or nothing. A CSV import gives back the
+// table its export wrote, hand-edited texts included (a check cell "Y " or
+// "yes", a list cell holding another word: the section document holds them
+// too, and OK's check names them); it refuses only what the table could never
+// hold, a text other than its words in a list column whose loader keeps words
+// only.
 
 #include <optional>
 #include <string>
@@ -29,16 +34,28 @@ struct CellText {
 // cell cannot hold it.
 std::optional<std::string> accepted_cell_text(const Column& column, std::string_view text);
 
+// The text a cell takes from a CSV import (list words in another case come back
+// in the list's case, since the compile reads them without case; every other
+// text as it stands), or nothing when the table could never hold it.
+std::optional<std::string> imported_cell_text(const Column& column, std::string_view text);
+
+// A cell's text as the CSV export writes it: a text a spreadsheet would take as
+// a formula (beginning with "=", "+", "-" or "@" and not a number) gets a
+// leading "'", so the spreadsheet shows it as text; cell_text_from_csv() takes
+// the mark off again, so every text comes back as it was.
+std::string csv_cell_text(std::string_view text);
+std::string cell_text_from_csv(std::string_view text);
+
 // The cells of rows top..bottom and of `columns` (grid columns, in order) as
 // tab-separated text, one line per row, each ending in a line break.
 std::string copy_range(const Table& table, int top, int bottom, const std::vector<int>& columns);
 
 // What pasting tab-separated text at a cell would do.
 struct RangePaste {
-    std::vector<CellText> cells;  // every cell the paste writes, row by row
-    std::vector<int> rows_in_use; // target rows that already hold values (ask once before)
-    std::optional<Message> error; // nothing may be pasted: why
-    int rows = 0;                 // size of the pasted range
+    std::vector<CellText> cells;        // every cell the paste writes, row by row
+    std::vector<int> rows_overwritten;  // rows where the paste replaces a cell's text (ask once before)
+    std::optional<Message> error;       // nothing may be pasted: why
+    int rows = 0;                       // size of the pasted range
     int columns = 0;
 };
 
@@ -67,6 +84,15 @@ struct TableImport {
     bool ok() const { return !error; }
 };
 TableImport import_table_csv(const Table& table, std::string_view text, const LangStrings& lang);
+
+// The rows in use that hold text, which an import replaces.
+int rows_import_replaces(const Table& table);
+
+// The question before an import over rows in use: "Importing replaces the " n
+// " rows in use with the " m " rows of " file ". Undo brings them back. Import?";
+// nothing when the table holds no row in use with text.
+std::optional<Message> import_question(const Table& table, const TableImport& import,
+                                       const std::string& file_name);
 
 // Puts an import into the table (columns 1..C-1 of every row).
 void apply_import(Table& table, const TableImport& import);

@@ -1290,6 +1290,13 @@ constexpr EnglishText kEnglishTexts[] = {
     {1241, "Update COM Ports List"},
     {1242, "The converter's radio module is not supported for wireless reception"},
     {1243, "The key was not loaded: the radio module is not receiving"},
+    // 1244-1249: the question before a CSV import replaces rows in use
+    {1244, "Importing replaces the "},
+    {1245, " rows in use with the "},
+    {1246, " row in use with the "},
+    {1247, " rows of "},
+    {1248, " row of "},
+    {1249, ". Undo brings them back. Import?"},
     // 1259: a spreadsheet line of a single value (1342, 1259, 1344)
     {1259, " value; the table has "},
     // 1300: start-register dialog of the scan window (no path opens it)

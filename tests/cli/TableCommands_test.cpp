@@ -176,6 +176,24 @@ TEST_F(TableCommands, KnxImportPreviewThenImport)
     EXPECT_EQ(r.code, 2);
 }
 
+// Older spreadsheets end their lines with a CR alone: the same file read the same way.
+TEST_F(TableCommands, KnxImportReadsLinesEndedByCrAlone)
+{
+    const std::string fixture =
+        std::string(TESSERA_TEST_DATA_DIR) + "/knx_export/group-addresses-three-levels.csv";
+    std::string text = read(fixture);
+    for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;)
+        text.erase(at + 1, 1);
+    ASSERT_EQ(text.find("\r\n"), std::string::npos);
+    const fs::path cr_only = dir_ / "cr-only.csv";
+    write(cr_only, text);
+    const CliRun lf = run_cli({"knx-import", project_.string(), fixture, "--preview"});
+    const CliRun cr = run_cli({"knx-import", project_.string(), cr_only.string(), "--preview"});
+    ASSERT_EQ(cr.code, 0) << cr.err;
+    EXPECT_NE(cr.out.find("4 to add, 5 skipped"), std::string::npos) << cr.out;
+    EXPECT_EQ(cr.out, lf.out);
+}
+
 }  // namespace
 
 namespace {

@@ -51,6 +51,13 @@ std::string text_of(const CheckResult& result)
     return result ? result->text(LangStrings()) : std::string("(passes)");
 }
 
+// The dialog focuses the cell a failure names, in row 1 of `table`.
+void expect_place(const CheckResult& result, const char* table, int col)
+{
+    ASSERT_TRUE(result && result->place()) << text_of(result);
+    EXPECT_EQ(*result->place(), (CellPlace{table, 1, col})) << text_of(result);
+}
+
 class CanFramesTest : public ::testing::Test {
 protected:
     RowClipboard clipboard;
@@ -65,6 +72,7 @@ TEST_F(CanFramesTest, ReceiveChecks)
     struct Case {
         std::vector<Cell> changes;
         std::string expected;
+        int focus = 0;  // the column a failure points at; 0: the last cell changed
     };
     const std::vector<Case> cases = {
         {{}, "(passes)"},
@@ -72,7 +80,7 @@ TEST_F(CanFramesTest, ReceiveChecks)
         {{{rx::CobId, "2048"}, {rx::Type, "2.0B (29 bits)"}}, "(passes)"},
         {{{rx::CobId, "0x1FFFFFFF"}, {rx::Type, "2.0B (29 bits)"}}, "(passes)"},
         {{{rx::CobId, "0x20000000"}, {rx::Type, "2.0B (29 bits)"}},
-         "Error row 1!! CobID must be between 0x00000000 and 0x1FFFFFFF"},
+         "Error row 1!! CobID must be between 0x00000000 and 0x1FFFFFFF", rx::CobId},
         {{{rx::CobId, "4000"}, {rx::Type, ""}}, "(passes)"},  // no type: checked as 29-bit
         {{{rx::CobId, "$7FF"}}, "(passes)"},
         {{{rx::CobId, "-1"}}, "Error row 1!! CobID must be between 0 and 2047"},
@@ -92,7 +100,10 @@ TEST_F(CanFramesTest, ReceiveChecks)
     for (const Case& c : cases) {
         receive.reset_tables();
         put_receive(receive, 1, c.changes);
-        EXPECT_EQ(text_of(receive.Controllo_dati()), c.expected) << c.expected;
+        const CheckResult result = receive.Controllo_dati();
+        EXPECT_EQ(text_of(result), c.expected) << c.expected;
+        if (result)
+            expect_place(result, "ACG_CAN_Receive", c.focus != 0 ? c.focus : c.changes.back().col);
     }
 }
 
@@ -117,6 +128,7 @@ TEST_F(CanFramesTest, TransmitChecks)
     struct Case {
         std::vector<Cell> changes;
         std::string expected;
+        int focus = 0;  // the column a failure points at; 0: the last cell changed
     };
     const std::vector<Case> cases = {
         {{}, "(passes)"},
@@ -132,7 +144,10 @@ TEST_F(CanFramesTest, TransmitChecks)
     for (const Case& c : cases) {
         transmit.reset_tables();
         put_transmit(transmit, 1, c.changes);
-        EXPECT_EQ(text_of(transmit.Controllo_dati()), c.expected) << c.expected;
+        const CheckResult result = transmit.Controllo_dati();
+        EXPECT_EQ(text_of(result), c.expected) << c.expected;
+        if (result)
+            expect_place(result, "ACG_CAN_Transmit", c.focus != 0 ? c.focus : c.changes.back().col);
     }
     // The messages come from the transmit dialog's own entries.
     transmit.reset_tables();

@@ -56,6 +56,7 @@ struct Case {
     int table;
     std::vector<Cell> changes;
     std::string expected;
+    int focus = 0;  // the column a failure points at; 0: the last cell changed
 };
 
 // Runs each case on row 1 of its table, the other table left empty.
@@ -66,7 +67,15 @@ void run_cases(Editor& editor, const std::vector<Cell>& read_row, const std::vec
     for (const Case& c : cases) {
         editor.reset_tables();
         fill(editor.table(c.table), 1, c.table == kReadTable ? read_row : write_row, c.changes);
-        EXPECT_EQ(text_of(editor.Controllo_dati()), c.expected) << "table " << c.table << ": " << c.expected;
+        const CheckResult result = editor.Controllo_dati();
+        EXPECT_EQ(text_of(result), c.expected) << "table " << c.table << ": " << c.expected;
+        if (!result)
+            continue;
+        // The dialog focuses the cell that failed.
+        ASSERT_TRUE(result->place()) << c.expected;
+        const Table& table = editor.table(c.table);
+        const int focus = c.focus != 0 ? c.focus : c.changes.at(c.changes.size() - 1).col;
+        EXPECT_EQ(*result->place(), (CellPlace{table.spec().name, 1, focus})) << c.expected;
     }
 }
 
@@ -105,7 +114,7 @@ TEST_F(CanOpenTablesTest, SdoServerChecks)
                   {kReadTable, {{srv::NByte, "2"}, {srv::AddByte1 + 1, ""}},
                    "Error row 1!! [SDO in Read] Address Byte2 must be between 0 and 1438"},
                   {kReadTable, {{srv::NByte, "4"}, {srv::AddByte1 + 1, "1"}, {srv::AddByte1 + 2, "2"}},
-                   "Error row 1!! [SDO in Read] Address Byte4 must be between 0 and 1438"},
+                   "Error row 1!! [SDO in Read] Address Byte4 must be between 0 and 1438", srv::AddByte1 + 3},
                   {kWriteTable, {{srv::Index, "0x6000"}},
                    "Error row 1!! [SDO in Write] Index must be between 0x2000 and 0x5FFF"},
                   {kWriteTable, {{srv::SubIndex, "-1"}},
@@ -113,7 +122,7 @@ TEST_F(CanOpenTablesTest, SdoServerChecks)
                   {kWriteTable, {{srv::NByte, "8"}}, "Error row 1!! [SDO in Write] N Byte must be 1 or 2 or 4"},
                   {kWriteTable,
                    {{srv::NByte, "4"}, {srv::AddByte1 + 1, "1"}, {srv::AddByte1 + 2, "x"}, {srv::AddByte1 + 3, "3"}},
-                   "Error row 1!! [SDO in Write] Address Byte3 must be between 0 and 1438"},
+                   "Error row 1!! [SDO in Write] Address Byte3 must be between 0 and 1438", srv::AddByte1 + 2},
               });
 }
 
@@ -183,7 +192,7 @@ TEST_F(CanOpenTablesTest, SdoClientChecks)
                   {kWriteTable, {{cw::OnChange, "maybe"}, {cw::AddByte1, "1439"}},
                    "Error row 1!! [SDO Write] Address Byte1 must be between 0 and 1438"},
                   {kWriteTable, {{cw::NByte, "4"}, {cw::AddByte1 + 1, "1"}, {cw::AddByte1 + 2, "2"}},
-                   "Error row 1!! [SDO Write] Address Byte4 must be between 0 and 1438"},
+                   "Error row 1!! [SDO Write] Address Byte4 must be between 0 and 1438", cw::AddByte1 + 3},
               });
 }
 

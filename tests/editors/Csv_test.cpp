@@ -56,6 +56,13 @@ TEST(Csv, ReadsWhatSpreadsheetsWrite)
         {"empty line inside stays, empty lines at the end go", "a\n\nb\n\n\n", {{"a"}, {""}, {"b"}}, ','},
         {"a quote inside an unquoted value is a character", "5\" disk,x\n", {{"5\" disk", "x"}}, ','},
         {"lone CR at the end", "a,b\r", {{"a", "b"}}, ','},
+        // Older spreadsheet exports end lines with a CR alone.
+        {"CR only", "a;b\r1;2\r", {{"a", "b"}, {"1", "2"}}, ';'},
+        {"CR only, an empty line inside, a CR inside quotes kept",
+         "a,b\r\r\"x\ry\",z\r\r",
+         {{"a", "b"}, {""}, {"x\ry", "z"}},
+         ','},
+        {"CR LF, LF and CR mixed", "a\r\nb\nc\rd", {{"a"}, {"b"}, {"c"}, {"d"}}, ','},
         {"empty text", "", {}, ','},
         {"UTF-8 kept", "Küche,温度\n", {{"Küche", "温度"}}, ','},
     };
@@ -74,6 +81,17 @@ TEST(Csv, RecordsKnowTheLineTheyBeginOn)
     ASSERT_EQ(csv.records.size(), 3u);
     EXPECT_EQ(csv.records[1].line, 2);
     EXPECT_EQ(csv.records[2].line, 5);
+}
+
+TEST(Csv, LinesEndedByCrAloneAreCountedForRecordsAndErrors)
+{
+    const CsvText csv = read_delimited("h1,h2\r\"a\rb\",x\rlast,y\r");
+    ASSERT_TRUE(csv.ok());
+    ASSERT_EQ(csv.records.size(), 3u);
+    EXPECT_EQ(csv.records[2].line, 4);
+    const CsvText bad = read_delimited("h1,h2\rok,1\r\"open,2\r");
+    ASSERT_FALSE(bad.ok());
+    EXPECT_EQ(bad.error_line, 3);
 }
 
 TEST(Csv, ReaderGivesOneRecordAtATimeAndEmptyLinesOnlyBeforeARecord)

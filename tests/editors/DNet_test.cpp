@@ -33,26 +33,32 @@ TEST(DNet, RowChecks)
 {
     struct Case {
         std::string id, in, out, expected;
+        int focus = 0;  // the column a failure points at
     };
     const std::vector<Case> cases = {
         {"0", "0", "0", "(passes)"},
         {"63", "65535", "65535", "(passes)"},
         {"$3F", "0x10", "2", "(passes)"},
-        {"64", "0", "0", "Error in row 1!! ID must be 0 or 63"},
-        {"-1", "0", "0", "Error in row 1!! ID must be 0 or 63"},
-        {" ", "0", "0", "Error in row 1!! ID must be 0 or 63"},  // blanks keep the row in use
-        {"1 ", "0", "0", "Error in row 1!! ID must be 0 or 63"},
-        {"1", "65536", "0", "Error in row 1!! Number Byte IN must be 0 or 65535"},
-        {"1", "", "0", "Error in row 1!! Number Byte IN must be 0 or 65535"},
-        {"1", "0", "-1", "Error in row 1!! Number Byte OUT must be 0 or 65535"},
-        {"1", "0", "x", "Error in row 1!! Number Byte OUT must be 0 or 65535"},
+        {"64", "0", "0", "Error in row 1!! ID must be 0 or 63", col::Id},
+        {"-1", "0", "0", "Error in row 1!! ID must be 0 or 63", col::Id},
+        {" ", "0", "0", "Error in row 1!! ID must be 0 or 63", col::Id},  // blanks keep the row in use
+        {"1 ", "0", "0", "Error in row 1!! ID must be 0 or 63", col::Id},
+        {"1", "65536", "0", "Error in row 1!! Number Byte IN must be 0 or 65535", col::NbIn},
+        {"1", "", "0", "Error in row 1!! Number Byte IN must be 0 or 65535", col::NbIn},
+        {"1", "0", "-1", "Error in row 1!! Number Byte OUT must be 0 or 65535", col::NbOut},
+        {"1", "0", "x", "Error in row 1!! Number Byte OUT must be 0 or 65535", col::NbOut},
     };
     RowClipboard clipboard;
     DNet editor(7, clipboard);
     for (const Case& c : cases) {
         editor.reset_tables();
         put_slave(editor, 1, c.id, c.in, c.out);
-        EXPECT_EQ(text_of(editor.Controllo_dati()), c.expected) << c.id << "/" << c.in << "/" << c.out;
+        const CheckResult result = editor.Controllo_dati();
+        EXPECT_EQ(text_of(result), c.expected) << c.id << "/" << c.in << "/" << c.out;
+        if (result) {
+            ASSERT_TRUE(result->place());
+            EXPECT_EQ(*result->place(), (CellPlace{"ASG", 1, c.focus})) << c.expected;
+        }
     }
 }
 

@@ -60,6 +60,13 @@ std::string text_of(const CheckResult& result)
     return result ? result->text(LangStrings()) : std::string("(passes)");
 }
 
+// The dialog focuses the cell a failure names (both tables are "sga").
+void expect_place(const CheckResult& result, int row, int col)
+{
+    ASSERT_TRUE(result && result->place()) << text_of(result);
+    EXPECT_EQ(*result->place(), (CellPlace{"sga", row, col})) << text_of(result);
+}
+
 class J1939Test : public ::testing::Test {
 protected:
     RowClipboard clipboard;
@@ -74,6 +81,7 @@ TEST_F(J1939Test, ReceiveRowChecks)
     struct Case {
         std::vector<Cell> changes;
         std::string expected;
+        int focus = 0;  // the column a failure points at; 0: the one cell changed
     };
     const std::vector<Case> cases = {
         {{}, "(passes)"},
@@ -85,37 +93,40 @@ TEST_F(J1939Test, ReceiveRowChecks)
         {{{rx::SourceAddress, "240"}}, "Error in row 1!! Source Address must be between 0 and 239"},
         // A single frame: Start Byte and N° Byte both or neither.
         {{{rx::StartByte, "1"}, {rx::NumBytes, "7"}}, "(passes)"},
-        {{{rx::StartByte, "1"}, {rx::NumBytes, "8"}}, "Error in row 1!! The Number Bytes plus Start Byte must be minor of 9"},
-        {{{rx::StartByte, "0"}, {rx::NumBytes, "1"}}, "Error in row 1!! The Start Byte must be between 1 and 8"},
-        {{{rx::StartByte, "1"}, {rx::NumBytes, "9"}}, "Error in row 1!! The Number Bytes must be between 1 and 8"},
-        {{{rx::StartByte, "1"}, {rx::NumBytes, ""}}, "Error in row 1!! Start Byte and Number Bytes must be both compiled"},
-        {{{rx::StartByte, ""}, {rx::NumBytes, "3"}}, "Error in row 1!! Start Byte and Number Bytes must be both compiled"},
+        {{{rx::StartByte, "1"}, {rx::NumBytes, "8"}}, "Error in row 1!! The Number Bytes plus Start Byte must be minor of 9", rx::NumBytes},
+        {{{rx::StartByte, "0"}, {rx::NumBytes, "1"}}, "Error in row 1!! The Start Byte must be between 1 and 8", rx::StartByte},
+        {{{rx::StartByte, "1"}, {rx::NumBytes, "9"}}, "Error in row 1!! The Number Bytes must be between 1 and 8", rx::NumBytes},
+        {{{rx::StartByte, "1"}, {rx::NumBytes, ""}}, "Error in row 1!! Start Byte and Number Bytes must be both compiled", rx::NumBytes},
+        {{{rx::StartByte, ""}, {rx::NumBytes, "3"}}, "Error in row 1!! Start Byte and Number Bytes must be both compiled", rx::StartByte},
         {{{rx::StartByte, "  "}, {rx::NumBytes, " "}}, "(passes)"},
         // By the transport protocol: Start Byte plus N° Byte at most 1785.
         {{{rx::TransportProtocol, "Y"}, {rx::StartByte, "1300"}, {rx::NumBytes, "485"}}, "(passes)"},
         {{{rx::TransportProtocol, "Y"}, {rx::StartByte, "1785"}, {rx::NumBytes, "0"}}, "(passes)"},
         {{{rx::TransportProtocol, "Y"}, {rx::StartByte, "1300"}, {rx::NumBytes, "486"}},
-         "Error in row 1!! Start Byte plus Number Bytes must be between 0 and 1785"},
+         "Error in row 1!! Start Byte plus Number Bytes must be between 0 and 1785", rx::NumBytes},
         {{{rx::TransportProtocol, "Y"}, {rx::StartByte, "1786"}, {rx::NumBytes, "0"}},
-         "Error in row 1!! Start Byte must be between 0 and 1785"},
+         "Error in row 1!! Start Byte must be between 0 and 1785", rx::StartByte},
         {{{rx::TransportProtocol, "Y"}, {rx::StartByte, ""}, {rx::NumBytes, ""}},
-         "Error in row 1!! Start Byte must be between 0 and 1785"},
+         "Error in row 1!! Start Byte must be between 0 and 1785", rx::StartByte},
         {{{rx::TransportProtocol, "Y"}, {rx::StartByte, "0"}, {rx::NumBytes, "-1"}},
-         "Error in row 1!! Start Byte plus Number Bytes must be between 0 and 1785"},
+         "Error in row 1!! Start Byte plus Number Bytes must be between 0 and 1785", rx::NumBytes},
         // Only an exact "Y" means the transport protocol.
         {{{rx::TransportProtocol, "y"}, {rx::StartByte, "1300"}, {rx::NumBytes, "485"}},
-         "Error in row 1!! The Start Byte must be between 1 and 8"},
+         "Error in row 1!! The Start Byte must be between 1 and 8", rx::StartByte},
     };
     for (const Case& c : cases) {
         receive.reset_tables();
         put_receive(receive, 1, c.changes);
-        EXPECT_EQ(text_of(receive.Controllo_dati()), c.expected) << c.expected;
+        const CheckResult result = receive.Controllo_dati();
+        EXPECT_EQ(text_of(result), c.expected) << c.expected;
+        if (result)
+            expect_place(result, 1, c.focus != 0 ? c.focus : c.changes.at(0).col);
     }
 }
 
 // The running total of the receive table: a single frame counts 8 bytes, or
 // N° Byte when it keeps only part of the frame; a transport-protocol group
-// counts N° Byte. The total message carries no row.
+// counts N° Byte. The total message carries no row number.
 TEST_F(J1939Test, ReceiveByteTotal)
 {
     struct Case {
@@ -137,7 +148,11 @@ TEST_F(J1939Test, ReceiveByteTotal)
         receive.reset_tables();
         for (std::size_t r = 0; r < c.rows.size(); ++r)
             put_receive(receive, static_cast<int>(r) + 1, c.rows[r]);
-        EXPECT_EQ(text_of(receive.Controllo_dati()), c.expected) << c.expected;
+        const CheckResult result = receive.Controllo_dati();
+        EXPECT_EQ(text_of(result), c.expected) << c.expected;
+        // The total points at the bytes of the row that passes the limit.
+        if (result && c.expected.starts_with("Error!!"))
+            expect_place(result, static_cast<int>(c.rows.size()), rx::NumBytes);
     }
 
     // 62 whole single frames: 496 bytes.
@@ -147,6 +162,7 @@ TEST_F(J1939Test, ReceiveByteTotal)
     EXPECT_EQ(text_of(receive.Controllo_dati()), "(passes)");
     receive.table().set_cell(kJ1939Rows, rx::SourceAddress, "240");
     EXPECT_EQ(text_of(receive.Controllo_dati()), "Error in row 62!! Source Address must be between 0 and 239");
+    expect_place(receive.Controllo_dati(), 62, rx::SourceAddress);
 }
 
 TEST_F(J1939Test, TransmitRowChecks)
@@ -154,6 +170,7 @@ TEST_F(J1939Test, TransmitRowChecks)
     struct Case {
         std::vector<Cell> changes;
         std::string expected;
+        int focus = 0;  // the column a failure points at; 0: the one cell changed
     };
     const std::vector<Case> cases = {
         {{}, "(passes)"},
@@ -171,15 +188,18 @@ TEST_F(J1939Test, TransmitRowChecks)
         {{{tx::NumBytes, "512"}}, "(passes)"},
         // Send Timer only counts while On Timer is ticked.
         {{{tx::SendTimer, "0"}}, "(passes)"},
-        {{{tx::OnTimer, "Y"}, {tx::SendTimer, "0"}}, "Error in row 1!! Send Timer must be between 1 and 65535 ms"},
-        {{{tx::OnTimer, "Y"}, {tx::SendTimer, "65536"}}, "Error in row 1!! Send Timer must be between 1 and 65535 ms"},
+        {{{tx::OnTimer, "Y"}, {tx::SendTimer, "0"}}, "Error in row 1!! Send Timer must be between 1 and 65535 ms", tx::SendTimer},
+        {{{tx::OnTimer, "Y"}, {tx::SendTimer, "65536"}}, "Error in row 1!! Send Timer must be between 1 and 65535 ms", tx::SendTimer},
         {{{tx::OnTimer, "Y"}, {tx::SendTimer, "65535"}}, "(passes)"},
         {{{tx::OnTimer, "y"}, {tx::SendTimer, "0"}}, "(passes)"},
     };
     for (const Case& c : cases) {
         transmit.reset_tables();
         put_transmit(transmit, 1, c.changes);
-        EXPECT_EQ(text_of(transmit.Controllo_dati()), c.expected) << c.expected;
+        const CheckResult result = transmit.Controllo_dati();
+        EXPECT_EQ(text_of(result), c.expected) << c.expected;
+        if (result)
+            expect_place(result, 1, c.focus != 0 ? c.focus : c.changes.at(0).col);
     }
 }
 
@@ -189,6 +209,7 @@ TEST_F(J1939Test, TransmitByteTotalAndTheEndOfTheTable)
     EXPECT_EQ(text_of(transmit.Controllo_dati()), "(passes)");
     put_transmit(transmit, 2, {{tx::NumBytes, "1"}});
     EXPECT_EQ(text_of(transmit.Controllo_dati()), "Error!! Too many bytes of data, the max number is 512");
+    expect_place(transmit.Controllo_dati(), 2, tx::NumBytes);
 
     // The total comes before the row's timer check.
     transmit.reset_tables();
@@ -210,6 +231,7 @@ TEST_F(J1939Test, TransmitByteTotalAndTheEndOfTheTable)
     // A PGN of blanks is content: the row is in use and fails.
     transmit.table().set_cell(2, tx::Pgn, " ");
     EXPECT_EQ(text_of(transmit.Controllo_dati()), "Error in row 2!! Priority must be between 0 and 7");
+    expect_place(transmit.Controllo_dati(), 2, tx::Priority);
 }
 
 TEST_F(J1939Test, TransmitLoadsDefaultsAndOlderTriggerRows)

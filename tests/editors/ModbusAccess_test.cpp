@@ -50,6 +50,8 @@ struct Case {
     int table;
     std::vector<Cell> changes;
     std::string expected;  // with "[T]" for the table's tag
+    // The attribute of the cell a failure points at; empty: the one cell changed.
+    std::string focus = {};
 };
 
 // The cases both editors share: the table's tag stands for "[Modbus Read]" or "[Modbus Write]".
@@ -72,10 +74,10 @@ const std::vector<Case> kSharedCases = {
     {kModbusRead, {{"NPoint", "126"}}, "Error row 1!! [T] NPoint must be between 1 and 125"},
     {kModbusRead, {{"Type", "Input Status"}, {"Bit", "0"}, {"NPoint", "2000"}}, "(passes)"},
     {kModbusRead, {{"Type", "Coil Status"}, {"Bit", "0"}, {"NPoint", "2001"}},
-     "Error row 1!! [T] NPoint must be between 1 and 2000"},
+     "Error row 1!! [T] NPoint must be between 1 and 2000", "NPoint"},
     {kModbusWrite, {{"NPoint", "124"}}, "Error row 1!! [T] NPoint must be between 1 and 123"},
     {kModbusWrite, {{"Type", "Coil Status"}, {"Bit", "0"}, {"NPoint", "1969"}},
-     "Error row 1!! [T] NPoint must be between 1 and 1968"},
+     "Error row 1!! [T] NPoint must be between 1 and 1968", "NPoint"},
     {kModbusRead, {{"PollTime", "0"}}, "Error row 1!! [T] Poll Time must be between 1 and 100000000"},
     {kModbusWrite, {{"PollTime", "0"}}, "(passes)"},
     {kModbusWrite, {{"PollTime", "100000001"}}, "Error row 1!! [T] Poll Time must be between 0 and 100000000"},
@@ -86,28 +88,28 @@ const std::vector<Case> kSharedCases = {
     // Bytes a row occupies: registers 2 per point, bits from the start bit on.
     {kModbusRead, {{"NPoint", "125"}, {"Position", "1189"}}, "(passes)"},
     {kModbusRead, {{"NPoint", "125"}, {"Position", "1190"}},
-     "Error row 1!! [T] Too many bytes to save starting from the Position indicate"},
+     "Error row 1!! [T] Too many bytes to save starting from the Position indicate", "Position"},
     {kModbusRead, {{"Type", "Coil Status"}, {"NPoint", "2000"}, {"Bit", "7"}, {"Position", "1188"}}, "(passes)"},
     {kModbusRead, {{"Type", "Coil Status"}, {"NPoint", "2000"}, {"Bit", "7"}, {"Position", "1189"}},
-     "Error row 1!! [T] Too many bytes to save starting from the Position indicate"},
+     "Error row 1!! [T] Too many bytes to save starting from the Position indicate", "Position"},
     {kModbusWrite, {{"NPoint", "123"}, {"Position", "1193"}}, "(passes)"},
     {kModbusWrite, {{"NPoint", "123"}, {"Position", "1194"}},
-     "Error row 1!! [T] Too many bytes to read starting from the Position indicate"},
+     "Error row 1!! [T] Too many bytes to read starting from the Position indicate", "Position"},
     {kModbusWrite, {{"Type", "Coil Status"}, {"NPoint", "9"}, {"Bit", "0"}, {"Position", "1437"}}, "(passes)"},
     {kModbusWrite, {{"Type", "Coil Status"}, {"NPoint", "9"}, {"Bit", "0"}, {"Position", "1438"}},
-     "Error row 1!! [T] Too many bytes to read starting from the Position indicate"},
+     "Error row 1!! [T] Too many bytes to read starting from the Position indicate", "Position"},
     // The start bit: needed by the bit types only, and a bit of a byte.
-    {kModbusRead, {{"Type", "Coil Status"}, {"Bit", ""}}, "Error row 1!! [T] Bit must be between 0 and 7"},
-    {kModbusWrite, {{"Type", "coil status"}, {"Bit", "8"}}, "Error row 1!! [T] Bit must be between 0 and 7"},
-    {kModbusRead, {{"Type", "Input Status"}, {"Bit", "x"}}, "Error row 1!! [T] Bit must be between 0 and 7"},
+    {kModbusRead, {{"Type", "Coil Status"}, {"Bit", ""}}, "Error row 1!! [T] Bit must be between 0 and 7", "Bit"},
+    {kModbusWrite, {{"Type", "coil status"}, {"Bit", "8"}}, "Error row 1!! [T] Bit must be between 0 and 7", "Bit"},
+    {kModbusRead, {{"Type", "Input Status"}, {"Bit", "x"}}, "Error row 1!! [T] Bit must be between 0 and 7", "Bit"},
     {kModbusRead, {{"Type", "Input Register"}, {"Bit", ""}}, "(passes)"},
     {kModbusWrite, {{"Bit", "9"}}, "(passes)"},
     // Enable: trimmed, "Y" in any case, as the image reads it; other rows are not checked.
     {kModbusRead, {{"Enable", "N"}, {"Slave_ID", "999"}}, "(passes)"},
-    {kModbusRead, {{"Enable", "y"}, {"Slave_ID", "999"}}, "Error row 1!! [T] Slave ID must be between 1 and 247"},
+    {kModbusRead, {{"Enable", "y"}, {"Slave_ID", "999"}}, "Error row 1!! [T] Slave ID must be between 1 and 247", "Slave_ID"},
     {kModbusRead, {{"Enable", "Yes"}, {"Slave_ID", "999"}}, "(passes)"},
     {kModbusWrite, {{"Enable", ""}, {"Slave_ID", "999"}}, "(passes)"},
-    {kModbusRead, {{"Enable", " Y "}, {"Slave_ID", "999"}}, "Error row 1!! [T] Slave ID must be between 1 and 247"},
+    {kModbusRead, {{"Enable", " Y "}, {"Slave_ID", "999"}}, "Error row 1!! [T] Slave ID must be between 1 and 247", "Slave_ID"},
 };
 
 std::string tagged(const std::string& expected, int table)
@@ -125,8 +127,17 @@ void run_cases(ModbusAccessEditor& editor, const std::vector<Case>& cases)
         put_row(editor, kModbusRead, 1);
         put_row(editor, kModbusWrite, 1);
         put_row(editor, c.table, 1, c.changes);
-        EXPECT_EQ(text_of(editor.Controllo_dati()), tagged(c.expected, c.table))
+        const CheckResult result = editor.Controllo_dati();
+        EXPECT_EQ(text_of(result), tagged(c.expected, c.table))
             << (c.table == kModbusRead ? "read: " : "write: ") << c.expected;
+        if (!result)
+            continue;
+        // The dialog focuses the cell that failed, not the key.
+        ASSERT_TRUE(result->place()) << c.expected;
+        ASSERT_TRUE(c.changes.size() == 1 || !c.focus.empty()) << c.expected;
+        const std::string& focus = c.focus.empty() ? c.changes.front().attribute : c.focus;
+        const Table& table = editor.table(c.table);
+        EXPECT_EQ(*result->place(), (CellPlace{table.spec().name, 1, table.column_of(focus)})) << c.expected;
     }
 }
 
@@ -160,8 +171,8 @@ TEST_F(ModbusAccessTest, TcpChecks)
         {kModbusWrite, {{"Port", ""}}, "Error row 1!! [T] Port must be between 0 and 65535"},
         {kModbusWrite, {{"Port", "0"}}, "(passes)"},
         // The address is checked first, then the port, then the slave.
-        {kModbusRead, {{"IP_Address", "1.2.3"}, {"Port", "x"}, {"Slave_ID", "0"}}, bad_ip},
-        {kModbusRead, {{"Port", "x"}, {"Slave_ID", "0"}}, "Error row 1!! [T] Port must be between 0 and 65535"},
+        {kModbusRead, {{"IP_Address", "1.2.3"}, {"Port", "x"}, {"Slave_ID", "0"}}, bad_ip, "IP_Address"},
+        {kModbusRead, {{"Port", "x"}, {"Slave_ID", "0"}}, "Error row 1!! [T] Port must be between 0 and 65535", "Port"},
     };
     run_cases(tcp, cases);
 }

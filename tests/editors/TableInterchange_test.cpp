@@ -26,7 +26,9 @@ const TableSpec& small_spec()
             Column::row_number(191),
             Column::check("Enable", 339).starts_as("Y"),
             Column::text("Key", 192),
-            Column::list("Priority", 195, {"System", "Urgent", "Normal", "Low"}),
+            Column::list("Priority", 195, {"System", "Urgent", "Normal", "Low"})
+                .defaults_to("Normal")
+                .words_only_on_load(),
             Column::check("Extended", 197),
             Column::text("Note", 206),
         };
@@ -112,11 +114,96 @@ TEST(TableInterchange, ImportEmptiesTheRowsAfterTheFileAndAcceptsAnyCaseOfTheHea
         t, "enable ; SOURCE ADD;Priority;Extended;Mnemonic\nY;k1;normal;y;\n n ;k2;;;note\n", english);
     ASSERT_TRUE(import.ok()) << import.error->text(english);
     apply_import(t, import);
-    // List words in the list's case, check cells Y or N, blanks and empties kept elsewhere.
-    EXPECT_EQ(row_of(t, 1), (std::vector<std::string>{"Y", "k1", "Normal", "Y", ""}));
-    EXPECT_EQ(row_of(t, 2), (std::vector<std::string>{"N", "k2", "", "", "note"}));
+    // List words in the list's case; every other text as it stands.
+    EXPECT_EQ(row_of(t, 1), (std::vector<std::string>{"Y", "k1", "Normal", "y", ""}));
+    EXPECT_EQ(row_of(t, 2), (std::vector<std::string>{" n ", "k2", "", "", "note"}));
     EXPECT_EQ(row_of(t, 3), (std::vector<std::string>{"Y", "", "", "", ""}));
     EXPECT_EQ(row_of(t, 4), (std::vector<std::string>{"Y", "", "", "", ""}));
+}
+
+// What a hand-edited document put into the table comes back from its export:
+// the compile reads check cells without trimming, so "Y " is not "Y".
+TEST(TableInterchange, ImportGivesBackHandEditedTextsAsTheyStand)
+{
+    const LangStrings english;
+    RowClipboard clipboard;
+    KNXAccess source(5, clipboard);
+    fill_knx(source.table(), 6);
+    Table& t = source.table();
+    const struct {
+        int row, col;
+        const char* text;
+        const char* back;  // nullptr: the text itself
+    } cells[] = {
+        {1, col::Enable, "Y ", nullptr},
+        {2, col::Extended, "yes", nullptr},
+        {3, col::OnChange, "y", nullptr},
+        {4, col::Enable, "", nullptr},
+        {1, col::Format, "Swap 16", nullptr},      // not a word: OK's check names it
+        {2, col::Format, " None", nullptr},        // blanks make it another text
+        {3, col::Format, "swap all", "Swap All"},  // a word in another case
+        {4, col::Priority, "LOW", "Low"},          // the loader keeps words only
+        {5, col::BitMode, "no", "No"},
+        {6, col::Apci, "write", nullptr},          // list or text: any text
+        {5, col::Position, "1500", nullptr},
+        {6, col::Mnemonic, "'quoted'", nullptr},
+    };
+    for (const auto& c : cells)
+        t.set_cell(c.row, c.col, c.text);
+    Table target(t.spec());
+    const TableImport import = import_table_csv(target, export_table_csv(t, english), english);
+    ASSERT_TRUE(import.ok()) << import.error->text(english);
+    apply_import(target, import);
+    for (const auto& c : cells)
+        EXPECT_EQ(target.cell(c.row, c.col), c.back ? c.back : c.text) << c.row << "/" << c.col;
+
+    // A column whose loader keeps words only could never hold another text.
+    const std::string header = "Enable,Source Add,Priority,Extended,Mnemonic\n";
+    Table small(small_spec());
+    const TableImport refused = import_table_csv(small, header + "Y,k, low ,N,\nY,k,Lowest,N,\n", english);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error->text(english),
+              "Line 3: the value \"Lowest\" in column Priority is not one of: System, Urgent, Normal, Low");
+}
+
+// Texts a spreadsheet would run as formulas are written with a "'" before
+// them, so that it shows them as text, and come back without it.
+TEST(TableInterchange, FormulaLeadingTextsAreExportedAsTextAndComeBackUnchanged)
+{
+    const LangStrings english;
+    const struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"=1+1", "'=1+1"},
+        {"+41 79 123", "'+41 79 123"},
+        {"-cmd|' /C calc'!A0", "'-cmd|' /C calc'!A0"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"-", "'-"},
+        {"-0x10", "'-0x10"},
+        {"'=x", "''=x"},  // a mark of its own is kept
+        {"''@", "'''@"},
+        {"-5", "-5"},  // numbers stay numbers
+        {"+7", "+7"},
+        {"-1.5e3", "-1.5e3"},
+        {"'plain", "'plain"},
+        {"a=b", "a=b"},
+        {" =1", " =1"},
+    };
+    const Table empty(small_spec());
+    for (const auto& c : cases) {
+        Table one(small_spec());
+        one.set_row_values(1, std::vector<std::string>{"Y", "k", "Low", "N", c.text});
+        const CsvText written = read_delimited(export_table_csv(one, english));
+        ASSERT_EQ(written.records.size(), 2u);
+        EXPECT_EQ(written.records[1].fields[4], c.written) << c.text;
+        // The mark is taken off again, in the key column as anywhere.
+        one.set_cell(1, 2, c.text);
+        const TableImport back = import_table_csv(empty, export_table_csv(one, english), english);
+        ASSERT_TRUE(back.ok()) << c.text;
+        EXPECT_EQ(back.rows[0][1], c.text);
+        EXPECT_EQ(back.rows[0][4], c.text);
+    }
 }
 
 TEST(TableInterchange, HeaderInTheUsersLanguageIsTaken)
@@ -140,7 +227,6 @@ TEST(TableInterchange, FileThatCannotBeTakenNamesItsLineAndChangesNothing)
         {header + "Y,k1,Low,N,\nY;k2;Low;N;\n", "Line 3: the line holds 1 value; the table has 5 columns"},
         {header + "Y,k1,Low,N,\nY,k2,Lowest,N,\n",
          "Line 3: the value \"Lowest\" in column Priority is not one of: System, Urgent, Normal, Low"},
-        {header + "Y,k1,Low,maybe,\n", "Line 2: the value \"maybe\" in column Extended is not one of: Y, N"},
         {header + "Y,\"k\n1\",Low,N,\n1,2,3\n", "Line 4: the line holds 3 values; the table has 5 columns"},
         {"Enable,Key,Priority,Extended,Mnemonic\n", "Line 1: the header does not name the table's columns, "
                                                     "which are: Enable, Source Add, Priority, Extended, "
@@ -217,7 +303,7 @@ TEST(TableInterchange, CopiedRangeIsTabSeparatedAndPastesBack)
     ASSERT_FALSE(paste.error);
     EXPECT_EQ(paste.rows, 2);
     EXPECT_EQ(paste.columns, 3);
-    EXPECT_TRUE(paste.rows_in_use.empty());
+    EXPECT_TRUE(paste.rows_overwritten.empty());
     Table copy(small_spec());
     for (const CellText& cell : paste.cells)
         copy.set_cell(cell.row, cell.col, cell.text);
@@ -225,7 +311,7 @@ TEST(TableInterchange, CopiedRangeIsTabSeparatedAndPastesBack)
     EXPECT_EQ(row_of(copy, 5), (std::vector<std::string>{"Y", "c", "", "", ""}));
 }
 
-TEST(TableInterchange, PasteNamesRowsInUseAndRefusesWhatCellsCannotHold)
+TEST(TableInterchange, PasteNamesRowsWhoseTextItReplacesAndRefusesWhatCellsCannotHold)
 {
     const LangStrings english;
     Table t(small_spec());
@@ -235,7 +321,7 @@ TEST(TableInterchange, PasteNamesRowsInUseAndRefusesWhatCellsCannotHold)
     const std::vector<int> all = {1, 2, 3, 4, 5};
     const RangePaste over = plan_paste(t, 1, all, 1, "k1\tLOW\nk2\turgent\nk3\t\n");
     ASSERT_FALSE(over.error);
-    EXPECT_EQ(over.rows_in_use, std::vector<int>{2});
+    EXPECT_EQ(over.rows_overwritten, std::vector<int>{2});
     EXPECT_EQ(over.cells[1].text, "Low");
     EXPECT_EQ(over.cells[3].text, "Urgent");
 
@@ -254,6 +340,27 @@ TEST(TableInterchange, PasteNamesRowsInUseAndRefusesWhatCellsCannotHold)
         EXPECT_EQ(paste.error->text(english), message);
         EXPECT_TRUE(paste.cells.empty());
     }
+    // A row in use is asked about only where the paste replaces a text: not
+    // for its empty cells, its ticks, or a cell that gets the text it has.
+    const struct {
+        std::size_t first;
+        const char* text;
+        std::vector<int> asked;
+    } rows_in_use[] = {
+        {4, "note\n", {}},               // the empty Note of row 2
+        {3, "N\n", {}},                  // its tick
+        {1, "used\n", {}},               // the same key again
+        {1, "other\n", {2}},
+        {3, "Y\tnote\nN\tx\n", {}},     // ticks and empty notes of rows 2 and 3
+        {1, "used\n\nk3\n", {}},       // rows 3 and 4 hold no text
+        {0, "N\tother\n", {2}},
+    };
+    for (const auto& c : rows_in_use) {
+        const RangePaste paste = plan_paste(t, 2, all, c.first, c.text);
+        ASSERT_FALSE(paste.error) << c.text;
+        EXPECT_EQ(paste.rows_overwritten, c.asked) << c.text;
+    }
+
     // Nothing on the clipboard: nothing to do.
     const RangePaste nothing = plan_paste(t, 1, all, 1, "");
     EXPECT_FALSE(nothing.error);

@@ -110,6 +110,8 @@ TEST_F(SectionDialogTest, J1939DialogsLoadOlderRowsAndWriteTheCurrentForm)
     t.set_cell(1, j1939_rx_col::StartByte, "4");
     click(receive.get(), "Btn_OK");
     EXPECT_EQ(boxes.last_text(), "Error in row 1!! Start Byte and Number Bytes must be both compiled");
+    // The cell left empty is the one focused.
+    EXPECT_EQ(receive->view(0)->currentIndex(), receive->view(0)->model()->index(0, j1939_rx_col::NumBytes));
     EXPECT_FALSE(fs::exists(project_dir / "J1939_Rec_Frames.xml"));
 }
 

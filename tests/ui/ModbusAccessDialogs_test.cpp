@@ -136,6 +136,15 @@ TEST_F(ModbusDialogTest, StepButtonOpensTheTablesThatAreCheckedAndSaved)
             EXPECT_EQ(boxes.last_text(), "Error row 1!! [Modbus Write] Slave ID must be between 1 and 247");
             EXPECT_FALSE(fs::exists(document(tcp)));
             type_cell(dialog, kModbusWrite, 1, "Slave_ID", "6");
+            // A failing Position is focused on its page, not the key.
+            type_cell(dialog, kModbusWrite, 1, "Position", "1500");
+            pages->setCurrentIndex(0);
+            click(dialog, "Btn_OK");
+            EXPECT_EQ(boxes.last_text(), "Error row 1!! [Modbus Write] Position must be between 0 and 1438");
+            EXPECT_EQ(dialog.active_table(), kModbusWrite);
+            EXPECT_EQ(dialog.view(kModbusWrite)->currentIndex(),
+                      dialog.view(kModbusWrite)->model()->index(0, dialog.editor().table(1).column_of("Position")));
+            type_cell(dialog, kModbusWrite, 1, "Position", "10");
             boxes.clear();
             click(dialog, "Btn_OK");
             EXPECT_TRUE(boxes.shown.empty()) << boxes.last_text();

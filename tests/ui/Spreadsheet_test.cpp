@@ -1,6 +1,7 @@
 // Spreadsheet interchange in the table dialogs: cell ranges through the
 // clipboard (across the pages of a two-page dialog), the question before
-// rows in use are pasted over, CSV import and export through file dialogs,
+// cells in use are pasted over or rows in use imported over, CSV import and
+// export through file dialogs,
 // and the preview of a KNX group-address import.
 #include <QApplication>
 #include <QClipboard>
@@ -170,6 +171,15 @@ TEST_F(SpreadsheetTest, PastingOverRowsInUseAsksOnce)
     EXPECT_EQ(table().cell(3, col::DestGroup), "2/2/3");
     // Nothing is checked until OK, as with typing.
     EXPECT_EQ(table().cell(3, col::Priority), "");
+
+    // One cell into an empty cell of a row in use, or its own text again: no question.
+    for (const auto& [c, text] : std::vector<std::pair<int, std::string>>{{col::PollTime, "100"}, {col::Mnemonic, "kept"}}) {
+        set_clipboard(text + "\n");
+        dialog->set_current_cell(2, c);
+        dialog->paste_cells();
+        EXPECT_EQ(boxes.shown.size(), 2u) << boxes.last_text();
+        EXPECT_EQ(table().cell(2, c), text);
+    }
 }
 
 TEST_F(SpreadsheetTest, KeysCopyAndPasteAndHiddenColumnsAreSkipped)
@@ -230,20 +240,46 @@ TEST_F(SpreadsheetTest, CsvExportAndImportThroughTheDialog)
         << "Enable;Source Add;Dest/Group;APCI;Priority;Format;Extended;ReTest;OnCMD;OnChange;OnTimer;Poll Time;"
            "Position;Bit Mode;Length;Mnemonic\n"
            "Y;1.1.9;3/3/3;Read;normal;None;N;N;N;N;N;;5;No;2;\"two\nlines\"\n";
+    // Over rows in use it asks first, naming how many are replaced.
+    table().set_row_values(2, row_of(table(), 1));
+    table().set_cell(2, col::SourceAdd, "1.1.2");
+    dialog->model(0)->reload();
     choose_file(good);
     const int steps = dialog->undo_stack().count();
+    boxes.script(MsgAnswer::No);
     click("Btn_ImportCsv");
-    EXPECT_EQ(boxes.shown.size(), 1u) << boxes.last_text();
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[1].icon, MsgIcon::Confirmation);
+    EXPECT_EQ(boxes.shown[1].buttons, MsgButtons::YesNo);
+    EXPECT_EQ(boxes.last_text(),
+              "Importing replaces the 2 rows in use with the 1 row of good.csv. Undo brings them back. Import?");
+    EXPECT_EQ(table().cell(2, col::SourceAdd), "1.1.2");
+    EXPECT_EQ(dialog->undo_stack().count(), steps);
+
+    boxes.script(MsgAnswer::Yes);
+    click("Btn_ImportCsv");
+    EXPECT_EQ(boxes.shown.size(), 3u) << boxes.last_text();
+    EXPECT_EQ(table().cell(2, col::SourceAdd), "");
     EXPECT_EQ(row_of(table(), 1), (std::vector<std::string>{"Y", "1.1.9", "3/3/3", "Read", "Normal", "None", "N", "N",
                                                             "N", "N", "N", "", "5", "No", "2", "two\nlines"}));
     EXPECT_EQ(dialog->undo_stack().count(), steps + 1);
     dialog->undo();
     EXPECT_EQ(table().cell(1, col::Mnemonic), "Hall, \"north\"");
+    EXPECT_EQ(table().cell(2, col::SourceAdd), "1.1.2");
+
+    // Into a table with no row in use: no question.
+    Table& page = table();
+    page.reset();
+    dialog->model(0)->reload();
+    choose_file(good);
+    click("Btn_ImportCsv");
+    EXPECT_EQ(boxes.shown.size(), 3u) << boxes.last_text();
+    EXPECT_EQ(page.cell(1, col::SourceAdd), "1.1.9");
 
     // A cancelled file dialog does nothing.
     on_modal = [](QDialog&) { return static_cast<int>(QDialog::Rejected); };
     click("Btn_ImportCsv");
-    EXPECT_EQ(table().cell(1, col::Mnemonic), "Hall, \"north\"");
+    EXPECT_EQ(table().cell(1, col::Mnemonic), "two\nlines");
 }
 
 TEST_F(SpreadsheetTest, GroupAddressImportShowsAPreviewFirst)

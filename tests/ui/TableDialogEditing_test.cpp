@@ -406,6 +406,35 @@ TEST_F(EditingTest, PositionCellsTakeATypedNumber)
     EXPECT_EQ(table().cell(1, rx::Byte1), "None");
 }
 
+// Typed through the grid as a user does: the number is kept whole, even past
+// the last position, and OK's check then names it.
+TEST_F(EditingTest, APositionTypedPastTheLastByteIsKeptWhole)
+{
+    open_knx();
+    show_active();
+    fill_knx_row(table(), 1);
+    model()->reload();
+    for (const QString& typed : {QStringLiteral("1500"), QStringLiteral("7")}) {
+        dialog->set_current_cell(1, col::Position);
+        type_keys(typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(table().cell(1, col::Position), typed.toStdString());
+    }
+    // Left for another cell instead of Enter: the same.
+    dialog->set_current_cell(1, col::Position);
+    type_keys(QStringLiteral("1600"));
+    dialog->set_current_cell(2, col::Mnemonic);
+    QApplication::processEvents();
+    EXPECT_EQ(table().cell(1, col::Position), "1600");
+
+    type(1, col::Position, QStringLiteral("1500"));
+    click("Btn_OK");
+    EXPECT_EQ(boxes.last_text(), "Error row 1!! [KNX in Write] Position must be between 0 and 1438");
+    EXPECT_EQ(view()->currentIndex(), at(1, col::Position));
+    dialog->hide();
+}
+
 // ---- Undo ------------------------------------------------------------------------
 
 TEST_F(EditingTest, UndoAndRedoOfAnEditAndOfRowOperations)

@@ -72,8 +72,8 @@ public:
     void copy_cells();
     // The clipboard's tab-separated text into the active table from the current
     // cell, over the columns the user sees: refused whole when a value does not
-    // fit its cell or the range leaves the table; asks once before rows that
-    // hold values are overwritten.
+    // fit its cell or the range leaves the table; asks once before the text of
+    // any cell is replaced (empty cells and ticks are filled without a question).
     void paste_cells();
 
     // Asks before discarding changes; Cancel, Escape and the close box all come here.

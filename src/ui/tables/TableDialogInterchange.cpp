@@ -84,9 +84,9 @@ void TableDialog::paste_cells()
     }
     if (paste.cells.empty())
         return;
-    if (!paste.rows_in_use.empty()) {
+    if (!paste.rows_overwritten.empty()) {
         const Message question =
-            Message(kPasteOverFirst).value(row_ranges(paste.rows_in_use)).entry(kPasteOverAsk);
+            Message(kPasteOverFirst).value(row_ranges(paste.rows_overwritten)).entry(kPasteOverAsk);
         if (!state_.boxes.ask(this, MsgIcon::Confirmation, question.text(state_.lang))) {
             v->setFocus();
             return;
@@ -148,6 +148,14 @@ void TableDialog::Btn_ImportCsvClick()
     if (!import.ok()) {
         state_.boxes.error(this, chosen->file.filename().string() + ": " + import.error->text(state_.lang));
         return;
+    }
+    // Rows in use are replaced only after a question; undo brings them back.
+    if (const std::optional<Message> question =
+            import_question(table, import, chosen->file.filename().string())) {
+        if (!state_.boxes.ask(this, MsgIcon::Confirmation, question->text(state_.lang))) {
+            view(t)->setFocus();
+            return;
+        }
     }
     // Every row, so that the rows after the file's are emptied too; one undo step.
     std::vector<CellChange> changes;

@@ -6,12 +6,14 @@
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QPalette>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTimer>
 #include <QToolTip>
 #include <QUndoStack>
 #include <algorithm>
+#include <optional>
 
 #include "shell/CellNumber.h"
 #include "ui/tables/TableCommands.h"
@@ -49,7 +51,11 @@ private:
     bool from_popup_ = false;
 };
 
-// A byte position typed as a number; "None" is the value below 0 where the column offers it.
+// A byte position typed as a number; "None" is the value below 0 where the
+// column offers it. The arrows stay within the positions, but what is typed is
+// kept as typed: a number past the last position is not cut to fit (OK's check
+// names it, as it names a pasted one), and a cell opened and left unchanged
+// keeps its text, whatever it holds.
 class PositionBox final : public QSpinBox {
 public:
     PositionBox(QWidget* parent, int byte_count, bool none) : QSpinBox(parent), none_(none)
@@ -60,24 +66,62 @@ public:
             setSpecialValueText(QStringLiteral("None"));
         setButtonSymbols(QAbstractSpinBox::UpDownArrows);
         setAccelerated(true);
+        connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) { typed_ = text; });
+        // Enter re-reads the text and reports the value again: only a new value is a change.
+        connect(this, &QSpinBox::valueChanged, this, [this](int value) {
+            if (value != shown_)
+                moved_ = true;
+        });
     }
     void set_text(const std::string& text)
     {
+        original_ = qtext(text);
         const auto number = cell_integer(text);
         if (number && *number >= minimum() && *number <= maximum())
             setValue(static_cast<int>(*number));
         else
             setValue(none_ ? -1 : 0);
+        shown_ = value();
+        typed_.reset();
+        moved_ = false;
     }
     QString text_value() const
     {
+        if (typed_)
+            return *typed_;
+        if (!moved_)
+            return original_;
         if (none_ && value() == minimum())
             return QStringLiteral("None");
         return QString::number(value());
     }
 
+protected:
+    // The arrows, the wheel and the page keys step from the value shown.
+    void stepBy(int steps) override
+    {
+        QSpinBox::stepBy(steps);
+        typed_.reset();
+        moved_ = true;
+    }
+    // A number the positions do not reach is still taken while typing (the
+    // spin box alone would drop the digit that passes the last position).
+    QValidator::State validate(QString& input, int& pos) const override
+    {
+        const QValidator::State state = QSpinBox::validate(input, pos);
+        if (state != QValidator::Invalid)
+            return state;
+        static const QRegularExpression number(
+            QStringLiteral("^ *[+-]?(\\$[0-9A-Fa-f]*|0?[xX][0-9A-Fa-f]*|[0-9]+)$"));
+        return number.match(input).hasMatch() ? QValidator::Intermediate : state;
+    }
+
 private:
     bool none_;
+    QString original_;              // the cell's text when the editor opened
+    int shown_ = 0;                 // the value it showed then
+    std::optional<QString> typed_;  // the text as last typed, until the arrows step
+    bool moved_ = false;            // the value was stepped or set since
 };
 
 }  // namespace
