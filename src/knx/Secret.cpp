@@ -46,11 +46,10 @@ void Secret::wipe() noexcept
     size_ = 0;
 }
 
-void wipe_text(std::string& text) noexcept
+void wipe_memory(void* data, std::size_t size) noexcept
 {
-    if (!text.empty())
-        OPENSSL_cleanse(text.data(), text.size());
-    text.clear();
+    if (data && size > 0)
+        OPENSSL_cleanse(data, size);
 }
 
 SecretFile read_secret_file(const std::filesystem::path& path)

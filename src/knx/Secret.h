@@ -35,8 +35,8 @@ private:
     std::size_t size_ = 0;
 };
 
-// Wipes a buffer that held a secret (a string read from a file or a field).
-void wipe_text(std::string& text) noexcept;
+// Wipes a buffer that held a secret (the text of a password field, say).
+void wipe_memory(void* data, std::size_t size) noexcept;
 
 // The password in a file: its first line, without the line end. A file that
 // cannot be read, is empty or is larger than kMaxPasswordFileBytes gives the
