@@ -351,19 +351,31 @@ KnxProjectRead read_knx_project(const ZipArchive& outer, const Secret* password)
         out.style = style_of(information.bytes);
     }
 
+    KnxProjectRead parsed = read_installation(installation.bytes, out.style);
+    parsed.needs_password = false;
+    return parsed;
+}
+
+KnxProjectRead read_installation(std::string_view xml, std::string_view style)
+{
+    KnxProjectRead out;
+    out.style = std::string(style);
     pugi::xml_document doc;
-    const pugi::xml_parse_result parsed = doc.load_buffer(installation.bytes.data(), installation.bytes.size());
-    if (!parsed)
-        return failed(Message(kBadXml).value(std::string(parsed.description()) + " (byte " +
-                                             std::to_string(parsed.offset) + ")"));
+    const pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size());
+    if (!parsed) {
+        out.file.error = Message(kBadXml).value(std::string(parsed.description()) + " (byte " +
+                                                std::to_string(parsed.offset) + ")");
+        return out;
+    }
     const pugi::xml_node root = doc.document_element();
     const std::string_view ns = root.attribute("xmlns").value();
     out.schema = ns.starts_with(kNamespace) ? schema_in(ns) : 0;
-    if (std::string_view(root.name()) != "KNX" || !known_project_schema(out.schema))
-        return failed(Message(kBadSchema).value(ns.empty() ? shown(root.name()) : shown(ns)));
-
-    for (const pugi::xml_node& installation_node : root.child("Project").child("Installations").children("Installation"))
-        collect_addresses(installation_node.child("GroupAddresses"), out.style, out.file.lines);
+    if (std::string_view(root.name()) != "KNX" || !known_project_schema(out.schema)) {
+        out.file.error = Message(kBadSchema).value(ns.empty() ? shown(root.name()) : shown(ns));
+        return out;
+    }
+    for (const pugi::xml_node& installation : root.child("Project").child("Installations").children("Installation"))
+        collect_addresses(installation.child("GroupAddresses"), out.style, out.file.lines);
     return out;
 }
 

@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "editors/KnxGroupImport.h"
 #include "knx/Secret.h"
@@ -39,6 +40,8 @@ struct KnxProjectRead {
 KnxProjectRead read_knx_project(const ZipArchive& archive, const Secret* password);
 KnxProjectRead read_knx_project_file(const std::filesystem::path& path, const Secret* password);
 KnxProjectRead read_knx_project_bytes(std::string bytes, const Secret* password);
+// The installation document 0.xml itself, in a project of `style`.
+KnxProjectRead read_installation(std::string_view xml, std::string_view style);
 
 // The zip password of an ETS 6 project for the password the user types.
 Secret ets6_zip_password(const Secret& password);
