@@ -62,6 +62,14 @@ inline void write_bytes(const std::filesystem::path& file, const std::string& by
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
+inline std::string read_bytes(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
 inline std::string namespace_of(int schema)
 {
     return "http://knx.org/xml/project/" + std::to_string(schema);

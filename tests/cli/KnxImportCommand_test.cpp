@@ -1,6 +1,4 @@
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,14 +14,7 @@ namespace {
 
 using tessera::cli::test::CliRun;
 using tessera::cli::test::run_cli;
-
-std::string read(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using tessera::test::read_bytes;
 
 class KnxImportProject : public ::testing::Test {
 protected:
@@ -89,7 +80,7 @@ TEST_F(KnxImportProject, ProtectedProjectWithItsPasswordFile)
     runs.push_back(run_cli({"knx-import", "--password-file", right.string(), project_.string(), archive.string()}));
     ASSERT_EQ(runs.back().code, 0) << runs.back().err;
     EXPECT_EQ(run_cli({"check", project_.string()}).code, 0);
-    const std::string document = read(knx());
+    const std::string document = read_bytes(knx());
     EXPECT_NE(document.find("Destination_Address=\"2/1/1\""), std::string::npos) << document;
 
     for (const CliRun& run : runs) {
@@ -102,7 +93,7 @@ TEST_F(KnxImportProject, ProtectedProjectWithItsPasswordFile)
 TEST_F(KnxImportProject, ArgumentsAndFilesThatCannotBeTaken)
 {
     const fs::path archive = protected_project();
-    std::string damaged = read(archive);
+    std::string damaged = read_bytes(archive);
     damaged.resize(damaged.size() - 30);
     tessera::test::write_bytes(dir_ / "damaged.knxproj", damaged);
     const struct {

@@ -132,7 +132,6 @@ TFKnxGroupImport::TFKnxGroupImport(AppState& state, const KNXAccess& editor, std
     connect(Btn_OK_, &QPushButton::clicked, this, &QDialog::accept);
     connect(Btn_Cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(Btn_Open_, &QPushButton::clicked, this, &TFKnxGroupImport::Btn_OpenClick);
-    connect(E_Password_, &QLineEdit::returnPressed, this, &TFKnxGroupImport::Btn_OpenClick);
 
     // Only a protected project asks for its password.
     const bool asks = read.needs_password;
@@ -160,6 +159,9 @@ void TFKnxGroupImport::take(GroupSourceRead read)
             status_ = plan_.error;
         password_row_->setVisible(false);
     }
+    // Enter opens the project while it asks for its password, then adds the rows.
+    Btn_Open_->setDefault(password_row_->isVisibleTo(this));
+    Btn_OK_->setDefault(!password_row_->isVisibleTo(this));
     fill();
     Set_Lang();
 }
