@@ -30,7 +30,7 @@ void plan_and_check(tessera::KnxProjectRead project)
         std::abort();
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

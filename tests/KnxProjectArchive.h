@@ -39,8 +39,8 @@ inline std::string zip_bytes(const std::vector<ZipEntry>& entries)
         const zip_int64_t index = zip_file_add(archive, entry.name.c_str(), data, ZIP_FL_ENC_UTF_8);
         if (index < 0)
             throw std::runtime_error("zip_file_add");
-        if (!entry.password.empty() &&
-            zip_file_set_encryption(archive, static_cast<zip_uint64_t>(index), entry.method, entry.password.c_str()) != 0)
+        if (!entry.password.empty() && zip_file_set_encryption(archive, static_cast<zip_uint64_t>(index),
+                                                               entry.method, entry.password.c_str()) != 0)
             throw std::runtime_error("zip_file_set_encryption");
     }
     if (zip_close(archive) != 0)
@@ -117,9 +117,9 @@ struct ProjectFile {
     int schema = 20;
     std::string style = "ThreeLevel";
     std::string ranges = kRanges;
-    std::string zip_password = {};  // empty: not protected
+    std::string zip_password = {}; // empty: not protected
     zip_uint16_t method = ZIP_EM_AES_256;
-    bool inner = false;  // the project in P-0A1B.zip even without a password
+    bool inner = false; // the project in P-0A1B.zip even without a password
 
     std::string bytes() const
     {
@@ -139,4 +139,4 @@ struct ProjectFile {
     }
 };
 
-}  // namespace tessera::test
+} // namespace tessera::test

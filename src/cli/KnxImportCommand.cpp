@@ -93,7 +93,7 @@ public:
             SecretFile secret = read_secret_file(*password_file);
             if (!secret.secret) {
                 io.err << "tessera-cli knx-import: " << *password_file << ": " << secret.error << '\n';
-                return kIoFailure;
+                return secret.io_failure ? kIoFailure : kBadInput;
             }
             password = std::move(secret.secret);
         }

@@ -11,9 +11,9 @@ namespace tessera {
 
 namespace {
 
-constexpr int kFileTooLarge = 1345;  // "The file is larger than " (read_csv_file)
+constexpr int kFileTooLarge = 1345; // "The file is larger than " (read_csv_file)
 
-}  // namespace
+} // namespace
 
 GroupSourceRead read_group_source(const std::filesystem::path& path, const Secret* password)
 {
@@ -42,4 +42,4 @@ GroupSourceRead read_group_source(const std::filesystem::path& path, const Secre
     return out;
 }
 
-}  // namespace tessera
+} // namespace tessera

@@ -18,31 +18,19 @@ namespace tessera {
 namespace {
 
 enum : int {
-    kNotArchive = 1262,     // "The file is not a KNX project archive, or it is damaged: "
-    kNoProject = 1263,      // "The archive holds no KNX project ..."
-    kNeedsPassword = 1264,  // "The project is protected by a password."
-    kWrongPassword = 1265,  // "The password is wrong for this project."
-    kEntry = 1266,          // "The archive entry "
-    kTooLarge = 1267,       // " unpacks to more than 64 MiB; it is not read."
-    kBomb = 1268,           // " is packed far more tightly than ..."
-    kBadXml = 1269,         // "The project's 0.xml cannot be read: "
-    kBadSchema = 1270,      // "The project's schema is not one of ETS 4, 5 or 6: "
-    kEntryUnreadable = 1277,// " cannot be read: "
+    kNotArchive = 1262,      // "The file is not a KNX project archive, or it is damaged: "
+    kNoProject = 1263,       // "The archive holds no KNX project ..."
+    kNeedsPassword = 1264,   // "The project is protected by a password."
+    kWrongPassword = 1265,   // "The password is wrong for this project."
+    kEntry = 1266,           // "The archive entry "
+    kTooLarge = 1267,        // " unpacks to more than 64 MiB; it is not read."
+    kBomb = 1268,            // " is packed far more tightly than ..."
+    kBadXml = 1269,          // "The project's 0.xml cannot be read: "
+    kBadSchema = 1270,       // "The project's schema is not one of ETS 4, 5 or 6: "
+    kEntryUnreadable = 1277, // " cannot be read: "
 };
 
 constexpr std::string_view kNamespace = "http://knx.org/xml/project/";
-
-bool iequal(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto l = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (l(a[i]) != l(b[i]))
-            return false;
-    }
-    return true;
-}
 
 // The schema version a namespace such as "http://knx.org/xml/project/20"
 // names, found in `text`; 0 when there is none.
@@ -53,7 +41,8 @@ int schema_in(std::string_view text)
         return 0;
     const std::string_view rest = text.substr(at + kNamespace.size());
     int version = 0;
-    const auto [end, ec] = std::from_chars(rest.data(), rest.data() + std::min<std::size_t>(rest.size(), 4), version);
+    const auto [end, ec] =
+        std::from_chars(rest.data(), rest.data() + std::min<std::size_t>(rest.size(), 4), version);
     if (ec != std::errc() || end == rest.data())
         return 0;
     return version;
@@ -100,7 +89,8 @@ std::string range_text(const pugi::xml_node& range, int depth, std::string_view 
     const std::optional<unsigned> start = number_of(range.attribute("RangeStart").value());
     const std::optional<unsigned> end = number_of(range.attribute("RangeEnd").value());
     if (!start || !end)
-        return std::string(range.attribute("RangeStart").value()) + ".." + range.attribute("RangeEnd").value();
+        return std::string(range.attribute("RangeStart").value()) + ".." +
+               range.attribute("RangeEnd").value();
     if (style == "ThreeLevel" && depth == 1 && (*start & 0x7FF) <= 1)
         return std::to_string(*start >> 11) + "/-/-";
     if (style == "ThreeLevel" && depth == 2 && (*start & 0xFF) <= 1)
@@ -112,7 +102,8 @@ std::string range_text(const pugi::xml_node& range, int depth, std::string_view 
 
 // The ranges and addresses under GroupAddresses in document order. The walk
 // keeps its own depth rather than recursing, whatever the nesting.
-void collect_addresses(const pugi::xml_node& top, std::string_view style, std::vector<GroupAddressLine>& lines)
+void collect_addresses(const pugi::xml_node& top, std::string_view style,
+                       std::vector<GroupAddressLine>& lines)
 {
     const auto named = [](const pugi::xml_node& n, const char* name) {
         return n.type() == pugi::node_element && std::string_view(n.name()) == name;
@@ -158,9 +149,9 @@ void collect_addresses(const pugi::xml_node& top, std::string_view style, std::v
 
 // Where the project lies in the archive.
 struct ProjectPlace {
-    std::optional<std::size_t> installation;  // P-xxxx/0.xml
-    std::optional<std::size_t> information;   // P-xxxx/project.xml
-    std::optional<std::size_t> inner;         // P-xxxx.zip
+    std::optional<std::size_t> installation; // P-xxxx/0.xml
+    std::optional<std::size_t> information;  // P-xxxx/project.xml
+    std::optional<std::size_t> inner;        // P-xxxx.zip
 };
 
 ProjectPlace find_project(const ZipArchive& archive, bool inner)
@@ -171,14 +162,15 @@ ProjectPlace find_project(const ZipArchive& archive, bool inner)
         const std::size_t slash = name.find('/');
         const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
         const bool in_folder = slash != std::string_view::npos && last.find('/') == std::string_view::npos &&
-                               (inner || (name.size() > 2 && iequal(name.substr(0, 2), "p-")));
+                               (inner || (name.size() > 2 && same_entry_name(name.substr(0, 2), "p-")));
         const bool at_top = inner && slash == std::string_view::npos;
-        if ((in_folder || at_top) && iequal(last, "0.xml") && !place.installation)
+        if ((in_folder || at_top) && same_entry_name(last, "0.xml") && !place.installation)
             place.installation = i;
-        else if ((in_folder || at_top) && iequal(last, "project.xml") && !place.information)
+        else if ((in_folder || at_top) && same_entry_name(last, "project.xml") && !place.information)
             place.information = i;
-        else if (!inner && slash == std::string_view::npos && name.size() > 6 && iequal(name.substr(0, 2), "p-") &&
-                 iequal(name.substr(name.size() - 4), ".zip") && !place.inner)
+        else if (!inner && slash == std::string_view::npos && name.size() > 6 &&
+                 same_entry_name(name.substr(0, 2), "p-") &&
+                 same_entry_name(name.substr(name.size() - 4), ".zip") && !place.inner)
             place.inner = i;
     }
     return place;
@@ -229,7 +221,8 @@ std::vector<unsigned char> utf16le(std::string_view text)
             good = (byte(i + k) & 0xC0) == 0x80;
             code = (code << 6) | (byte(i + k) & 0x3F);
         }
-        if (length > 1 && (!good || code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))) {
+        if (length > 1 &&
+            (!good || code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))) {
             code = 0xFFFD;
             length = 1;
         }
@@ -248,7 +241,7 @@ std::vector<unsigned char> utf16le(std::string_view text)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 bool known_project_schema(int version)
 {
@@ -261,7 +254,8 @@ std::string group_address_text(unsigned number, std::string_view style)
         return std::to_string(number);
     if (style == "TwoLevel")
         return std::to_string(number >> 11) + "/" + std::to_string(number & 0x7FF);
-    return std::to_string(number >> 11) + "/" + std::to_string((number >> 8) & 7) + "/" + std::to_string(number & 0xFF);
+    return std::to_string(number >> 11) + "/" + std::to_string((number >> 8) & 7) + "/" +
+           std::to_string(number & 0xFF);
 }
 
 Secret ets6_zip_password(const Secret& password)
@@ -269,13 +263,14 @@ Secret ets6_zip_password(const Secret& password)
     static constexpr std::string_view kSalt = "21.project.ets.knx.org";
     std::vector<unsigned char> wide = utf16le(password.view());
     std::array<unsigned char, 32> key{};
-    std::array<unsigned char, 48> text{};  // Base64 of 32 bytes: 44 characters and a NUL
-    const int ok = PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(wide.data()), static_cast<int>(wide.size()),
-                                     reinterpret_cast<const unsigned char*>(kSalt.data()),
-                                     static_cast<int>(kSalt.size()), 65536, EVP_sha256(),
-                                     static_cast<int>(key.size()), key.data());
+    std::array<unsigned char, 48> text{}; // Base64 of 32 bytes: 44 characters and a NUL
+    const int ok = PKCS5_PBKDF2_HMAC(
+        reinterpret_cast<const char*>(wide.data()), static_cast<int>(wide.size()),
+        reinterpret_cast<const unsigned char*>(kSalt.data()), static_cast<int>(kSalt.size()), 65536,
+        EVP_sha256(), static_cast<int>(key.size()), key.data());
     const int length = ok == 1 ? EVP_EncodeBlock(text.data(), key.data(), static_cast<int>(key.size())) : 0;
-    Secret out(std::string_view(reinterpret_cast<const char*>(text.data()), static_cast<std::size_t>(length)));
+    Secret out(
+        std::string_view(reinterpret_cast<const char*>(text.data()), static_cast<std::size_t>(length)));
     OPENSSL_cleanse(wide.data(), wide.size());
     OPENSSL_cleanse(key.data(), key.size());
     OPENSSL_cleanse(text.data(), text.size());
@@ -301,7 +296,8 @@ KnxProjectRead read_knx_project(const ZipArchive& outer, const Secret* password)
         std::string reason;
         inner = ZipArchive::open_bytes(std::move(packed.bytes), reason);
         if (!inner)
-            return failed(Message(kEntry).value(shown(outer.name(*place.inner))).entry(kEntryUnreadable).value(reason));
+            return failed(
+                Message(kEntry).value(shown(outer.name(*place.inner))).entry(kEntryUnreadable).value(reason));
         place = find_project(*inner, true);
         archive = inner.get();
     }
@@ -374,7 +370,8 @@ KnxProjectRead read_installation(std::string_view xml, std::string_view style)
         out.file.error = Message(kBadSchema).value(ns.empty() ? shown(root.name()) : shown(ns));
         return out;
     }
-    for (const pugi::xml_node& installation : root.child("Project").child("Installations").children("Installation"))
+    for (const pugi::xml_node& installation :
+         root.child("Project").child("Installations").children("Installation"))
         collect_addresses(installation.child("GroupAddresses"), out.style, out.file.lines);
     return out;
 }
@@ -403,4 +400,4 @@ KnxProjectRead read_knx_project_bytes(std::string bytes, const Secret* password)
     return read_knx_project(*archive, password);
 }
 
-}  // namespace tessera
+} // namespace tessera

@@ -31,10 +31,10 @@ class ZipArchive;
 bool known_project_schema(int version);
 
 struct KnxProjectRead {
-    GroupAddressFile file;  // the address lines (ranges marked), or the error
-    bool needs_password = false;  // protected, and no password or a wrong one given
-    int schema = 0;               // of 0.xml, once read
-    std::string style;            // "ThreeLevel", "TwoLevel" or "Free"
+    GroupAddressFile file;       // the address lines (ranges marked), or the error
+    bool needs_password = false; // protected, and no password or a wrong one given
+    int schema = 0;              // of 0.xml, once read
+    std::string style;           // "ThreeLevel", "TwoLevel" or "Free"
 };
 
 KnxProjectRead read_knx_project(const ZipArchive& archive, const Secret* password);
@@ -49,4 +49,4 @@ Secret ets6_zip_password(const Secret& password);
 // A group address number as a project of `style` writes it.
 std::string group_address_text(unsigned number, std::string_view style);
 
-}  // namespace tessera
+} // namespace tessera

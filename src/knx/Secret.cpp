@@ -60,6 +60,7 @@ SecretFile read_secret_file(const std::filesystem::path& path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         out.error = std::strerror(errno);
+        out.io_failure = true;
         return out;
     }
     // One byte more than allowed, to tell a file that is too large.
@@ -79,6 +80,7 @@ SecretFile read_secret_file(const std::filesystem::path& path)
     ::close(fd);
     if (read_errno != 0) {
         out.error = std::strerror(read_errno);
+        out.io_failure = true;
     } else if (got > kMaxPasswordFileBytes) {
         out.error = "the file is larger than " + std::to_string(kMaxPasswordFileBytes) + " bytes";
     } else {
@@ -94,4 +96,4 @@ SecretFile read_secret_file(const std::filesystem::path& path)
     return out;
 }
 
-}  // namespace tessera
+} // namespace tessera

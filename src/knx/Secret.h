@@ -45,7 +45,8 @@ inline constexpr std::size_t kMaxPasswordFileBytes = 4096;
 struct SecretFile {
     std::optional<Secret> secret;
     std::string error;
+    bool io_failure = false; // the file cannot be read (else it holds no usable password)
 };
 SecretFile read_secret_file(const std::filesystem::path& path);
 
-}  // namespace tessera
+} // namespace tessera

@@ -26,11 +26,11 @@ char lower(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-}  // namespace
+} // namespace
 
 struct ZipArchive::Handle {
     zip_t* archive = nullptr;
-    std::string bytes;  // the archive itself when it was opened from memory
+    std::string bytes; // the archive itself when it was opened from memory
     Handle() = default;
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
@@ -98,8 +98,7 @@ std::unique_ptr<ZipArchive> ZipArchive::open_bytes(std::string bytes, std::strin
 std::optional<std::size_t> ZipArchive::find(std::string_view name) const
 {
     for (std::size_t i = 0; i < names_.size(); ++i)
-        if (std::equal(names_[i].begin(), names_[i].end(), name.begin(), name.end(),
-                       [](char a, char b) { return lower(a) == lower(b); }))
+        if (same_entry_name(names_[i], name))
             return i;
     return std::nullopt;
 }
@@ -157,7 +156,8 @@ ZipRead ZipArchive::read_entry(std::size_t index, const Secret* password, std::s
             return fail(ZipFailure::Damaged, error_text(error));
         }
     }
-    const std::uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? std::max<std::uint64_t>(st.comp_size, 1) : 1;
+    const std::uint64_t packed =
+        (st.valid & ZIP_STAT_COMP_SIZE) ? std::max<std::uint64_t>(st.comp_size, 1) : 1;
     std::array<char, 65536> buffer;
     while (out.bytes.size() < cap || !prefix) {
         const std::size_t want = prefix ? std::min(buffer.size(), cap - out.bytes.size()) : buffer.size();
@@ -190,9 +190,15 @@ ZipRead ZipArchive::read_entry(std::size_t index, const Secret* password, std::s
     return out;
 }
 
+bool same_entry_name(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return lower(x) == lower(y); });
+}
+
 bool looks_like_zip(std::string_view head)
 {
     return head.starts_with("PK\x03\x04") || head.starts_with("PK\x05\x06");
 }
 
-}  // namespace tessera
+} // namespace tessera

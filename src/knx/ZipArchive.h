@@ -27,11 +27,11 @@ class Secret;
 
 enum class ZipFailure {
     None,
-    Damaged,        // the archive or the entry cannot be read (detail says why)
-    TooLarge,       // larger than the cap
-    Bomb,           // packed more tightly than kMaxZipRatio
-    NeedsPassword,  // encrypted, and no password given
-    WrongPassword,  // encrypted, and the password does not open it
+    Damaged,       // the archive or the entry cannot be read (detail says why)
+    TooLarge,      // larger than the cap
+    Bomb,          // packed more tightly than kMaxZipRatio
+    NeedsPassword, // encrypted, and no password given
+    WrongPassword, // encrypted, and the password does not open it
 };
 
 struct ZipRead {
@@ -60,7 +60,8 @@ public:
 
     // The whole entry, decrypted with `password` when it is encrypted;
     // at most `cap` bytes.
-    ZipRead read(std::size_t index, const Secret* password = nullptr, std::size_t cap = kMaxZipEntryBytes) const;
+    ZipRead read(std::size_t index, const Secret* password = nullptr,
+                 std::size_t cap = kMaxZipEntryBytes) const;
     // Its first bytes only (up to `count`), for a look at a header.
     ZipRead read_prefix(std::size_t index, std::size_t count) const;
 
@@ -75,5 +76,7 @@ private:
 
 // True when the bytes begin as a zip archive does.
 bool looks_like_zip(std::string_view head);
+// Entry names compared as the archives' writers treat them: ASCII case ignored.
+bool same_entry_name(std::string_view a, std::string_view b);
 
-}  // namespace tessera
+} // namespace tessera

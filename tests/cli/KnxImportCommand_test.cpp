@@ -51,9 +51,10 @@ TEST_F(KnxImportProject, ProtectedProjectWithItsPasswordFile)
     // No password: what to give, nothing written.
     runs.push_back(run_cli({"knx-import", project_.string(), archive.string()}));
     EXPECT_EQ(runs.back().code, 2);
-    EXPECT_EQ(runs.back().err, "tessera-cli knx-import: " + archive.string() +
-                                   ": The project is protected by a password. Give it with --password-file FILE.\n"
-                                   "Nothing was imported.\n");
+    EXPECT_EQ(runs.back().err,
+              "tessera-cli knx-import: " + archive.string() +
+                  ": The project is protected by a password. Give it with --password-file FILE.\n"
+                  "Nothing was imported.\n");
     // A wrong one: the file is named, nothing written.
     runs.push_back(run_cli({"knx-import", project_.string(), archive.string(), "--password-file",
                             password_file("Geheim\n").string()}));
@@ -64,8 +65,8 @@ TEST_F(KnxImportProject, ProtectedProjectWithItsPasswordFile)
 
     // The right one (first line of the file, CR LF after it): preview, then import.
     const fs::path right = password_file(secret + "\r\nnot part of it\n");
-    runs.push_back(run_cli({"knx-import", project_.string(), archive.string(), "--password-file", right.string(),
-                            "--preview"}));
+    runs.push_back(run_cli(
+        {"knx-import", project_.string(), archive.string(), "--password-file", right.string(), "--preview"}));
     ASSERT_EQ(runs.back().code, 0) << runs.back().err;
     EXPECT_EQ(runs.back().out,
               "add  row 1  1/1/1  \"Light hall\"  DPST-1-1  position 0, bit 0, 1 bit, format None\n"
@@ -77,7 +78,8 @@ TEST_F(KnxImportProject, ProtectedProjectWithItsPasswordFile)
               "skip  2/1/-  \"Heating\": a group range\n"
               "3 to add, 4 skipped\n");
     EXPECT_FALSE(fs::exists(knx()));
-    runs.push_back(run_cli({"knx-import", "--password-file", right.string(), project_.string(), archive.string()}));
+    runs.push_back(
+        run_cli({"knx-import", "--password-file", right.string(), project_.string(), archive.string()}));
     ASSERT_EQ(runs.back().code, 0) << runs.back().err;
     EXPECT_EQ(run_cli({"check", project_.string()}).code, 0);
     const std::string document = read_bytes(knx());
@@ -99,16 +101,22 @@ TEST_F(KnxImportProject, ArgumentsAndFilesThatCannotBeTaken)
     const struct {
         std::vector<std::string> args;
         int code;
-        const char* err;  // a part of the message
+        const char* err; // a part of the message
     } cases[] = {
         // A password is never taken from the command line itself.
         {{"knx-import", project_.string(), archive.string(), "--password", "geheim"}, 2, "usage:"},
         {{"knx-import", project_.string(), archive.string(), "--password-file"}, 2, "usage:"},
-        {{"knx-import", project_.string(), archive.string(), "--password-file", (dir_ / "none").string()}, 3,
+        {{"knx-import", project_.string(), archive.string(), "--password-file", (dir_ / "none").string()},
+         3,
          "none: No such file or directory"},
-        {{"knx-import", project_.string(), archive.string(), "--password-file", password_file("\n").string()}, 3,
+        {{"knx-import", project_.string(), archive.string(), "--password-file", password_file("\n").string()},
+         2,
          "password.txt: the file holds no password on its first line"},
-        {{"knx-import", project_.string(), (dir_ / "damaged.knxproj").string()}, 2,
+        {{"knx-import", project_.string(), archive.string(), "--password-file", dir_.path().string()},
+         3,
+         "Is a directory"},
+        {{"knx-import", project_.string(), (dir_ / "damaged.knxproj").string()},
+         2,
          "damaged.knxproj: The file is not a KNX project archive, or it is damaged: "},
     };
     for (const auto& c : cases) {
@@ -120,4 +128,4 @@ TEST_F(KnxImportProject, ArgumentsAndFilesThatCannotBeTaken)
     EXPECT_FALSE(fs::exists(knx()));
 }
 
-}  // namespace
+} // namespace

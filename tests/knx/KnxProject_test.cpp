@@ -12,8 +12,8 @@ namespace tessera {
 namespace {
 
 using test::ProjectFile;
-using test::ZipEntry;
 using test::zip_bytes;
+using test::ZipEntry;
 
 // Each line as "address name dpt" ("range" in front of a group range).
 std::vector<std::string> lines_of(const KnxProjectRead& read)
@@ -33,26 +33,31 @@ std::string error_of(const KnxProjectRead& read)
 TEST(KnxProject, EveryToolVersionAndAddressStyle)
 {
     // 2305 = 1 * 2048 + 1 * 256 + 1; 4353 = 2 * 2048 + 1 * 256 + 1.
-    const std::vector<std::string> three = {"range 1/-/- Lighting",  "range 1/1/- Ground floor",
+    const std::vector<std::string> three = {"range 1/-/- Lighting",      "range 1/1/- Ground floor",
                                             "1/1/1 Light hall DPST-1-1", "1/1/2 Dimmer hall DPST-3-7",
-                                            "range 2/-/- Climate",   "range 2/1/- Heating",
+                                            "range 2/-/- Climate",       "range 2/1/- Heating",
                                             "2/1/1 Setpoint DPT-9"};
-    const std::vector<std::string> two = {"range 1/- Lighting",       "range 1/256..1/511 Ground floor",
+    const std::vector<std::string> two = {"range 1/- Lighting",        "range 1/256..1/511 Ground floor",
                                           "1/257 Light hall DPST-1-1", "1/258 Dimmer hall DPST-3-7",
-                                          "range 2/- Climate",        "range 2/256..2/511 Heating",
+                                          "range 2/- Climate",         "range 2/256..2/511 Heating",
                                           "2/257 Setpoint DPT-9"};
-    const std::vector<std::string> free = {"range 2048..4095 Lighting",  "range 2304..2559 Ground floor",
-                                           "2305 Light hall DPST-1-1",   "2306 Dimmer hall DPST-3-7",
-                                           "range 4096..6143 Climate",   "range 4352..4607 Heating",
+    const std::vector<std::string> free = {"range 2048..4095 Lighting", "range 2304..2559 Ground floor",
+                                           "2305 Light hall DPST-1-1",  "2306 Dimmer hall DPST-3-7",
+                                           "range 4096..6143 Climate",  "range 4352..4607 Heating",
                                            "4353 Setpoint DPT-9"};
     struct Case {
-        int schema;  // ETS 4: 11, ETS 5: 20, ETS 6: 21 and 23
+        int schema; // ETS 4: 11, ETS 5: 20, ETS 6: 21 and 23
         const char* style;
         const std::vector<std::string>* expected;
     };
-    for (const Case& c : std::vector<Case>{{11, "ThreeLevel", &three}, {11, "TwoLevel", &two}, {11, "Free", &free},
-                                           {20, "ThreeLevel", &three}, {20, "TwoLevel", &two}, {20, "Free", &free},
-                                           {21, "ThreeLevel", &three}, {23, "Free", &free}}) {
+    for (const Case& c : std::vector<Case>{{11, "ThreeLevel", &three},
+                                           {11, "TwoLevel", &two},
+                                           {11, "Free", &free},
+                                           {20, "ThreeLevel", &three},
+                                           {20, "TwoLevel", &two},
+                                           {20, "Free", &free},
+                                           {21, "ThreeLevel", &three},
+                                           {23, "Free", &free}}) {
         ProjectFile file;
         file.schema = c.schema;
         file.style = c.style;
@@ -75,10 +80,12 @@ TEST(KnxProject, RowsAreTheRowsOfTheSameAddressesInACsvExport)
     const GroupImportPlan from_project =
         plan_group_import(editor, read_knx_project_bytes(ProjectFile().bytes(), nullptr).file);
     const GroupImportPlan from_csv = plan_group_import(
-        editor, "\"Group name\",\"Address\",\"Central\",\"Unfiltered\",\"Description\",\"DatapointType\",\"Security\"\n"
-                "\"Light hall\",\"1/1/1\",\"\",\"\",\"ceiling\",\"DPST-1-1\",\"Auto\"\n"
-                "\"Dimmer hall\",\"1/1/2\",\"\",\"\",\"\",\"DPST-3-7\",\"Auto\"\n"
-                "\"Setpoint\",\"2/1/1\",\"\",\"\",\"\",\"DPT-9\",\"Auto\"\n");
+        editor,
+        "\"Group "
+        "name\",\"Address\",\"Central\",\"Unfiltered\",\"Description\",\"DatapointType\",\"Security\"\n"
+        "\"Light hall\",\"1/1/1\",\"\",\"\",\"ceiling\",\"DPST-1-1\",\"Auto\"\n"
+        "\"Dimmer hall\",\"1/1/2\",\"\",\"\",\"\",\"DPST-3-7\",\"Auto\"\n"
+        "\"Setpoint\",\"2/1/1\",\"\",\"\",\"\",\"DPT-9\",\"Auto\"\n");
     ASSERT_TRUE(from_project.ok());
     ASSERT_EQ(from_project.added.size(), 3u);
     ASSERT_EQ(from_csv.added.size(), 3u);
@@ -88,10 +95,12 @@ TEST(KnxProject, RowsAreTheRowsOfTheSameAddressesInACsvExport)
     std::vector<std::string> skipped;
     for (const GroupImportSkip& skip : from_project.skipped)
         skipped.push_back(skip.source.address + " " + skip.source.name + ": " + LangStrings()[skip.reason]);
-    EXPECT_EQ(skipped, (std::vector<std::string>{"1/-/- Lighting: a group range", "1/1/- Ground floor: a group range",
-                                                 "2/-/- Climate: a group range", "2/1/- Heating: a group range"}));
+    EXPECT_EQ(skipped,
+              (std::vector<std::string>{"1/-/- Lighting: a group range", "1/1/- Ground floor: a group range",
+                                        "2/-/- Climate: a group range", "2/1/- Heating: a group range"}));
     const std::string listing = group_import_listing(from_project, LangStrings());
-    EXPECT_TRUE(listing.starts_with("add  row 1  1/1/1  \"Light hall\"  DPST-1-1  position 0, bit 0, 1 bit,")) << listing;
+    EXPECT_TRUE(listing.starts_with("add  row 1  1/1/1  \"Light hall\"  DPST-1-1  position 0, bit 0, 1 bit,"))
+        << listing;
     EXPECT_NE(listing.find("\nskip  1/-/-  \"Lighting\": a group range\n"), std::string::npos) << listing;
 }
 
@@ -133,7 +142,8 @@ TEST(KnxProject, ProtectedProjects)
         EXPECT_EQ(read.file.lines.size(), 7u);
     }
     // Without knx_master.xml the version is not known first: both ways are tried.
-    const std::string inner = zip_bytes({{"0.xml", test::installation_xml(21, test::kRanges), ets6.zip_password}});
+    const std::string inner =
+        zip_bytes({{"0.xml", test::installation_xml(21, test::kRanges), ets6.zip_password}});
     const Secret typed("P\xC3\xA4sswort");
     EXPECT_EQ(read_knx_project_bytes(zip_bytes({{"P-0A1B.zip", inner}}), &typed).file.lines.size(), 7u);
 }
@@ -141,16 +151,17 @@ TEST(KnxProject, ProtectedProjects)
 TEST(KnxProject, ArchivesThatCannotBeTakenSayWhy)
 {
     const std::string good = ProjectFile().bytes();
-    std::string flipped = zip_bytes({{"P-0A1B/0.xml", test::installation_xml(20, test::kRanges) +
-                                                          std::string(3000, ' ')}});
-    flipped[60] = static_cast<char>(flipped[60] ^ 0x55);  // inside the packed 0.xml
+    std::string flipped =
+        zip_bytes({{"P-0A1B/0.xml", test::installation_xml(20, test::kRanges) + std::string(3000, ' ')}});
+    flipped[60] = static_cast<char>(flipped[60] ^ 0x55); // inside the packed 0.xml
     struct Case {
         const char* what;
         std::string bytes;
-        const char* message;  // its beginning
+        const char* message; // its beginning
     };
     const std::vector<Case> cases = {
-        {"cut short", good.substr(0, good.size() / 2), "The file is not a KNX project archive, or it is damaged: "},
+        {"cut short", good.substr(0, good.size() / 2),
+         "The file is not a KNX project archive, or it is damaged: "},
         {"no zip", "PK\x03\x04 not really", "The file is not a KNX project archive, or it is damaged: "},
         {"damaged entry", flipped, "The archive entry \"P-0A1B/0.xml\" cannot be read: "},
         {"no 0.xml", zip_bytes({{"knx_master.xml", test::master_xml(20)}, {"P-0A1B/project.xml", "<KNX/>"}}),
@@ -179,16 +190,19 @@ TEST(KnxProject, OversizedAndOverPackedEntriesAreRefused)
     // Claims more than 64 MiB: refused before a byte is unpacked.
     const std::string huge(kMaxZipEntryBytes + 1, ' ');
     KnxProjectRead read = read_knx_project_bytes(zip_bytes({{"P-0A1B/0.xml", huge}}), nullptr);
-    EXPECT_EQ(error_of(read), "The archive entry \"P-0A1B/0.xml\" unpacks to more than 64 MiB; it is not read.");
+    EXPECT_EQ(error_of(read),
+              "The archive entry \"P-0A1B/0.xml\" unpacks to more than 64 MiB; it is not read.");
     // 8 MiB of blanks pack about a thousand times: a bomb, whatever its size.
     read = read_knx_project_bytes(zip_bytes({{"P-0A1B/0.xml", std::string(8u << 20, ' ')}}), nullptr);
-    EXPECT_EQ(error_of(read), "The archive entry \"P-0A1B/0.xml\" is packed far more tightly than any project file "
-                              "(a zip bomb); it is not read.");
+    EXPECT_EQ(error_of(read),
+              "The archive entry \"P-0A1B/0.xml\" is packed far more tightly than any project file "
+              "(a zip bomb); it is not read.");
     // A real 0.xml of some size passes the ratio check.
     std::string ranges;
     for (int i = 1; i <= 20000; ++i)
-        ranges += "<GroupAddress Id=\"P-0A1B-0_GA-" + std::to_string(i) + "\" Address=\"" + std::to_string(i) +
-                  "\" Name=\"Address " + std::to_string(i * 7919 % 100003) + "\" DatapointType=\"DPST-1-1\"/>";
+        ranges += "<GroupAddress Id=\"P-0A1B-0_GA-" + std::to_string(i) + "\" Address=\"" +
+                  std::to_string(i) + "\" Name=\"Address " + std::to_string(i * 7919 % 100003) +
+                  "\" DatapointType=\"DPST-1-1\"/>";
     read = read_knx_project_bytes(zip_bytes({{"P-0A1B/0.xml", test::installation_xml(20, ranges)}}), nullptr);
     ASSERT_FALSE(read.file.error) << error_of(read);
     EXPECT_EQ(read.file.lines.size(), 20000u);
@@ -197,7 +211,8 @@ TEST(KnxProject, OversizedAndOverPackedEntriesAreRefused)
 TEST(ZipArchive, ReadsWithACapAndNeverPastIt)
 {
     std::string error;
-    const auto archive = ZipArchive::open_bytes(zip_bytes({{"a.txt", "0123456789"}, {"B/c.xml", "<c/>"}}), error);
+    const auto archive =
+        ZipArchive::open_bytes(zip_bytes({{"a.txt", "0123456789"}, {"B/c.xml", "<c/>"}}), error);
     ASSERT_TRUE(archive) << error;
     ASSERT_EQ(archive->size(), 2u);
     EXPECT_EQ(archive->find("b/C.XML"), 1u);
@@ -209,5 +224,5 @@ TEST(ZipArchive, ReadsWithACapAndNeverPastIt)
     EXPECT_FALSE(error.empty());
 }
 
-}  // namespace
-}  // namespace tessera
+} // namespace
+} // namespace tessera

@@ -57,7 +57,7 @@ TEST_F(KnxProjectImportTest, ProtectedProjectAsksForItsPassword)
     const fs::path archive = program_dir.path() / "plant.knxproj";
     test::write_bytes(archive, file.bytes());
 
-    std::vector<QString> shown;  // every text the preview showed
+    std::vector<QString> shown; // every text the preview showed
     choose(archive, [&](TFKnxGroupImport& preview) {
         QLineEdit* field = preview.E_Password();
         EXPECT_TRUE(field->isVisibleTo(&preview));
@@ -71,7 +71,8 @@ TEST_F(KnxProjectImportTest, ProtectedProjectAsksForItsPassword)
         preview.Btn_Open()->click();
         EXPECT_TRUE(field->text().isEmpty());
         EXPECT_TRUE(field->isVisibleTo(&preview));
-        EXPECT_EQ(preview.L_Status()->text(), QStringLiteral("plant.knxproj: The password is wrong for this project."));
+        EXPECT_EQ(preview.L_Status()->text(),
+                  QStringLiteral("plant.knxproj: The password is wrong for this project."));
         EXPECT_FALSE(preview.Btn_OK()->isEnabled());
         shown.push_back(preview.L_Status()->text());
 
@@ -84,7 +85,7 @@ TEST_F(KnxProjectImportTest, ProtectedProjectAsksForItsPassword)
         EXPECT_EQ(preview.Added()->item(2, 1)->text(), QStringLiteral("2/1/1"));
         EXPECT_EQ(preview.Skipped()->rowCount(), 4);
         EXPECT_EQ(preview.Skipped()->item(0, 3)->text(), QStringLiteral("a group range"));
-        EXPECT_TRUE(preview.Skipped()->isColumnHidden(0));  // no line numbers in a project file
+        EXPECT_TRUE(preview.Skipped()->isColumnHidden(0)); // no line numbers in a project file
         EXPECT_TRUE(preview.Btn_OK()->isEnabled());
         for (const QLabel* label : preview.findChildren<QLabel*>())
             shown.push_back(label->text());
@@ -112,10 +113,11 @@ TEST_F(KnxProjectImportTest, DamagedProjectGivesAnErrorBoxAndNoPreview)
     knx->Btn_ImportGroupsClick();
     EXPECT_EQ(previews, 0);
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_TRUE(boxes.last_text().starts_with("cut.knxproj: The file is not a KNX project archive, or it is damaged: "))
+    EXPECT_TRUE(boxes.last_text().starts_with(
+        "cut.knxproj: The file is not a KNX project archive, or it is damaged: "))
         << boxes.last_text();
     EXPECT_EQ(table().rows_in_use(), 0);
 }
 
-}  // namespace
-}  // namespace tessera::ui
+} // namespace
+} // namespace tessera::ui
