@@ -21,6 +21,7 @@ FLOORS = {
     "update": 3,
     "mbus": 4,
     "descriptors": 4,
+    "knx": 4,
     "compiler": 5,
     "inspect": 6,
     "cli": 7,

@@ -113,6 +113,7 @@ PY
         # The preview of a group-address import from the KNX engineering tool.
         cp "$root/tests/data/knx_export/group-addresses-three-levels.csv" "$dir/group-addresses.csv"
         shoot knx-import 1600x1000
+        shoot knx-import-password 1600x1000
         shoot inspect 1600x1000
         shoot inspect-diff 1600x1000
         rm -f "$dir/Tessera.xml" "$dir/TesseraWindows.ini" "$dir/group-addresses.csv"

@@ -19,7 +19,7 @@ python3 scripts/check-layers.py
 cmake -S . -B build-gcc-warnings -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
   -DCMAKE_CXX_FLAGS=-Wno-restrict -DTESSERA_WERROR=ON -DTESSERA_BUILD_GUI=OFF -DTESSERA_BUILD_TESTS=OFF -DTESSERA_BUILD_BENCH=OFF >/dev/null
 cmake --build build-gcc-warnings --target tessera_platform tessera_lang tessera_shell tessera_editors \
-  tessera_compiler tessera_update tessera_descriptors tessera_mbus tessera_inspect
+  tessera_compiler tessera_update tessera_descriptors tessera_mbus tessera_inspect tessera_knx
 
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_COMPILER=clang++ -DTESSERA_SANITIZE=ON -DTESSERA_WERROR=ON >/dev/null

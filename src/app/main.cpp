@@ -23,7 +23,7 @@
 #include "shell/VersionCheck.h"
 #include "ui/shell/AboutDialog.h"
 #include "ui/common/AppState.h"
-#include "editors/Csv.h"
+#include "knx/GroupAddressSource.h"
 #include "ui/tables/CANFrameDialogs.h"
 #include "ui/tables/KNXAccessDialog.h"
 #include "ui/tables/KnxGroupImportDialog.h"
@@ -76,7 +76,8 @@ bool has_display()
 // key dialog; can-rx, can-tx: the CAN frame tables over the remembered
 // project, printing where they open; knx-import: the preview of a group-address
 // import of the program folder's "group-addresses.csv" into the KNX table of
-// the remembered project; inspect: the bank file window over the
+// the remembered project (knx-import-password: the password field a
+// protected project file asks for first); inspect: the bank file window over the
 // remembered project, compiled first (inspect-diff: compared with an edited
 // copy; inspect-bank2: the M-Bus models' second bank)
 int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString& file, const QString& which)
@@ -187,17 +188,26 @@ int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString&
             return 1;
         table->FormShow();
         target = table;
-    } else if (which == QStringLiteral("knx-import")) {
+    } else if (which == QStringLiteral("knx-import") || which == QStringLiteral("knx-import-password")) {
+        // The preview of group-address import, or (knx-import-password) the
+        // password field a protected project file asks for first.
         auto* knx = window.findChild<tessera::ui::TFKNXAccess*>();
         if (knx == nullptr)
             return 1;
         knx->FormShow();
-        const tessera::FileText read =
-            tessera::read_csv_file((window.state().paths.ProgramDir / "group-addresses.csv").string());
-        if (read.error)
-            return 1;
-        target = new tessera::ui::TFKnxGroupImport(window.state(), tessera::plan_group_import(knx->core(), read.text),
-                                                   &window);
+        const bool password = which == QStringLiteral("knx-import-password");
+        const std::filesystem::path file =
+            window.state().paths.ProgramDir / (password ? "plant.knxproj" : "group-addresses.csv");
+        tessera::GroupSourceRead read;
+        if (password) {
+            read.archive = read.needs_password = true;
+            read.file.error = tessera::Message(1264);
+        } else {
+            read = tessera::read_group_source(file, nullptr);
+            if (read.file.error)
+                return 1;
+        }
+        target = new tessera::ui::TFKnxGroupImport(window.state(), knx->core(), file, std::move(read), &window);
     } else if (which == QStringLiteral("dmx")) {
         auto* dialog = window.findChild<tessera::ui::TableDialog*>(QStringLiteral("TFDMXDefVal"));
         if (dialog == nullptr)

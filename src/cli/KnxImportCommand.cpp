@@ -3,8 +3,9 @@
 
 #include "cli/Command.h"
 #include "cli/SectionChecks.h"
-#include "editors/Csv.h"
 #include "editors/KnxGroupImport.h"
+#include "knx/GroupAddressSource.h"
+#include "knx/Secret.h"
 #include "lang/LangStrings.h"
 #include "shell/Errors.h"
 
@@ -16,34 +17,53 @@ namespace {
 class KnxImportCommand final : public Command {
 public:
     std::string_view name() const override { return "knx-import"; }
-    std::string_view usage() const override { return "PROJECT FILE.csv [--preview]"; }
+    std::string_view usage() const override
+    {
+        return "PROJECT FILE.knxproj|FILE.csv [--password-file FILE] [--preview]";
+    }
     std::string_view summary() const override
     {
-        return "adds the group addresses of a KNX group-address CSV export to the KNX table";
+        return "adds the group addresses of a KNX project file or group-address CSV export to the KNX table";
     }
     std::string_view help() const override
     {
-        return "Reads the group-address CSV export of the KNX engineering tool (one line per\n"
-               "address, or three levels where the main and middle groups are skipped) and adds\n"
-               "one row per address after the rows in use of KNX_SetAccess.xml: destination the\n"
-               "address, mnemonic its name, length and format proposed from the datapoint type,\n"
-               "positions one after another from the first free byte of the data array. Lists\n"
-               "each row added (\"add ...\") and each line skipped with its reason (\"skip ...\").\n"
-               "The document is written only when the table then passes its check.\n\n"
-               "PROJECT    a project name in the PROJECTS folder, or the path of a project folder\n"
-               "--preview  list what would be added and skipped; write nothing\n\n"
-               "Exit codes: 1 the table fails its check, 2 bad arguments, a document or FILE.csv\n"
-               "that cannot be taken, 3 a file cannot be read or written.\n\n"
-               "Example:\n  tessera-cli knx-import \"Plant A\" group-addresses.csv --preview\n";
+        return "Reads the group addresses of the KNX engineering tool and adds one row per\n"
+               "address after the rows in use of KNX_SetAccess.xml: destination the address,\n"
+               "mnemonic its name, length and format proposed from the datapoint type (DPT-9 or\n"
+               "DPST-9-1), positions one after another from the first free byte of the data\n"
+               "array. Lists each row added (\"add ...\") and each line or group skipped with its\n"
+               "reason (\"skip ...\"). The document is written only when the table then passes\n"
+               "its check; nothing is written when the file cannot be taken.\n\n"
+               "The file is told by its content, whatever its name:\n"
+               "  a project file (.knxproj) of ETS 4, 5 or 6: the group addresses of its 0.xml in\n"
+               "    the project's address style (three levels 1/2/3, two levels 1/515, free 2563);\n"
+               "    group ranges are skipped and listed. Entries are read into memory only, at\n"
+               "    most 64 MiB each. A project protected by a password needs --password-file.\n"
+               "  a group-address CSV export, one line per address (\"Group name\", Address, ...)\n"
+               "    or three levels (Main, Middle, Sub, Address, ...), comma or semicolon, with or\n"
+               "    without its header row; main and middle group lines (1/-/-, 1/2/-) are skipped.\n\n"
+               "PROJECT               a project name in the PROJECTS folder, or the path of a project folder\n"
+               "--password-file FILE  the project's password: the first line of FILE (never give it on\n"
+               "                      the command line); it is not printed, kept or written anywhere\n"
+               "--preview             list what would be added and skipped; write nothing\n\n"
+               "Exit codes: 1 the table fails its check, 2 bad arguments, a document or FILE that\n"
+               "cannot be taken (a damaged archive, a missing or wrong password), 3 a file cannot\n"
+               "be read or written.\n\n"
+               "Example:\n  tessera-cli knx-import \"Plant A\" group-addresses.csv --preview\n"
+               "  tessera-cli knx-import \"Plant A\" plant.knxproj --password-file ~/.plant-password\n";
     }
 
     int run(const std::vector<std::string>& args, const Context& context, Io& io) override
     {
         bool preview = false;
+        std::optional<std::string> password_file;
         std::vector<std::string> plain;
-        for (const std::string& arg : args) {
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            const std::string& arg = args[i];
             if (arg == "--preview")
                 preview = true;
+            else if (arg == "--password-file" && i + 1 < args.size() && !password_file && !args[i + 1].empty())
+                password_file = args[++i];
             else if (arg.starts_with("--") || arg.empty())
                 return usage_error(io);
             else
@@ -68,12 +88,28 @@ public:
             return kBadInput;
         }
         const LangStrings english;
-        const FileText read = read_csv_file(plain[1]);
-        if (read.error) {
-            io.err << "tessera-cli knx-import: " << plain[1] << ": " << read.error->text(english) << '\n';
-            return read.error->entries().front() == 1345 ? kBadInput : kIoFailure;
+        std::optional<Secret> password;
+        if (password_file) {
+            SecretFile secret = read_secret_file(*password_file);
+            if (!secret.secret) {
+                io.err << "tessera-cli knx-import: " << *password_file << ": " << secret.error << '\n';
+                return secret.io_failure ? kIoFailure : kBadInput;
+            }
+            password = std::move(secret.secret);
         }
-        const GroupImportPlan plan = plan_group_import(editor, read.text);
+        GroupSourceRead read = read_group_source(plain[1], password ? &*password : nullptr);
+        password.reset();  // wiped here: nothing below needs it
+        if (read.io_failure || read.too_large) {
+            io.err << "tessera-cli knx-import: " << plain[1] << ": " << read.file.error->text(english) << '\n';
+            return read.too_large ? kBadInput : kIoFailure;
+        }
+        if (read.file.error) {
+            io.err << "tessera-cli knx-import: " << plain[1] << ": " << read.file.error->text(english)
+                   << (read.needs_password && !password_file ? " Give it with --password-file FILE." : "")
+                   << "\nNothing was imported.\n";
+            return kBadInput;
+        }
+        const GroupImportPlan plan = plan_group_import(editor, std::move(read.file));
         if (!plan.ok()) {
             io.err << "tessera-cli knx-import: " << plain[1] << ": " << plan.error->text(english)
                    << "\nNothing was imported.\n";

@@ -21,7 +21,7 @@ enum : int {
     kValueCountOne = 1259, // " value; the table has "
     kValueCountEnd = 1344, // " columns"
     kNoHeader = 1348,      // "The file holds no header row."
-    kNotExport = 1380,     // "The file is not a group-address export: ..."
+    kNotExport = 1261,     // "The file is not a group-address export: ..." (what was looked for)
 };
 
 std::string upper_trimmed(std::string_view text)
@@ -81,6 +81,97 @@ long group_number(std::string_view text)
     default:
         return parts[0] * 2048 + parts[1] * 256 + parts[2];
     }
+}
+
+// An address as the export writes it: main group, then middle group and sub
+// group, or "-" for the levels a main or middle group line leaves out
+// ("1/-/-", "1/2/-", "1/2/3"; two levels "1/-", "1/3").
+bool export_address_shape(std::string_view text)
+{
+    text = trimmed_text(text);
+    int parts = 0;
+    bool dashed = false;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t slash = text.find('/', start);
+        const std::string_view part = text.substr(start, slash == std::string_view::npos ? slash : slash - start);
+        ++parts;
+        if (part == "-" && parts > 1) {
+            dashed = true;
+        } else {
+            if (dashed || part.empty() || part.size() > 5)
+                return false;
+            for (const char c : part)
+                if (c < '0' || c > '9')
+                    return false;
+        }
+        if (slash == std::string_view::npos)
+            break;
+        start = slash + 1;
+    }
+    return parts >= 2 && parts <= 3;
+}
+
+// The columns of the export, by its header or, without one, by its rows.
+struct ExportColumns {
+    int address = -1;
+    int name = -1;
+    int middle = -1;
+    int main = -1;
+    int dpt = -1;
+    bool headed = true;
+};
+
+ExportColumns columns_by_header(const std::vector<std::string>& header)
+{
+    const auto find = [&](std::initializer_list<std::string_view> names) -> int {
+        for (const std::string_view name : names)
+            for (std::size_t i = 0; i < header.size(); ++i)
+                if (upper_trimmed(header[i]) == name)
+                    return static_cast<int>(i);
+        return -1;
+    };
+    ExportColumns out;
+    out.address = find({"ADDRESS"});
+    out.name = find({"GROUP NAME", "SUB", "NAME"});
+    out.dpt = find({"DATAPOINTTYPE", "DATAPOINT TYPE", "DPT"});
+    // Lines of main and middle groups carry their name in those columns.
+    out.middle = find({"MIDDLE"});
+    out.main = find({"MAIN"});
+    return out;
+}
+
+// Without a header the tool writes its columns in a fixed order: three levels
+// Main, Middle, Sub, Address, Central, Unfiltered, Description, DatapointType,
+// Security (or the first four only); one line per address "Group name",
+// Address, Central, Unfiltered, Description, DatapointType, Security.
+std::optional<ExportColumns> columns_by_rows(const std::vector<CsvRecord>& records)
+{
+    // Lines of another width are left to the width check, which names them.
+    const std::size_t width = records.front().fields.size();
+    const auto holds_addresses = [&](std::size_t column) {
+        for (const CsvRecord& record : records)
+            if (record.fields.size() == width && !export_address_shape(record.fields[column]))
+                return false;
+        return true;
+    };
+    ExportColumns out;
+    out.headed = false;
+    if (width >= 4 && holds_addresses(3)) {
+        out.address = 3;
+        out.name = 2;
+        out.middle = 1;
+        out.main = 0;
+        out.dpt = width > 7 ? 7 : -1;
+        return out;
+    }
+    if (width >= 2 && holds_addresses(1)) {
+        out.address = 1;
+        out.name = 0;
+        out.dpt = width > 5 ? 5 : -1;
+        return out;
+    }
+    return std::nullopt;
 }
 
 // Bytes a row in use takes from its position: its end in the data array, or
@@ -195,46 +286,43 @@ GroupAddressFile read_group_addresses(std::string_view text)
         out.error = Message(kNoHeader);
         return out;
     }
-    const std::vector<std::string>& header = parsed.records.front().fields;
-    const auto find = [&](std::initializer_list<std::string_view> names) -> int {
-        for (const std::string_view name : names)
-            for (std::size_t i = 0; i < header.size(); ++i)
-                if (upper_trimmed(header[i]) == name)
-                    return static_cast<int>(i);
-        return -1;
-    };
-    const int address = find({"ADDRESS"});
-    const int name = find({"GROUP NAME", "SUB", "NAME"});
-    const int dpt = find({"DATAPOINTTYPE", "DATAPOINT TYPE", "DPT"});
-    // Lines of main and middle groups carry their name in those columns.
-    const int middle = find({"MIDDLE"});
-    const int main = find({"MAIN"});
-    if (address < 0) {
-        out.error = Message(kNotExport);
-        return out;
+    ExportColumns columns = columns_by_header(parsed.records.front().fields);
+    if (columns.address < 0) {
+        const std::optional<ExportColumns> by_rows = columns_by_rows(parsed.records);
+        if (!by_rows) {
+            out.error = Message(kNotExport);
+            return out;
+        }
+        columns = *by_rows;
     }
-    for (std::size_t r = 1; r < parsed.records.size(); ++r) {
+    const std::size_t width = parsed.records.front().fields.size();
+    // A field of blanks only (the tool writes " " for an empty one) is empty.
+    const auto field = [](const CsvRecord& record, int column) -> std::string {
+        if (column < 0)
+            return {};
+        const std::string& value = record.fields[static_cast<std::size_t>(column)];
+        return trimmed_text(value).empty() ? std::string() : value;
+    };
+    for (std::size_t r = columns.headed ? 1 : 0; r < parsed.records.size(); ++r) {
         const CsvRecord& record = parsed.records[r];
-        if (record.fields.size() != header.size()) {
+        if (record.fields.size() != width) {
             out.error = Message(kLine)
                             .value(static_cast<long long>(record.line))
                             .entry(kValueCount)
                             .value(static_cast<long long>(record.fields.size()))
                             .entry(record.fields.size() == 1 ? kValueCountOne : kValueCountMid)
-                            .value(static_cast<long long>(header.size()))
+                            .value(static_cast<long long>(width))
                             .entry(kValueCountEnd);
             out.lines.clear();
             return out;
         }
         GroupAddressLine line;
         line.line = record.line;
-        line.address = std::string(trimmed_text(record.fields[static_cast<std::size_t>(address)]));
-        for (const int column : {name, middle, main}) {
-            if (column >= 0 && line.name.empty())
-                line.name = record.fields[static_cast<std::size_t>(column)];
-        }
-        if (dpt >= 0)
-            line.dpt = std::string(trimmed_text(record.fields[static_cast<std::size_t>(dpt)]));
+        line.address = std::string(trimmed_text(field(record, columns.address)));
+        for (const int column : {columns.name, columns.middle, columns.main})
+            if (line.name.empty())
+                line.name = field(record, column);
+        line.dpt = std::string(trimmed_text(field(record, columns.dpt)));
         out.lines.push_back(std::move(line));
     }
     return out;
@@ -242,8 +330,12 @@ GroupAddressFile read_group_addresses(std::string_view text)
 
 GroupImportPlan plan_group_import(const KNXAccess& editor, std::string_view text)
 {
+    return plan_group_import(editor, read_group_addresses(text));
+}
+
+GroupImportPlan plan_group_import(const KNXAccess& editor, GroupAddressFile file)
+{
     GroupImportPlan plan;
-    GroupAddressFile file = read_group_addresses(text);
     if (file.error) {
         plan.error = std::move(file.error);
         return plan;
@@ -273,6 +365,10 @@ GroupImportPlan plan_group_import(const KNXAccess& editor, std::string_view text
     int row = in_use + 1;
     for (GroupAddressLine& line : file.lines) {
         const auto skip = [&](int reason) { plan.skipped.push_back({std::move(line), reason}); };
+        if (line.range) {
+            skip(kSkipRange);
+            continue;
+        }
         if (line.address.find('-') != std::string::npos) {
             skip(kSkipGroupLevel);
             continue;
@@ -391,7 +487,8 @@ std::string group_import_listing(const GroupImportPlan& plan, const LangStrings&
                (added.proposal.length > 1 ? "s" : "") + ", format " + added.proposal.format + "\n";
     }
     for (const GroupImportSkip& skipped : plan.skipped)
-        out += "skip line " + std::to_string(skipped.source.line) + "  " + skipped.source.address + "  " +
+        out += (skipped.source.line > 0 ? "skip line " + std::to_string(skipped.source.line) : std::string("skip")) +
+               "  " + skipped.source.address + "  " +
                quoted_name(skipped.source.name) + ": " + lang[skipped.reason] + "\n";
     return out;
 }

@@ -1,11 +1,16 @@
 #pragma once
 
 // Group addresses into the KNX access table, from the group-address CSV
-// export of the KNX engineering tool. The export comes in two forms, both
-// with a header row: one line per address ("Group name", "Address", ...,
-// "DatapointType", ...) and three levels ("Main", "Middle", "Sub", "Address",
-// ...), where the lines of main and middle groups carry addresses such as
-// "1/-/-" and are not addresses to import. Columns are found by their header.
+// export of the KNX engineering tool (or, through knx/, its project file).
+// The export comes in two forms: one line per address ("Group name",
+// "Address", ..., "DatapointType", ...) and three levels ("Main", "Middle",
+// "Sub", "Address", ..., or only those four), where the lines of main and
+// middle groups carry addresses such as "1/-/-" and are not addresses to
+// import. With a header row the columns are found by their captions; the tool
+// can also save the file without one, and then the form is told from the
+// rows: the column that holds addresses of the shapes m/-/-, m/n/- and m/n/s
+// in every line (the fourth for three levels, the second for one line per
+// address). Blank fields may be written as a single space.
 //
 // Each address becomes a new row after the rows in use: destination the
 // address, mnemonic its name, length and format proposed from the datapoint
@@ -35,10 +40,11 @@ DptProposal propose_from_dpt(std::string_view dpt);
 
 // One address line of the export.
 struct GroupAddressLine {
-    int line = 0;
+    int line = 0;  // line of the file; 0 when the source has no lines (a project file)
     std::string address;
     std::string name;
     std::string dpt;
+    bool range = false;  // a group range of a project file: listed, never imported
 };
 
 // Why a line is not imported (a LangStrings entry).
@@ -49,6 +55,7 @@ enum GroupSkipReason : int {
     kSkipTwice = 1375,       // an earlier line of the file has it
     kSkipNoRoom = 1376,      // the data array is full
     kSkipNoRow = 1377,       // the table is full
+    kSkipRange = 1260,       // a group range of a project file
 };
 
 struct GroupImportRow {
@@ -80,6 +87,8 @@ GroupAddressFile read_group_addresses(std::string_view text);
 
 // The plan for the editor's table as it stands (after a Show).
 GroupImportPlan plan_group_import(const KNXAccess& editor, std::string_view text);
+// The same for address lines read already (from a project file, say).
+GroupImportPlan plan_group_import(const KNXAccess& editor, GroupAddressFile file);
 
 // Writes the plan's rows into the table.
 void apply_group_import(Table& table, const GroupImportPlan& plan);

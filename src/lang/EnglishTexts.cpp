@@ -1299,6 +1299,26 @@ constexpr EnglishText kEnglishTexts[] = {
     {1249, ". Undo brings them back. Import?"},
     // 1259: a spreadsheet line of a single value (1342, 1259, 1344)
     {1259, " value; the table has "},
+    // 1260-1277: group addresses from the KNX engineering tool's project
+    // files, and its CSV exports without a header row
+    {1260, "a group range"},
+    {1261, "The file is not a group-address export: no header row names an \"Address\" column, and no column holds a group address such as 1/2/3, 1/2/- or 1/-/- in every line."},
+    {1262, "The file is not a KNX project archive, or it is damaged: "},
+    {1263, "The archive holds no KNX project (a P-xxxx folder or P-xxxx.zip with a 0.xml in it)."},
+    {1264, "The project is protected by a password."},
+    {1265, "The password is wrong for this project."},
+    {1266, "The archive entry "},
+    {1267, " unpacks to more than 64 MiB; it is not read."},
+    {1268, " is packed far more tightly than any project file (a zip bomb); it is not read."},
+    {1269, "The project's 0.xml cannot be read: "},
+    {1270, "The project is not one of ETS 4, 5 or 6 (schema versions 10 to 14, 20 to 23): "},
+    {1271, "Group addresses (*.knxproj *.csv);;KNX projects (*.knxproj);;CSV files (*.csv);;All files (*)"},
+    {1272, "Password"},
+    {1273, "Open"},
+    {1274, "The project is protected by a password: type it and choose Open."},
+    {1275, "Adds the group addresses of a KNX project file (.knxproj) or of the engineering tool's group-address CSV export as new rows; a preview comes first"},
+    {1276, "File"},
+    {1277, " cannot be read: "},
     // 1300: start-register dialog of the scan window (no path opens it)
     {1300, "Start Register"},
     {1301, "Select the Start Register"},

@@ -192,7 +192,13 @@ TEST(KnxGroupImport, FileThatIsNoExportChangesNothing)
     KNXAccess editor(5, clipboard);
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"\"Name\",\"Group\"\n\"a\",\"1/1/1\"\n",
-         "The file is not a group-address export: its header has no \"Address\" column."},
+         "The file is not a group-address export: no header row names an \"Address\" column, and no column holds a "
+         "group address such as 1/2/3, 1/2/- or 1/-/- in every line."},
+        // Without a header every line must hold an address in the same column.
+        {"\"a\",\"1/1/1\"\n\"b\",\"x\"\n", "The file is not a group-address export: no header row names an "
+                                            "\"Address\" column, and no column holds a group address such as 1/2/3, "
+                                            "1/2/- or 1/-/- in every line."},
+        {"\"a\",\"1/1/1\"\n\"b\"\n", "Line 2: the line holds 1 value; the table has 2 columns"},
         {"\"Group name\",\"Address\",\"DatapointType\"\n\"A\",\"1/1/1\"\n",
          "Line 2: the line holds 2 values; the table has 3 columns"},
         {"\"Group name\",\"Address\"\n\"K\xFC" "che\",\"1/1/1\"\n",
@@ -205,6 +211,67 @@ TEST(KnxGroupImport, FileThatIsNoExportChangesNothing)
         EXPECT_EQ(plan.error->text(english), message);
         EXPECT_TRUE(plan.added.empty());
     }
+}
+
+// What a plan does with each line, without the line numbers (a file without
+// its header has every line one earlier).
+std::vector<std::string> outcome(const GroupImportPlan& plan)
+{
+    std::vector<std::string> out;
+    for (const GroupImportRow& row : plan.added) {
+        std::string text = "add";
+        for (const std::string& value : row.values)
+            text += "|" + value;
+        out.push_back(text);
+    }
+    for (const GroupImportSkip& skip : plan.skipped)
+        out.push_back("skip|" + skip.source.address + "|" + skip.source.name + "|" + std::to_string(skip.reason));
+    return out;
+}
+
+std::string without_first_line(const std::string& text)
+{
+    return text.substr(text.find('\n') + 1);
+}
+
+TEST(KnxGroupImport, FilesWithoutTheirHeaderGiveTheSameRows)
+{
+    RowClipboard clipboard;
+    KNXAccess editor(5, clipboard);
+    struct Case {
+        const char* what;
+        std::string headed;
+    };
+    const std::vector<Case> cases = {
+        {"one line per address", fixture("group-addresses-one-column.csv")},
+        {"three levels", fixture("group-addresses-three-levels.csv")},
+        // The older three-level form of four columns, unquoted, blank fields as a space.
+        {"four columns", "Main;Middle;Sub;Address\nLighting; ; ;1/-/-\n ;Ground floor; ;1/1/-\n ; ;Light hall;1/1/10\n"
+                         " ; ;Light stairs;1/1/11\n"},
+        // Commas without quotes, two-level addresses, a type in the DPT-n spelling.
+        {"one line, commas", "Group name,Address,Central,Unfiltered,Description,DatapointType,Security\n"
+                             "Pump,3/17, , , ,DPT-5,Auto\nValve,3/18, , , ,DPST-1-1,Auto\n"},
+    };
+    for (const Case& c : cases) {
+        const GroupImportPlan headed = plan_group_import(editor, c.headed);
+        const GroupImportPlan bare = plan_group_import(editor, without_first_line(c.headed));
+        ASSERT_TRUE(headed.ok()) << c.what;
+        ASSERT_TRUE(bare.ok()) << c.what << ": " << bare.error->text(LangStrings());
+        EXPECT_FALSE(headed.added.empty()) << c.what;
+        EXPECT_EQ(outcome(bare), outcome(headed)) << c.what;
+        if (!bare.added.empty())
+            EXPECT_EQ(bare.added.front().source.line, headed.added.front().source.line - 1) << c.what;
+    }
+    // The blank fields of the four-column form take the names of their levels.
+    const GroupImportPlan four = plan_group_import(editor, without_first_line(cases[2].headed));
+    ASSERT_EQ(four.skipped.size(), 2u);
+    EXPECT_EQ(four.skipped[1].source.name, "Ground floor");
+    EXPECT_EQ(four.added[1].source.name, "Light stairs");
+    const GroupImportPlan two = plan_group_import(editor, without_first_line(cases[3].headed));
+    ASSERT_EQ(two.added.size(), 2u);
+    EXPECT_EQ(two.added[0].source.dpt, "DPT-5");
+    EXPECT_EQ(two.added[0].values[col::Length - 1], "1");
+    EXPECT_EQ(two.added[1].values[col::BitMode - 1], "0");
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ const std::vector<std::pair<int, std::string_view>> kQuoted = {
 
 // Blocks of the table that hold no text.
 const std::vector<std::pair<int, int>> kSpareRanges = {
-    {23, 24}, {739, 742}, {992, 999}, {1089, 1099}, {1197, 1199}, {1250, 1258}, {1260, 1299}, {1387, 1399}, {1435, 1439}, {1478, 1479}, {1491, 1499},
+    {23, 24}, {739, 742}, {992, 999}, {1089, 1099}, {1197, 1199}, {1250, 1258}, {1278, 1299}, {1387, 1399}, {1435, 1439}, {1478, 1479}, {1491, 1499},
 };
 
 bool is_spare(int index)

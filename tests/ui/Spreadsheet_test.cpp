@@ -339,7 +339,8 @@ TEST_F(SpreadsheetTest, GroupAddressImportShowsAPreviewFirst)
     knx.Btn_ImportGroupsClick();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.last_text(),
-              "other.csv: The file is not a group-address export: its header has no \"Address\" column.");
+              "other.csv: The file is not a group-address export: no header row names an \"Address\" column, and no "
+              "column holds a group address such as 1/2/3, 1/2/- or 1/-/- in every line.");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QTableView>
 
 #include "editors/KnxGroupImport.h"
+#include "knx/GroupAddressSource.h"
 #include "ui/tables/KnxGroupImportDialog.h"
 #include "ui/tables/TableCommands.h"
 
@@ -12,23 +13,27 @@ TFKNXAccess::TFKNXAccess(AppState& state, QWidget* parent)
     : TableDialog(state, std::make_unique<KNXAccess>(state.model, state.RowClipboard), "TFKNXAccess", parent)
 {
     constexpr int kImportGroups = 1363;
-    constexpr int kImportGroupsHint = 1385;
+    constexpr int kImportGroupsHint = 1275;
     add_section_button("Btn_ImportGroups", kImportGroups, kImportGroupsHint, [this] { Btn_ImportGroupsClick(); });
 }
 
 void TFKNXAccess::Btn_ImportGroupsClick()
 {
     constexpr int kCaption = 1366;
+    constexpr int kGroupFiles = 1271;  // project files and CSV exports
     commit_open_editor();
-    const std::optional<ChosenCsv> chosen = open_csv_file("OpenDialog_GroupAddresses", kCaption);
-    if (!chosen)
+    const std::filesystem::path file = choose_csv_file(false, "OpenDialog_GroupAddresses", kCaption, kGroupFiles);
+    if (file.empty())
         return;
-    const GroupImportPlan plan = plan_group_import(core(), chosen->text);
-    if (!plan.ok()) {
-        state_.boxes.error(this, chosen->file.filename().string() + ": " + plan.error->text(state_.lang));
+    GroupSourceRead read = read_group_source(file, nullptr);
+    // A protected project opens the preview with its password field; any
+    // other failure is the file's, before a preview.
+    if (read.file.error && !read.needs_password) {
+        state_.boxes.error(this, file.filename().string() + ": " + read.file.error->text(state_.lang));
         return;
     }
-    TFKnxGroupImport preview(state_, plan, this);
+    TFKnxGroupImport preview(state_, core(), file, std::move(read), this);
+    const GroupImportPlan& plan = preview.plan();
     if (run_dialog(state_, preview) != QDialog::Accepted || plan.added.empty())
         return;
     std::vector<CellChange> changes;

@@ -16,9 +16,10 @@ public:
     KNXAccess& core() { return static_cast<KNXAccess&>(editor()); }
     QTableView* ACG_KNX_in_Write() const { return view(0); }
 
-    // "Import Group Addresses...": a group-address CSV export of the KNX
-    // engineering tool, previewed (TFKnxGroupImport), then added as new rows
-    // after the rows in use in one undoable step.
+    // "Import Group Addresses...": a project file or group-address CSV export
+    // of the KNX engineering tool, previewed (TFKnxGroupImport, which asks for
+    // a protected project's password), then added as new rows after the rows
+    // in use in one undoable step.
     void Btn_ImportGroupsClick();
 };
 

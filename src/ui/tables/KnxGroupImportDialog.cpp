@@ -3,9 +3,12 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include "knx/Secret.h"
 
 #include "ui/common/Text.h"
 #include "ui/common/WindowState.h"
@@ -24,6 +27,10 @@ enum : int {
     kAddRows = 1378,
     kCancel = 1379,
     kNothing = 1381,
+    kFile = 1276,
+    kPassword = 1272,
+    kOpen = 1273,
+    kTypePassword = 1274,  // "The project is protected by a password: type it and choose Open."
     // Captions of the KNX table's columns.
     kRowHeader = 191,
     kDestHeader = 193,
@@ -60,19 +67,45 @@ QTableWidgetItem* item(const std::string& text)
 
 QTableWidgetItem* number(long long value)
 {
-    auto* cell = new QTableWidgetItem(QString::number(value));
+    auto* cell = new QTableWidgetItem(value > 0 ? QString::number(value) : QString());
     cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return cell;
 }
 
 }  // namespace
 
-TFKnxGroupImport::TFKnxGroupImport(AppState& state, const GroupImportPlan& plan, QWidget* parent)
-    : QDialog(parent), state_(state), plan_(plan)
+TFKnxGroupImport::TFKnxGroupImport(AppState& state, const KNXAccess& editor, std::filesystem::path file,
+                                   GroupSourceRead read, QWidget* parent)
+    : QDialog(parent), state_(state), editor_(editor), file_(std::move(file)), archive_(read.archive)
 {
     setObjectName(QStringLiteral("TFKnxGroupImport"));
     setModal(true);
     auto* layout = new QVBoxLayout(this);
+    L_File_ = new QLabel(this);
+    L_File_->setObjectName(QStringLiteral("L_File"));
+    L_File_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(L_File_);
+
+    password_row_ = new QWidget(this);
+    auto* row = new QHBoxLayout(password_row_);
+    row->setContentsMargins(0, 0, 0, 0);
+    L_Password_ = new QLabel(password_row_);
+    L_Password_->setObjectName(QStringLiteral("L_Password"));
+    E_Password_ = new QLineEdit(password_row_);
+    E_Password_->setObjectName(QStringLiteral("E_Password"));
+    E_Password_->setEchoMode(QLineEdit::Password);
+    L_Password_->setBuddy(E_Password_);
+    Btn_Open_ = new QPushButton(password_row_);
+    Btn_Open_->setObjectName(QStringLiteral("Btn_Open"));
+    row->addWidget(L_Password_);
+    row->addWidget(E_Password_, 1);
+    row->addWidget(Btn_Open_);
+    layout->addWidget(password_row_);
+    L_Status_ = new QLabel(this);
+    L_Status_->setObjectName(QStringLiteral("L_Status"));
+    L_Status_->setWordWrap(true);
+    layout->addWidget(L_Status_);
+
     L_Added_ = new QLabel(this);
     L_Added_->setObjectName(QStringLiteral("L_Added"));
     added_ = make_list(this, "LV_Added");
@@ -98,11 +131,57 @@ TFKnxGroupImport::TFKnxGroupImport(AppState& state, const GroupImportPlan& plan,
     layout->addLayout(buttons);
     connect(Btn_OK_, &QPushButton::clicked, this, &QDialog::accept);
     connect(Btn_Cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Btn_Open_, &QPushButton::clicked, this, &TFKnxGroupImport::Btn_OpenClick);
 
-    fill();
-    Set_Lang();
+    // Only a protected project asks for its password.
+    const bool asks = read.needs_password;
+    password_row_->setVisible(asks);
+    take(std::move(read));
+    if (asks) {
+        status_ = Message(kTypePassword);
+        Set_Lang();
+    }
     resize(900, 560);
     fit_to_screen(*this);
+    if (password_row_->isVisible())
+        E_Password_->setFocus();
+}
+
+void TFKnxGroupImport::take(GroupSourceRead read)
+{
+    status_.reset();
+    if (read.file.error) {
+        plan_ = GroupImportPlan();
+        status_ = std::move(read.file.error);
+    } else {
+        plan_ = plan_group_import(editor_, std::move(read.file));
+        if (!plan_.ok())
+            status_ = plan_.error;
+        password_row_->setVisible(false);
+    }
+    // Enter opens the project while it asks for its password, then adds the rows.
+    Btn_Open_->setDefault(password_row_->isVisibleTo(this));
+    Btn_OK_->setDefault(!password_row_->isVisibleTo(this));
+    fill();
+    Set_Lang();
+}
+
+void TFKnxGroupImport::Btn_OpenClick()
+{
+    // The typed text leaves the field at once; the one copy made here is wiped.
+    QByteArray typed = E_Password_->text().toUtf8();
+    E_Password_->clear();
+    if (typed.isEmpty())
+        return;
+    GroupSourceRead read;
+    {
+        const Secret password(std::string_view(typed.constData(), static_cast<std::size_t>(typed.size())));
+        wipe_memory(typed.data(), static_cast<std::size_t>(typed.size()));
+        read = read_group_source(file_, &password);
+    }
+    take(std::move(read));
+    if (password_row_->isVisible())
+        E_Password_->setFocus();
 }
 
 void TFKnxGroupImport::fill()
@@ -131,14 +210,24 @@ void TFKnxGroupImport::fill()
         skipped_->setItem(r, 3, new QTableWidgetItem());
         ++r;
     }
+    // A file that holds no lines of its own has no line numbers to show.
+    skipped_->setColumnHidden(0, archive_);
     Btn_OK_->setEnabled(!plan_.added.empty());
-    L_Nothing_->setVisible(plan_.added.empty());
+    L_Nothing_->setVisible(plan_.added.empty() && !status_);
 }
 
 void TFKnxGroupImport::Set_Lang()
 {
     const LangStrings& lang = state_.lang;
     setWindowTitle(qtext(lang[kCaption]));
+    L_File_->setText(qtext(lang[kFile]) + QStringLiteral(": ") + qtext(file_.string()));
+    L_Password_->setText(qtext(lang[kPassword]));
+    Btn_Open_->setText(qtext(lang[kOpen]));
+    L_Status_->setVisible(status_.has_value());
+    if (status_)
+        L_Status_->setText(status_->entries() == std::vector<int>{kTypePassword}
+                               ? qtext(status_->text(lang))
+                               : qtext(file_.filename().string() + ": " + status_->text(lang)));
     L_Added_->setText(qtext(lang[kAdded]) + QStringLiteral(": ") + QString::number(plan_.added.size()));
     L_Skipped_->setText(qtext(lang[kSkipped]) + QStringLiteral(": ") + QString::number(plan_.skipped.size()));
     L_Nothing_->setText(qtext(lang[kNothing]));

@@ -109,8 +109,9 @@ protected:
     // and hint are LangStrings entries applied with the others.
     QPushButton* add_section_button(const char* name, int text, int hint, std::function<void()> handler);
     // A CSV file chosen in a file dialog opened in the project folder (`name`
-    // is the file dialog's object name); empty when cancelled.
-    std::filesystem::path choose_csv_file(bool save, const char* name, int caption);
+    // is the file dialog's object name; `filter` the entry of its file types,
+    // CSV files unless given); empty when cancelled.
+    std::filesystem::path choose_csv_file(bool save, const char* name, int caption, int filter = 1364);
     // A CSV file chosen to open (as above) and its text; nothing when cancelled,
     // or after an error box when the file cannot be read.
     struct ChosenCsv {

@@ -25,7 +25,6 @@ constexpr int kPasteOverFirst = 1356;  // "These rows already hold values and wi
 constexpr int kPasteOverAsk = 1357;    // ". Paste over them?"
 constexpr int kImportCsv = 1361;       // the Import and Export buttons' texts name their file choosers
 constexpr int kExportCsv = 1362;
-constexpr int kCsvFilter = 1364;
 constexpr int kCsvNotWritten = 1365;
 
 }  // namespace
@@ -104,13 +103,13 @@ void TableDialog::paste_cells()
     v->setFocus();
 }
 
-std::filesystem::path TableDialog::choose_csv_file(bool save, const char* name, int caption)
+std::filesystem::path TableDialog::choose_csv_file(bool save, const char* name, int caption, int filter)
 {
     QFileDialog dialog(this, qtext(state_.lang[caption]), qtext(state_.project.ProjectDir.string()));
     dialog.setObjectName(QString::fromLatin1(name));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setNameFilters(qtext(state_.lang[kCsvFilter]).split(QStringLiteral(";;")));
+    dialog.setNameFilters(qtext(state_.lang[filter]).split(QStringLiteral(";;")));
     dialog.setDefaultSuffix(QStringLiteral("csv"));
     if (run_dialog(state_, dialog) != QDialog::Accepted)
         return {};
