@@ -539,6 +539,9 @@ int main(int argc, char** argv)
         line.baud = config.baud;
         line.speed = config.speed;
         line.path_file = port_file;
+        // The NO_SLAVE report is the converter's: on the bus itself a
+        // selection no meter takes stays unanswered.
+        config.no_slave_report = false;
         return mbus_sim_serial::serve(line, [&config](const Bytes& request) {
             const Answer a = bus_answer(config, request);
             return mbus_sim_serial::LineAnswer{a.bytes, a.delay_ms, a.any};
