@@ -2,7 +2,7 @@
 
 // The simulator's serial front end: the wired bus as a serial M-Bus master
 // sees it, on a pseudo-terminal. The master writes telegrams to the line's
-// far end (the path printed at start) and reads the meters' answers from it,
+// far end (the path printed at start, or written to the path file) and reads the meters' answers from it,
 // character by character at the bus speed, with the same timing model as
 // the converter: the request's own transfer time, then each meter's
 // reaction time, then the answer's characters. There is no analyzer mode.
@@ -101,8 +101,9 @@ inline int serve(const LineOptions& options, const std::function<LineAnswer(cons
     ::cfmakeraw(&tio);
     ::tcsetattr(slave, TCSANOW, &tio);
 
-    std::cout << "mbus_sim: serial M-Bus master on " << name << std::endl;
-    if (!options.path_file.empty()) {
+    if (options.path_file.empty()) {
+        std::cout << "mbus_sim: serial M-Bus master on " << name << std::endl;
+    } else {
         const std::string temporary = options.path_file + ".tmp";
         std::ofstream(temporary) << name << '\n';
         std::filesystem::rename(temporary, options.path_file);
@@ -110,7 +111,8 @@ inline int serve(const LineOptions& options, const std::function<LineAnswer(cons
 
     const double ms_per_char = 11.0 * 1000.0 / options.baud / options.speed;
     auto after = [](LineClock::time_point t, double ms) {
-        return t + std::chrono::duration_cast<LineClock::duration>(std::chrono::duration<double, std::milli>(ms));
+        return t +
+               std::chrono::duration_cast<LineClock::duration>(std::chrono::duration<double, std::milli>(ms));
     };
     struct Due {
         LineClock::time_point at;
@@ -125,7 +127,8 @@ inline int serve(const LineOptions& options, const std::function<LineAnswer(cons
         int wait = -1;
         if (!out.empty()) {
             const auto ms =
-                std::chrono::duration_cast<std::chrono::milliseconds>(out.front().at - LineClock::now()).count();
+                std::chrono::duration_cast<std::chrono::milliseconds>(out.front().at - LineClock::now())
+                    .count();
             wait = ms < 0 ? 0 : static_cast<int>(ms) + 1;
         }
         pollfd p{master, POLLIN, 0};

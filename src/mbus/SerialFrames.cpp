@@ -76,23 +76,26 @@ SerialFrameReader::Result SerialFrameReader::take(std::span<std::uint8_t> out, s
 {
     const std::size_t n = std::min({length, pending_.size(), out.size()});
     std::copy_n(pending_.begin(), n, out.begin());
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(std::min(length, pending_.size())));
+    pending_.erase(pending_.begin(),
+                   pending_.begin() + static_cast<std::ptrdiff_t>(std::min(length, pending_.size())));
     return {Result::Status::Frame, n};
 }
 
-SerialFrameReader::Result SerialFrameReader::read_frame(std::span<std::uint8_t> out, std::uint32_t start_timeout_ms)
+SerialFrameReader::Result SerialFrameReader::read_frame(std::span<std::uint8_t> out,
+                                                        std::uint32_t start_timeout_ms)
 {
     std::array<std::uint8_t, 512> chunk{};
     auto read_into_pending = [&](std::uint32_t timeout) {
         const SerialRead r = line_.read(chunk, timeout);
         if (r.status == SerialRead::Status::Bytes)
-            pending_.insert(pending_.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(r.size));
+            pending_.insert(pending_.end(), chunk.begin(),
+                            chunk.begin() + static_cast<std::ptrdiff_t>(r.size));
         return r.status;
     };
     auto status_of = [](SerialRead::Status s) {
-        return s == SerialRead::Status::Woken ? Result::Status::Woken
+        return s == SerialRead::Status::Woken     ? Result::Status::Woken
                : s == SerialRead::Status::Timeout ? Result::Status::Timeout
-                                                   : Result::Status::Lost;
+                                                  : Result::Status::Lost;
     };
 
     if (pending_.empty()) {

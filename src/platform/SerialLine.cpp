@@ -28,13 +28,17 @@ constexpr BaudCode kBauds[] = {{300, B300},   {600, B600},   {1200, B1200},   {2
 // line counts as failed; a request is a few dozen characters.
 constexpr int kWriteWaitMs = 2000;
 
-std::string system_reason(int error) { return std::strerror(error); }
+std::string system_reason(int error)
+{
+    return std::strerror(error);
+}
 
 // A pseudo-terminal's far end (UNIX 98 ptys, majors 136 to 143).
 bool is_pseudo_terminal(int fd)
 {
     struct stat st {};
-    return ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
+    return ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 &&
+           major(st.st_rdev) <= 143;
 }
 
 // Sets the line up. A pseudo-terminal carries no parity: the kernel drops the
@@ -50,7 +54,7 @@ bool set_line(int fd, const termios& tio)
     return ::tcgetattr(fd, &now) == 0 && (now.c_cflag & CSIZE) == CS8 && (now.c_cflag & CREAD) != 0;
 }
 
-}  // namespace
+} // namespace
 
 bool is_serial_baud(int baud)
 {
@@ -60,7 +64,10 @@ bool is_serial_baud(int baud)
     return false;
 }
 
-SerialPort::SerialPort() { wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
+SerialPort::SerialPort()
+{
+    wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
 
 SerialPort::~SerialPort()
 {
@@ -176,7 +183,8 @@ SerialRead SerialPort::read(std::span<std::uint8_t> buffer, std::uint32_t timeou
     if (fd_ < 0)
         return {SerialRead::Status::Closed, 0};
     pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-    const int timeout = timeout_ms > static_cast<std::uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(timeout_ms);
+    const int timeout =
+        timeout_ms > static_cast<std::uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(timeout_ms);
     const int ready = ::poll(fds, 2, timeout);
     if (ready < 0)
         return errno == EINTR ? SerialRead{SerialRead::Status::Timeout, 0} : lose(system_reason(errno));
@@ -213,4 +221,4 @@ void SerialPort::wake()
     }
 }
 
-}  // namespace tessera
+} // namespace tessera

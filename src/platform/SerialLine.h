@@ -79,4 +79,4 @@ private:
     std::string lost_;
 };
 
-}  // namespace tessera
+} // namespace tessera

@@ -19,8 +19,14 @@ using namespace tessera::test;
 using ::testing::ElementsAre;
 using Bytes = std::vector<std::uint8_t>;
 
-bool is_snd_nke(const Bytes& b, std::uint8_t address) { return b.size() == 5 && b[1] == 0x40 && b[2] == address; }
-bool is_req_ud2(const Bytes& b) { return b.size() == 5 && (b[1] == 0x7B || b[1] == 0x5B); }
+bool is_snd_nke(const Bytes& b, std::uint8_t address)
+{
+    return b.size() == 5 && b[1] == 0x40 && b[2] == address;
+}
+bool is_req_ud2(const Bytes& b)
+{
+    return b.size() == 5 && (b[1] == 0x7B || b[1] == 0x5B);
+}
 
 // A converter whose bus holds a meter at 3, two meters sharing address 7
 // (their acknowledges arrive together), noise on the line at 9 where the
@@ -121,7 +127,8 @@ TEST(ScanProbe, TheProbeStandsForTheSndNkeOptionButNotForTheOneAfterAReset)
         s.Probe_SND_NKE = true;
         s.App_Reset = c.app_reset;
         s.SND_NKE = c.snd_nke;
-        ASSERT_EQ(scan.engine.Start_Scan(s, scan.slaves, scan.listener), TMBusScanDecode::StartResult::Started);
+        ASSERT_EQ(scan.engine.Start_Scan(s, scan.slaves, scan.listener),
+                  TMBusScanDecode::StartResult::Started);
         ASSERT_TRUE(scan.listener.wait_ended());
         std::vector<std::string> requests = bus_requests(scan.transport.sent());
         // Silent addresses 0..2 get the probe and nothing else.

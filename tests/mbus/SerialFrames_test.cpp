@@ -50,7 +50,10 @@ public:
     std::string lost_reason() const override { return {}; }
 };
 
-ScriptedLine::Event chars(std::string_view hex_text) { return {hex(hex_text)}; }
+ScriptedLine::Event chars(std::string_view hex_text)
+{
+    return {hex(hex_text)};
+}
 const ScriptedLine::Event kPause{};
 
 // The frames a reader cuts from a script, each as hexadecimal; "timeout"
@@ -91,16 +94,19 @@ TEST(SerialFrames, FramesEndByTheirLengthFieldTheLoneAcknowledgeOrAPause)
     };
     const std::vector<Case> cases = {
         // Complete at L + 6 characters, even as the next frame follows at once.
-        {"long frame, then the next", {chars("68 03 03 68 08 05 72 7F 16 E5"), kPause},
+        {"long frame, then the next",
+         {chars("68 03 03 68 08 05 72 7F 16 E5"), kPause},
          {"680303680805727F16", "E5"}},
-        {"long frame in pieces", {chars("68"), chars("03 03"), chars("68 08 05"), chars("72 7F 16")},
+        {"long frame in pieces",
+         {chars("68"), chars("03 03"), chars("68 08 05"), chars("72 7F 16")},
          {"680303680805727F16"}},
         {"short frame", {chars("10 40 05 45 16")}, {"1040054516"}},
         // A lone E5 is an acknowledge only when the line then stays quiet.
         {"acknowledge", {chars("E5"), kPause, chars("E5")}, {"E5", "E5"}},
         {"two acknowledges at once", {chars("E5"), chars("E5"), kPause}, {"E5E5"}},
         // What starts no frame runs to the pause; the frame after it is whole.
-        {"noise, then a frame", {chars("00 FF 3C"), kPause, chars("68 03 03 68 08 05 72 7F 16")},
+        {"noise, then a frame",
+         {chars("00 FF 3C"), kPause, chars("68 03 03 68 08 05 72 7F 16")},
          {"00FF3C", "680303680805727F16"}},
         {"header that does not hold together", {chars("68 03 04 68 08 05 72"), kPause}, {"68030468080572"}},
         // A frame cut short by a pause is handed on as it is.

@@ -99,8 +99,9 @@ TEST(SerialScan, PrimaryScanReadsEveryMeterAndAllItsTelegramsStraightFromTheLine
     // count bit toggling from one telegram of a meter to the next.
     const std::vector<std::string> log = scan.sim.received();
     ASSERT_GE(log.size(), 6u);
-    EXPECT_THAT(std::vector<std::string>(log.begin(), log.begin() + 6),
-                ElementsAre("1040FF3F16", "107B007B16", "107B017C16", "107B027D16", "105B025D16", "107B027D16"));
+    EXPECT_THAT(
+        std::vector<std::string>(log.begin(), log.begin() + 6),
+        ElementsAre("1040FF3F16", "107B007B16", "107B017C16", "107B027D16", "105B025D16", "107B027D16"));
 }
 
 TEST(SerialScan, SecondarySearchFindsEveryMeterAndTellsACollisionFromAnAcknowledge)

@@ -516,6 +516,8 @@ void TFScanDecode::layout_settings()
     // The probe belongs to the primary scan.
     CB_Opt_Probe_->setEnabled(CB_ScanBy_->currentIndex() == 0);
     const bool ethernet = CB_HardwareType_->currentIndex() != 1;
+    // A serial master's line is always 8E1, as the bus defines it.
+    CB_MBus_Parity_->setEnabled(ethernet);
     ip_row_->setVisible(ethernet);
     port_row_->setVisible(ethernet && !wired);
     com_row_->setVisible(!ethernet);
