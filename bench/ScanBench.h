@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "mbus/MBusScanDecode.h"
+#include "platform/Clock.h"
 
 namespace tessera::bench {
 
@@ -67,5 +68,30 @@ private:
     std::condition_variable cv_;
     bool ended_ = false;
 };
+
+// A primary scan through the converter simulator on `port`, reading every
+// telegram of these meters (Cut After 3).
+inline mbus::ScanSettings converter_settings(std::uint16_t port, int baud)
+{
+    mbus::ScanSettings s;
+    s.IP_Address = "127.0.0.1";
+    s.converter_port = port;
+    s.local_port = 0;
+    s.Baudrate = baud;
+    s.Cut_After = 3;
+    return s;
+}
+
+// Runs one scan to its end: how long it took on `clock`, in ms; -1 when it
+// did not start.
+inline double timed_scan(mbus::TMBusScanDecode& engine, const mbus::ScanSettings& settings,
+                         std::vector<mbus::TSlave_MBus>& slaves, Ended& ended, const Clock& clock)
+{
+    const std::uint64_t start = clock.now_ms();
+    if (engine.Start_Scan(settings, slaves, ended) != mbus::TMBusScanDecode::StartResult::Started)
+        return -1;
+    ended.wait();
+    return static_cast<double>(clock.now_ms() - start);
+}
 
 } // namespace tessera::bench

@@ -45,19 +45,10 @@ void BM_ProbedAgainstPlainPrimaryScan(benchmark::State& state)
     bench::Ended ended;
     TMBusScanDecode engine(clock, transport);
 
-    auto scan = [&](bool probe, std::vector<TSlave_MBus>& slaves) -> double {
-        ScanSettings s;
-        s.IP_Address = "127.0.0.1";
-        s.converter_port = sim.port();
-        s.local_port = 0;
-        s.Baudrate = kBaud;
-        s.Cut_After = 3;
+    auto scan = [&](bool probe, std::vector<TSlave_MBus>& slaves) {
+        ScanSettings s = bench::converter_settings(sim.port(), kBaud);
         s.Probe_SND_NKE = probe;
-        const std::uint64_t start = clock.now_ms();
-        if (engine.Start_Scan(s, slaves, ended) != TMBusScanDecode::StartResult::Started)
-            return -1;
-        ended.wait();
-        return static_cast<double>(clock.now_ms() - start);
+        return bench::timed_scan(engine, s, slaves, ended, clock);
     };
 
     double plain_ms = 0, probed_ms = 0;

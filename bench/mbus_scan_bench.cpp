@@ -58,24 +58,18 @@ void BM_PrimaryScanAgainstProtocolFloor(benchmark::State& state)
     test::ScaledTransport transport(socket, kSpeed);
     Ended ended;
     TMBusScanDecode engine(clock, transport);
-    ScanSettings s;
-    s.IP_Address = "127.0.0.1";
-    s.converter_port = sim.port();
-    s.local_port = 0;
-    s.Baudrate = kBaud;
-    s.Cut_After = 3;
+    const ScanSettings s = bench::converter_settings(sim.port(), kBaud);
 
     double total_ms = 0;
     std::size_t found = 0;
     for (auto _ : state) {
         std::vector<TSlave_MBus> slaves;
-        const std::uint64_t start = clock.now_ms();
-        if (engine.Start_Scan(s, slaves, ended) != TMBusScanDecode::StartResult::Started) {
+        const double ms = bench::timed_scan(engine, s, slaves, ended, clock);
+        if (ms < 0) {
             state.SkipWithError("scan did not start");
             return;
         }
-        ended.wait();
-        total_ms += static_cast<double>(clock.now_ms() - start);
+        total_ms += ms;
         found = slaves.size();
     }
     const double floor = protocol_floor_ms();

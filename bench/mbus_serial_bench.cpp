@@ -102,13 +102,12 @@ void scan_against_floor(benchmark::State& state, TScanType type)
     std::size_t found = 0;
     for (auto _ : state) {
         std::vector<TSlave_MBus> slaves;
-        const std::uint64_t start = clock.now_ms();
-        if (engine.Start_Scan(s, slaves, ended) != TMBusScanDecode::StartResult::Started) {
+        const double ms = bench::timed_scan(engine, s, slaves, ended, clock);
+        if (ms < 0) {
             state.SkipWithError(engine.start_error().c_str());
             return;
         }
-        ended.wait();
-        total_ms += static_cast<double>(clock.now_ms() - start);
+        total_ms += ms;
         found = slaves.size();
     }
     const double floor = type == saPrimaryAddress ? primary_floor_ms(baud) : secondary_floor_ms(baud);

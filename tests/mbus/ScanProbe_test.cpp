@@ -71,19 +71,28 @@ std::vector<std::string> bus_requests(const std::vector<Bytes>& sent)
     return out;
 }
 
-TEST(ScanProbe, OnlyAddressesWhereSomethingAnswersAreReadAndEachSilentOneCostsTheShortTimeout)
+// A probed primary scan against the converter above, stopped once address
+// `last` has been reported.
+void run_probed(ScriptedScan& scan, std::uint32_t last, bool app_reset = false, bool snd_nke = false)
 {
-    ScriptedScan scan;
     scan.transport.respond = converter;
-    scan.listener.on_report = [&](const Report& r) {
-        if (r.kind == 2 && r.value == 10)
+    scan.listener.on_report = [&scan, last](const Report& r) {
+        if (r.kind == 2 && r.value == last)
             scan.engine.Stop_Scan();
     };
     ScanSettings s = scan.settings();
     s.Probe_SND_NKE = true;
-    const std::uint64_t start = scan.clock.now_ms();
+    s.App_Reset = app_reset;
+    s.SND_NKE = snd_nke;
     ASSERT_EQ(scan.engine.Start_Scan(s, scan.slaves, scan.listener), TMBusScanDecode::StartResult::Started);
     ASSERT_TRUE(scan.listener.wait_ended());
+}
+
+TEST(ScanProbe, OnlyAddressesWhereSomethingAnswersAreReadAndEachSilentOneCostsTheShortTimeout)
+{
+    ScriptedScan scan;
+    const std::uint64_t start = scan.clock.now_ms();
+    run_probed(scan, 10);
 
     EXPECT_THAT(bus_requests(scan.transport.sent()),
                 ElementsAre("40 FF", "40 00", "40 01", "40 02", "40 03", "7B 03", "40 04", "40 05", "40 06",
@@ -118,18 +127,7 @@ TEST(ScanProbe, TheProbeStandsForTheSndNkeOptionButNotForTheOneAfterAReset)
     };
     for (const Case& c : cases) {
         ScriptedScan scan;
-        scan.transport.respond = converter;
-        scan.listener.on_report = [&](const Report& r) {
-            if (r.kind == 2 && r.value == 3)
-                scan.engine.Stop_Scan();
-        };
-        ScanSettings s = scan.settings();
-        s.Probe_SND_NKE = true;
-        s.App_Reset = c.app_reset;
-        s.SND_NKE = c.snd_nke;
-        ASSERT_EQ(scan.engine.Start_Scan(s, scan.slaves, scan.listener),
-                  TMBusScanDecode::StartResult::Started);
-        ASSERT_TRUE(scan.listener.wait_ended());
+        run_probed(scan, 3, c.app_reset, c.snd_nke);
         std::vector<std::string> requests = bus_requests(scan.transport.sent());
         // Silent addresses 0..2 get the probe and nothing else.
         ASSERT_GE(requests.size(), 4u);
