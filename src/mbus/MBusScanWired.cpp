@@ -76,10 +76,10 @@ void TMBusScanDecode::step_wired()
             report(ScanListener::kFinished, 0, 0, ScanListener::kPrimary);
             FResult.store(1, std::memory_order_release);
             Step_Scan = scan_step::kEnding;
+        } else if (settings_.Probe_SND_NKE) {
+            Step_Scan = scan_step::kProbe;
         } else {
-            Step_Scan = settings_.Probe_SND_NKE ? scan_step::kProbe : settings_.App_Reset ? 5
-                                                                  : settings_.SND_NKE ? 7
-                                                                                       : 9;
+            Step_Scan = settings_.App_Reset ? 5 : settings_.SND_NKE ? 7 : 9;
         }
         break;
     case scan_step::kProbe:
