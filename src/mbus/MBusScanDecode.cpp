@@ -1,5 +1,6 @@
 #include "mbus/MBusScanDecode.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "mbus/LinkLayer.h"
@@ -32,7 +33,8 @@ TMBusScanDecode::TMBusScanDecode(const Clock& clock, UdpTransport& transport, Se
     thread_ = std::thread([this] { thread_main(); });
 }
 
-TMBusScanDecode::TMBusScanDecode(const Clock& clock, UdpTransport& transport, std::unique_ptr<SerialLine> line)
+TMBusScanDecode::TMBusScanDecode(const Clock& clock, UdpTransport& transport,
+                                 std::unique_ptr<SerialLine> line)
     : clock_(clock), transport_(transport), own_line_(std::move(line)), line_(*own_line_)
 {
     thread_ = std::thread([this] { thread_main(); });
@@ -173,6 +175,7 @@ void TMBusScanDecode::send(std::span<const std::uint8_t> bytes, std::uint32_t ti
     if (serial_) {
         frames_.discard();
         Ans_Len = 0;
+        request_.assign(bytes.begin(), bytes.end());
         TimeOut_Calc = serial_answer_timeout_ms(settings_.Baudrate, bytes.size());
         if (!lost_ && !line_.write(bytes).empty())
             lose_line();
@@ -203,6 +206,13 @@ TMBusScanDecode::Incoming TMBusScanDecode::receive_answer(std::uint32_t timeout_
         switch (r.status) {
         case SerialFrameReader::Result::Status::Frame:
             Ans_Len = r.size;
+            // Level converters that echo what they send give the request
+            // back first; no meter answers with the master's own telegram.
+            if (std::equal(request_.begin(), request_.end(), Ans_Array.begin(),
+                           Ans_Array.begin() + Ans_Len)) {
+                request_.clear();
+                return Incoming::Other;
+            }
             return Incoming::Answer;
         case SerialFrameReader::Result::Status::Timeout:
             return Incoming::Timeout;

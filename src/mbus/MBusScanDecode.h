@@ -179,6 +179,7 @@ private:
     SerialFrameReader frames_{line_};
     bool serial_ = false; // the running scan goes over line_
     bool lost_ = false;   // the serial port went away: every wait ends at once
+    std::vector<std::uint8_t> request_; // the telegram last sent on the line, until its echo
     std::thread thread_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "FrameText.h"
 #include "MbusSim.h"
+#include "mbus/LinkLayer.h"
 #include "mbus/MBusScanDecode.h"
 #include "mbus/ScanKit.h"
 
@@ -172,6 +176,118 @@ TEST(SerialScan, APortThatGoesAwayEndsTheScanWithTheMetersFoundBefore)
     const std::vector<Report> reports = scan.listener.reports();
     EXPECT_EQ(std::count_if(reports.begin(), reports.end(), [](const Report& r) { return r.kind == 3; }), 0);
     EXPECT_LE(reports.size(), 4u);
+}
+
+// A level converter that echoes every telegram it sends, with one meter
+// (primary 5, identification number 00000005) behind it, on a manual clock:
+// a read that finds nothing lets its whole time-out pass at once.
+class EchoingLine final : public SerialLine {
+public:
+    using Bytes = std::vector<std::uint8_t>;
+    explicit EchoingLine(ManualClock& clock) : clock_(clock) {}
+
+    std::string open(const std::string&, int) override { return {}; }
+    void close() override {}
+    std::string write(std::span<const std::uint8_t> bytes) override
+    {
+        const Bytes b(bytes.begin(), bytes.end());
+        std::lock_guard lock(mutex_);
+        written_.push_back(b);
+        in_.insert(in_.end(), b.begin(), b.end());
+        const Bytes answer = meter(b);
+        in_.insert(in_.end(), answer.begin(), answer.end());
+        return {};
+    }
+    SerialRead read(std::span<std::uint8_t> buffer, std::uint32_t timeout_ms) override
+    {
+        std::lock_guard lock(mutex_);
+        if (in_.empty()) {
+            clock_.advance(timeout_ms);
+            return {SerialRead::Status::Timeout, 0};
+        }
+        const std::size_t n = std::min(in_.size(), buffer.size());
+        std::copy_n(in_.begin(), n, buffer.begin());
+        in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(n));
+        return {SerialRead::Status::Bytes, n};
+    }
+    void discard_input() override
+    {
+        std::lock_guard lock(mutex_);
+        in_.clear();
+    }
+    void wake() override {}
+    std::string lost_reason() const override { return {}; }
+
+    std::vector<Bytes> written() const
+    {
+        std::lock_guard lock(mutex_);
+        return written_;
+    }
+
+private:
+    Bytes meter(const Bytes& b)
+    {
+        const Bytes user_data = long_frame("08 05 72 05000000 2D2C 01 07 00 00 0000 0413 05000000");
+        if (b.size() == 5 && b[1] == 0x40 && (b[2] == 5 || (b[2] == 0xFD && selected_))) {
+            selected_ = selected_ && b[2] != 0xFD;
+            return {0xE5};
+        }
+        if (b.size() == 5 && (b[1] == 0x7B || b[1] == 0x5B) && (b[2] == 5 || (b[2] == 0xFD && selected_)))
+            return user_data;
+        if (b.size() == 17 && b[6] == 0x52) {
+            std::array<int, 8> digits{};
+            for (std::size_t i = 0; i < 8; ++i) {
+                const std::uint8_t byte = b[10 - i / 2];
+                const int nibble = i % 2 == 0 ? byte >> 4 : byte & 0xF;
+                digits[i] = nibble == 0xF ? -1 : nibble;
+            }
+            selected_ = selection_takes(digits, 0x00000005);
+            return selected_ ? Bytes{0xE5} : Bytes{};
+        }
+        return {};
+    }
+
+    ManualClock& clock_;
+    mutable std::mutex mutex_;
+    std::deque<std::uint8_t> in_;
+    std::vector<Bytes> written_;
+    bool selected_ = false;
+};
+
+TEST(SerialScan, ALineThatEchoesTheRequestsIsReadAsIfItDidNot)
+{
+    for (const TScanType type : {saPrimaryAddress, saSecondaryAddress}) {
+        ManualClock clock;
+        ScriptedTransport unused(clock);
+        EchoingLine line(clock);
+        RecordingListener listener;
+        std::vector<TSlave_MBus> slaves;
+        TMBusScanDecode engine(clock, unused, line);
+        ScanSettings s;
+        s.ScanType = type;
+        s.Select_Hardware = shSerial;
+        s.ComPort = "/dev/ttyUSB0";
+        s.Probe_SND_NKE = type == saPrimaryAddress;
+        ASSERT_EQ(engine.Start_Scan(s, slaves, listener), TMBusScanDecode::StartResult::Started);
+        ASSERT_TRUE(listener.wait_ended());
+        // Primary address 5, or identification number 00000005.
+        EXPECT_THAT(listener.found(), ElementsAre(5u)) << type;
+        ASSERT_EQ(slaves.size(), 1u);
+        EXPECT_EQ(slaves[0].List_Var.size(), 1u);
+        const auto written = line.written();
+        if (type == saPrimaryAddress) {
+            // The echo of a probe is no answer: only address 5 is read.
+            EXPECT_EQ(std::count_if(written.begin(), written.end(),
+                                    [](const auto& b) { return b.size() == 5 && b[1] == 0x7B; }),
+                      1);
+        } else {
+            // Nor is the echo of a selection a collision: ten selections of
+            // the first digit, the meter found under 0.
+            EXPECT_EQ(
+                std::count_if(written.begin(), written.end(), [](const auto& b) { return b.size() == 17; }),
+                10);
+        }
+    }
 }
 
 } // namespace
