@@ -7,8 +7,8 @@
 //            [--baud N] [--speed F] [--noise HEX] [--vanish-after N]
 //
 // --serial serves the wired meters on a pseudo-terminal instead, as a serial
-// M-Bus master sees them (mbus_sim_serial.h); the path to open is printed
-// and written to --port-file.
+// M-Bus master sees them (mbus_sim_serial.h); the path to open is printed,
+// or written to --port-file when one is given.
 //
 // --port 0 binds any free port; --port-file receives the bound port once the
 // simulator is ready. --log gets one line per datagram received ("rx" and the
