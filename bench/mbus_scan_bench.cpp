@@ -6,14 +6,12 @@
 // exchange that is answered, in the order the scan sends them.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "MbusSim.h"
 #include "ScaledTime.h"
+#include "ScanBench.h"
 #include "mbus/LinkLayer.h"
 #include "mbus/MBusScanDecode.h"
 
@@ -21,39 +19,12 @@ namespace {
 
 using namespace tessera;
 using namespace tessera::mbus;
+using bench::Ended;
+using bench::kMeters;
+using bench::Meter;
 
 constexpr std::uint64_t kSpeed = 20;
 constexpr int kBaud = 2400;
-
-struct Meter {
-    int address;
-    std::vector<std::string> telegrams; // records areas, hex without blanks
-};
-
-const std::vector<Meter> kMeters = {
-    {1, {"0413400E0100"}},
-    {17, {"0413400E01001F", "025D3C11"}},
-    {42, {"0406A00F0000", "02FD170000"}},
-    {99, {"0C1378563412"}},
-    {180, {"0413010000001F", "0413020000001F", "041303000000"}},
-    {250, {"02FD170000"}},
-};
-
-std::string config()
-{
-    std::string meters;
-    for (const Meter& m : kMeters) {
-        if (!meters.empty())
-            meters += ',';
-        meters += "{\"primary\":" + std::to_string(m.address) + ",\"id\":\"" + std::to_string(10000000 + m.address) +
-                  "\",\"telegrams\":[";
-        for (std::size_t i = 0; i < m.telegrams.size(); ++i)
-            meters += (i ? ",\"" : "\"") + m.telegrams[i] + '"';
-        meters += "]}";
-    }
-    return "{\"baud\":" + std::to_string(kBaud) + ",\"speed\":" + std::to_string(kSpeed) + ",\"meters\":[" + meters +
-           "]}";
-}
 
 // Milliseconds of bus time for `chars` characters of 11 bits.
 double bus_ms(std::size_t chars) { return static_cast<double>(chars) * 11.0 * 1000.0 / kBaud; }
@@ -79,54 +50,26 @@ double protocol_floor_ms()
     return floor;
 }
 
-class Ended final : public ScanListener {
-public:
-    void Proc_Slave_List(int, std::uint32_t, int, int) override {}
-    void Scan_Ended() override
-    {
-        std::lock_guard lock(mutex_);
-        ended_ = true;
-        cv_.notify_all();
-    }
-    void wait()
-    {
-        std::unique_lock lock(mutex_);
-        cv_.wait(lock, [this] { return ended_; });
-        ended_ = false;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool ended_ = false;
-};
-
 void BM_PrimaryScanAgainstProtocolFloor(benchmark::State& state)
 {
-    test::MbusSim sim(config());
+    test::MbusSim sim(bench::meters_config(kBaud, kSpeed));
     UdpSocket socket;
     test::ScaledClock clock(kSpeed);
     test::ScaledTransport transport(socket, kSpeed);
     Ended ended;
     TMBusScanDecode engine(clock, transport);
-    ScanSettings s;
-    s.IP_Address = "127.0.0.1";
-    s.converter_port = sim.port();
-    s.local_port = 0;
-    s.Baudrate = kBaud;
-    s.Cut_After = 3;
+    const ScanSettings s = bench::converter_settings(sim.port(), kBaud);
 
     double total_ms = 0;
     std::size_t found = 0;
     for (auto _ : state) {
         std::vector<TSlave_MBus> slaves;
-        const std::uint64_t start = clock.now_ms();
-        if (engine.Start_Scan(s, slaves, ended) != TMBusScanDecode::StartResult::Started) {
+        const double ms = bench::timed_scan(engine, s, slaves, ended, clock);
+        if (ms < 0) {
             state.SkipWithError("scan did not start");
             return;
         }
-        ended.wait();
-        total_ms += static_cast<double>(clock.now_ms() - start);
+        total_ms += ms;
         found = slaves.size();
     }
     const double floor = protocol_floor_ms();

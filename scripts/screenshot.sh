@@ -4,7 +4,7 @@
 # under a virtual X display. The M-Bus models add their network editor (node
 # page of a wired and of a wireless meter, variable page) over the example
 # project examples/mbus-demo, and the Scan & Decode window on its settings
-# and with two scanned meters, on its wireless settings, with two meters heard,
+# (over the converter and over a serial M-Bus master) and with two scanned meters, on its wireless settings, with two meters heard,
 # and its key dialog, all on a 1600x1000 screen. The Modbus masters (1, 1001,
 # 3, 1003) add their table dialog (read and write page) over a small project;
 # models 7 and 9 their section windows over a small sample project. The DMX models (11, 1011)
@@ -93,6 +93,7 @@ PY
         shoot mbus-var 1600x1000
         shoot mbus-last 1600x1000
         shoot scan 1600x1000
+        shoot scan-serial 1600x1000
         shoot scan-results 1600x1000
         shoot scan-wireless 1600x1000
         shoot scan-wireless-results 1600x1000

@@ -1,7 +1,8 @@
 #pragma once
 
 // The converter simulator (tools/mbus_sim.cpp) as a test peer: started with a
-// meters file on a free port of 127.0.0.1, stopped with the test.
+// meters file on a free port of 127.0.0.1 (or, given --serial, on a new
+// pseudo-terminal), stopped with the test.
 
 #include <chrono>
 #include <cstdint>
@@ -37,7 +38,9 @@ public:
                 throw std::runtime_error("mbus_sim did not come up");
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        std::ifstream(dir_ / "port") >> port_;
+        std::ifstream(dir_ / "port") >> where_;
+        if (!where_.empty() && where_.find_first_not_of("0123456789") == std::string::npos)
+            port_ = static_cast<std::uint16_t>(std::stoul(where_));
     }
     ~MbusSim()
     {
@@ -50,6 +53,8 @@ public:
     MbusSim& operator=(const MbusSim&) = delete;
 
     std::uint16_t port() const { return port_; }
+    // With --serial: the pseudo-terminal a serial master opens.
+    const std::string& serial_path() const { return where_; }
 
     // Every datagram the simulator received, as upper-case hexadecimal.
     std::vector<std::string> received() const
@@ -66,6 +71,7 @@ private:
     ScratchDir dir_{"mbus-sim"};
     std::optional<Process> process_;
     std::uint16_t port_ = 0;
+    std::string where_;
 };
 
 // Hexadecimal of a text as the simulator logs it.

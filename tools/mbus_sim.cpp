@@ -3,6 +3,12 @@
 //
 //   mbus_sim --config METERS.json [--port N] [--port-file FILE] [--log FILE]
 //            [--baud N] [--speed F]
+//   mbus_sim --config METERS.json --serial [--port-file FILE] [--log FILE]
+//            [--baud N] [--speed F] [--noise HEX] [--vanish-after N]
+//
+// --serial serves the wired meters on a pseudo-terminal instead, as a serial
+// M-Bus master sees them (mbus_sim_serial.h); the path to open is printed,
+// or written to --port-file when one is given.
 //
 // --port 0 binds any free port; --port-file receives the bound port once the
 // simulator is ready. --log gets one line per datagram received ("rx" and the
@@ -62,6 +68,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "mbus_sim_serial.h"
 
 namespace {
 
@@ -460,7 +468,9 @@ std::string hex(const std::uint8_t* p, std::size_t n)
 int usage()
 {
     std::cerr << "usage: mbus_sim --config METERS.json [--port N] [--port-file FILE] [--log FILE] [--baud N] "
-                 "[--speed F]\n";
+                 "[--speed F]\n"
+                 "       mbus_sim --config METERS.json --serial [--port-file FILE] [--log FILE] [--baud N] "
+                 "[--speed F] [--noise HEX] [--vanish-after N]\n";
     return 2;
 }
 
@@ -472,9 +482,15 @@ int main(int argc, char** argv)
     long port = 10000;
     std::optional<int> baud;
     std::optional<double> speed;
+    bool serial = false;
+    mbus_sim_serial::LineOptions line;
     try {
         for (int i = 1; i < argc; ++i) {
             const std::string arg = argv[i];
+            if (arg == "--serial") {
+                serial = true;
+                continue;
+            }
             if (i + 1 >= argc)
                 return usage();
             const std::string value = argv[++i];
@@ -490,6 +506,10 @@ int main(int argc, char** argv)
                 baud = std::stoi(value);
             else if (arg == "--speed")
                 speed = std::stod(value);
+            else if (arg == "--noise" && parse_hex(value))
+                line.noise = *parse_hex(value);
+            else if (arg == "--vanish-after")
+                line.vanish_after = std::stol(value);
             else
                 return usage();
         }
@@ -511,6 +531,21 @@ int main(int argc, char** argv)
     } catch (const std::exception& e) {
         std::cerr << "mbus_sim: " << config_path << ": " << e.what() << '\n';
         return 2;
+    }
+    if (serial) {
+        std::ofstream log;
+        if (!log_path.empty())
+            log.open(log_path, std::ios::app);
+        line.baud = config.baud;
+        line.speed = config.speed;
+        line.path_file = port_file;
+        // The NO_SLAVE report is the converter's: on the bus itself a
+        // selection no meter takes stays unanswered.
+        config.no_slave_report = false;
+        return mbus_sim_serial::serve(line, [&config](const Bytes& request) {
+            const Answer a = bus_answer(config, request);
+            return mbus_sim_serial::LineAnswer{a.bytes, a.delay_ms, a.any};
+        }, log);
     }
 
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);

@@ -92,9 +92,12 @@ int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString&
     } else if (which == QStringLiteral("new")) {
         window.new_project_dialog().FormShow();
         target = &window.new_project_dialog();
-    } else if (which == QStringLiteral("scan") || which == QStringLiteral("scan-results")) {
+    } else if (which == QStringLiteral("scan") || which == QStringLiteral("scan-results") ||
+               which == QStringLiteral("scan-serial")) {
         auto* scan = window.findChild<tessera::ui::TFScanDecode*>();
         scan->FormShow();
+        if (which == QStringLiteral("scan-serial"))
+            scan->findChild<QComboBox*>(QStringLiteral("CB_HardwareType"))->setCurrentIndex(1);
         if (which == QStringLiteral("scan-results")) {
             // Two meters as a scan would list them.
             const std::uint8_t records[] = {0x04, 0x13, 0x40, 0xE2, 0x01, 0x00, 0x02, 0x5D, 0x3C, 0x11,

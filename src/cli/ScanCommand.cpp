@@ -94,24 +94,33 @@ public:
     std::string_view name() const override { return "scan"; }
     std::string_view usage() const override
     {
-        return "--ip A.B.C.D [--port 10000] [--local-port 10000] [--secondary] [--baud 2400] [--cut-after N] "
-               "[--app-reset] [--snd-nke] [--max-seconds 1800] [--json] [--save PROJECT [--append]]";
+        return "(--ip A.B.C.D [--port 10000] [--local-port 10000] | --serial DEVICE) [--baud 2400] [--secondary] "
+               "[--probe] [--cut-after N] [--app-reset] [--snd-nke] [--max-seconds 1800] [--json] "
+               "[--save PROJECT [--append]]";
     }
 
     std::string_view summary() const override
     {
-        return "scans a wired M-Bus through the converter and decodes what the meters answer";
+        return "scans a wired M-Bus through the converter or a serial M-Bus master and decodes what the meters "
+               "answer";
     }
     std::string_view help() const override
     {
-        return "Puts the converter at A.B.C.D in its analyzer mode over UDP, scans its M-Bus by\n"
+        return "Puts the converter at A.B.C.D in its analyzer mode over UDP, or opens the serial\n"
+               "M-Bus master (a USB or RS-232 level converter) at DEVICE, scans the M-Bus by\n"
                "primary address (0 to 250) or by secondary address, reads every meter found, and\n"
                "prints the device list and each meter's records. Progress goes to standard error.\n\n"
-               "--ip A.B.C.D        the converter (required)\n"
+               "--ip A.B.C.D        the converter\n"
                "--port P            the converter's UDP port (default 10000)\n"
                "--local-port P      this program's UDP port (default 10000)\n"
+               "--serial DEVICE     a serial M-Bus master instead of the converter (--ip or\n"
+               "                    --serial is required, not both)\n"
                "--secondary         search by secondary address instead of primary\n"
-               "--baud B            the M-Bus baud rate (default 2400)\n"
+               "--baud B            the M-Bus baud rate: 300, 600, 1200, 2400 (default), 4800,\n"
+               "                    9600, 19200 or 38400; the serial line runs at it, 8E1\n"
+               "--probe             primary scan: probe each address with SND_NKE first and read\n"
+               "                    only those where something answers (much quicker over the\n"
+               "                    converter on an almost empty bus)\n"
                "--cut-after N       read at most N telegrams per meter\n"
                "--app-reset         send an application reset before reading\n"
                "--snd-nke           send SND_NKE before reading\n"
@@ -119,12 +128,22 @@ public:
                "                    was found, as Ctrl+C does\n"
                "--json              one object per meter in the mbus-decode --json form\n"
                "--save PROJECT      save the meters as the project's M_Bus.xml (--append adds to it)\n\n"
+               "Serial masters: a USB adapter appears as /dev/ttyUSB0 (or /dev/ttyACM0), an RS-232\n"
+               "port as /dev/ttyS0; /dev/serial/by-id/ holds a name for each USB adapter that stays\n"
+               "the same when it is plugged in again. `dmesg | tail` after plugging it in names the\n"
+               "port. The user needs to be in the port's group, usually dialout (sudo usermod -aG\n"
+               "dialout $USER, then log in again). The port is held for this program alone while\n"
+               "the scan runs. A meter answers within 330 bit times + 50 ms, so every silent\n"
+               "address costs that and no more.\n\n"
                "Ctrl+C (SIGINT) or SIGTERM stops the scan: the converter leaves analyzer mode, the\n"
                "meters found so far are printed (and saved with --save), and the exit code is 130\n"
                "(SIGINT) or 143 (SIGTERM). A second Ctrl+C ends the program at once.\n\n"
-               "Exit codes: 2 bad arguments, 3 no converter answers or a file cannot be written,\n"
-               "130 and 143 stopped by a signal.\n\n"
-               "Example:\n  tessera-cli scan --ip 127.0.0.1 --port 10001 --json\n";
+               "Exit codes: 2 bad arguments, 3 no converter answers, the serial port does not\n"
+               "exist, is busy, is not a terminal or goes away during the scan (the meters found\n"
+               "before are printed and saved), or a file cannot be written; 130 and 143 stopped by\n"
+               "a signal.\n\n"
+               "Example:\n  tessera-cli scan --ip 127.0.0.1 --port 10001 --json\n"
+               "  tessera-cli scan --serial /dev/ttyUSB0 --baud 2400 --probe\n";
     }
 
     int run(const std::vector<std::string>& args, const Context& context, Io& io) override
@@ -153,24 +172,20 @@ public:
                 settings.App_Reset = true;
             } else if (arg == "--snd-nke") {
                 settings.SND_NKE = true;
+            } else if (arg == "--probe") {
+                settings.Probe_SND_NKE = true;
             } else if (arg == "--json") {
                 json = true;
             } else if (arg == "--append") {
                 append = true;
-            } else if (is_converter_option(arg) || arg == "--baud" || arg == "--cut-after" ||
-                       arg == "--max-seconds" || arg == "--save") {
+            } else if (is_wired_bus_option(arg) || arg == "--cut-after" || arg == "--max-seconds" ||
+                       arg == "--save") {
                 const std::optional<std::string> v = value();
                 if (!v)
                     return bad(arg + " needs a value");
-                if (is_converter_option(arg)) {
+                if (is_wired_bus_option(arg)) {
                     if (const std::optional<std::string> why = take_converter_option(arg, *v, converter))
                         return bad(*why);
-                } else if (arg == "--baud") {
-                    const std::optional<long> n = parse_number(*v, 1, 1'000'000);
-                    if (!n ||
-                        std::find(std::begin(kBaudRates), std::end(kBaudRates), *n) == std::end(kBaudRates))
-                        return bad("--baud must be one of 300, 600, 1200, 2400, 4800, 9600, 19200, 38400");
-                    settings.Baudrate = static_cast<int>(*n);
                 } else if (arg == "--cut-after") {
                     const std::optional<long> n = parse_number(*v, 0, 250);
                     if (!n)
@@ -188,11 +203,10 @@ public:
                 return bad("unknown argument " + arg);
             }
         }
-        if (converter.ip.empty())
-            return bad("--ip is required");
-        settings.IP_Address = converter.ip;
-        settings.converter_port = converter.port.value_or(settings.converter_port);
-        settings.local_port = converter.local_port.value_or(settings.local_port);
+        if (const std::optional<std::string> why = apply_wired_bus_options(converter, settings))
+            return bad(*why);
+        if (settings.Probe_SND_NKE && settings.ScanType == saSecondaryAddress)
+            return bad("--probe goes with a primary scan, not with --secondary");
         if (append && !save)
             return bad("--append goes with --save");
 
@@ -215,7 +229,9 @@ public:
         case TMBusScanDecode::StartResult::Started:
             break;
         case TMBusScanDecode::StartResult::TransportFailed:
-            io.err << "tessera-cli scan: " << engine.start_error() << local_port_hint(engine.start_error())
+            io.err << "tessera-cli scan: " << engine.start_error()
+                   << (settings.Select_Hardware == shSerial ? serial_port_hint()
+                                                            : local_port_hint(engine.start_error()))
                    << '\n';
             return kIoFailure;
         default:
@@ -237,6 +253,10 @@ public:
             progress.note(std::string("tessera-cli scan: stopped by ") + signal_name(stopped_by) +
                           "; the meters found so far follow");
 
+        const bool port_lost = engine.Result() == TMBusScanDecode::kResultPortLost;
+        if (port_lost)
+            progress.note("tessera-cli scan: the serial port went away during the scan (" + engine.lost_reason() +
+                          "); the scan ended there and the meters found so far follow");
         if (engine.Result() == 2) {
             io.err << "tessera-cli scan: no converter in analyzer mode answered at " << settings.IP_Address
                    << ':' << settings.converter_port << " (" << lang[1229] << ")\n";
@@ -281,6 +301,8 @@ public:
                 io.err << p.File_Name.string() << ": " << saved.already_present
                        << " meter(s) already in the network, left as they were\n";
         }
+        if (port_lost)
+            return kIoFailure;
         return stopped_by != 0 ? 128 + stopped_by : kOk;
     }
 };

@@ -1319,6 +1319,14 @@ constexpr EnglishText kEnglishTexts[] = {
     {1275, "Adds the group addresses of a KNX project file (.knxproj) or of the engineering tool's group-address CSV export as new rows; a preview comes first"},
     {1276, "File"},
     {1277, " cannot be read: "},
+    // 1280-1286: the scan window's serial M-Bus master and quick primary scan
+    {1280, "Serial M-Bus master"},
+    {1281, "Quick scan (SND_NKE probe)"},
+    {1282, "Each address is first asked with SND_NKE on the short time-out; only the addresses where something answers are read"},
+    {1283, "The serial port cannot be used: "},
+    {1284, "The serial port went away during the scan (unplugged?). The scan ended there; the meters read before are shown."},
+    {1285, "Choose the serial port of the M-Bus master"},
+    {1286, "The port's device, e.g. /dev/ttyUSB0, or its lasting name under /dev/serial/by-id/. The user must be in the dialout group."},
     // 1300: start-register dialog of the scan window (no path opens it)
     {1300, "Start Register"},
     {1301, "Select the Start Register"},

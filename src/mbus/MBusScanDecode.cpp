@@ -1,5 +1,6 @@
 #include "mbus/MBusScanDecode.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "mbus/LinkLayer.h"
@@ -22,7 +23,19 @@ constexpr int kMaxStaleDatagrams = 64;
 } // namespace
 
 TMBusScanDecode::TMBusScanDecode(const Clock& clock, UdpTransport& transport)
-    : clock_(clock), transport_(transport)
+    : TMBusScanDecode(clock, transport, std::make_unique<SerialPort>())
+{
+}
+
+TMBusScanDecode::TMBusScanDecode(const Clock& clock, UdpTransport& transport, SerialLine& line)
+    : clock_(clock), transport_(transport), line_(line)
+{
+    thread_ = std::thread([this] { thread_main(); });
+}
+
+TMBusScanDecode::TMBusScanDecode(const Clock& clock, UdpTransport& transport,
+                                 std::unique_ptr<SerialLine> line)
+    : clock_(clock), transport_(transport), own_line_(std::move(line)), line_(*own_line_)
 {
     thread_ = std::thread([this] { thread_main(); });
 }
@@ -35,6 +48,7 @@ TMBusScanDecode::~TMBusScanDecode()
     }
     FAbortScan.store(true, std::memory_order_release);
     transport_.wake();
+    line_.wake();
     wake_.notify_all();
     thread_.join();
 }
@@ -47,22 +61,34 @@ TMBusScanDecode::StartResult TMBusScanDecode::Start_Scan(const ScanSettings& set
     start_error_.clear();
     if (FInScan.load(std::memory_order_acquire) || job_)
         return StartResult::Busy;
-    // Only the converter over UDP is built; the serial transport is never offered.
-    if (settings.Select_Hardware != shEthernet || settings.Baudrate <= 0 || settings.converter_port == 0)
-        return StartResult::BadSettings;
-    const std::optional<std::uint32_t> address = parse_ipv4(settings.IP_Address);
-    if (!address)
-        return StartResult::BadAddress;
-    // A converter on this machine is talked to over the loopback interface only.
-    start_error_ = transport_.open(settings.local_port, is_loopback(*address));
-    if (!start_error_.empty())
-        return StartResult::TransportFailed;
-    bound_port_.store(transport_.local_port(), std::memory_order_release);
+    if (settings.Select_Hardware == shSerial) {
+        if (!is_serial_baud(settings.Baudrate) || settings.ComPort.empty())
+            return StartResult::BadSettings;
+        start_error_ = line_.open(settings.ComPort, settings.Baudrate);
+        if (!start_error_.empty())
+            return StartResult::TransportFailed;
+        frames_.reset(settings.Baudrate);
+        bound_port_.store(0, std::memory_order_release);
+        serial_ = true;
+    } else {
+        if (settings.Select_Hardware != shEthernet || settings.Baudrate <= 0 || settings.converter_port == 0)
+            return StartResult::BadSettings;
+        const std::optional<std::uint32_t> address = parse_ipv4(settings.IP_Address);
+        if (!address)
+            return StartResult::BadAddress;
+        // A converter on this machine is talked to over the loopback interface only.
+        start_error_ = transport_.open(settings.local_port, is_loopback(*address));
+        if (!start_error_.empty())
+            return StartResult::TransportFailed;
+        bound_port_.store(transport_.local_port(), std::memory_order_release);
+        converter_ = {*address, settings.converter_port};
+        serial_ = false;
+    }
 
     settings_ = settings;
     slaves_ = &slaves;
     listener_ = &listener;
-    converter_ = {*address, settings.converter_port};
+    lost_ = false;
     MBusType = mtWired;
     Step_Scan = scan_step::kStart;
     FStopScan.store(false, std::memory_order_release);
@@ -92,6 +118,12 @@ std::string TMBusScanDecode::start_error() const
     return start_error_;
 }
 
+std::string TMBusScanDecode::lost_reason() const
+{
+    std::lock_guard lock(mutex_);
+    return lost_reason_;
+}
+
 void TMBusScanDecode::Stop_Scan()
 {
     FStopScan.store(true, std::memory_order_release);
@@ -103,6 +135,7 @@ void TMBusScanDecode::Abort_Scan()
 {
     FAbortScan.store(true, std::memory_order_release);
     transport_.wake();
+    line_.wake();
 }
 
 void TMBusScanDecode::thread_main()
@@ -125,8 +158,30 @@ void TMBusScanDecode::thread_main()
     }
 }
 
+void TMBusScanDecode::lose_line()
+{
+    if (lost_)
+        return;
+    lost_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        lost_reason_ = line_.lost_reason();
+    }
+    FResult.store(kResultPortLost, std::memory_order_release);
+}
+
 void TMBusScanDecode::send(std::span<const std::uint8_t> bytes, std::uint32_t timeout_ms)
 {
+    if (serial_) {
+        frames_.discard();
+        Ans_Len = 0;
+        request_.assign(bytes.begin(), bytes.end());
+        TimeOut_Calc = serial_answer_timeout_ms(settings_.Baudrate, bytes.size());
+        if (!lost_ && !line_.write(bytes).empty())
+            lose_line();
+        Start_Send = clock_.now_ms();
+        return;
+    }
     for (int i = 0; i < kMaxStaleDatagrams; ++i) {
         const UdpReceive r = transport_.receive(Ans_Array, 0);
         if (r.status != UdpReceive::Status::Datagram && r.status != UdpReceive::Status::Oversized)
@@ -144,10 +199,48 @@ void TMBusScanDecode::send_text(std::string_view text, std::uint32_t timeout_ms)
     send(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), timeout_ms);
 }
 
+TMBusScanDecode::Incoming TMBusScanDecode::receive_answer(std::uint32_t timeout_ms)
+{
+    if (serial_) {
+        const SerialFrameReader::Result r = frames_.read_frame(Ans_Array, timeout_ms);
+        switch (r.status) {
+        case SerialFrameReader::Result::Status::Frame:
+            Ans_Len = r.size;
+            // Level converters that echo what they send give the request
+            // back first; no meter answers with the master's own telegram.
+            if (std::equal(request_.begin(), request_.end(), Ans_Array.begin(),
+                           Ans_Array.begin() + Ans_Len)) {
+                request_.clear();
+                return Incoming::Other;
+            }
+            return Incoming::Answer;
+        case SerialFrameReader::Result::Status::Timeout:
+            return Incoming::Timeout;
+        case SerialFrameReader::Result::Status::Woken:
+            return Incoming::Woken;
+        case SerialFrameReader::Result::Status::Lost:
+            break;
+        }
+        return Incoming::Lost;
+    }
+    const UdpReceive r = transport_.receive(Ans_Array, timeout_ms);
+    if (r.status == UdpReceive::Status::Error)
+        return Incoming::Failed;
+    if (r.status == UdpReceive::Status::Timeout)
+        return Incoming::Timeout;
+    if (r.status != UdpReceive::Status::Datagram || !(r.from == converter_))
+        return Incoming::Other;
+    Ans_Len = r.size;
+    return Incoming::Answer;
+}
+
 TMBusScanDecode::Wait TMBusScanDecode::await_answer(bool abortable)
 {
     const bool wireless = MBusType == mtWireless;
+    int late = 0;
     for (;;) {
+        if (lost_)
+            return Wait::Aborted;
         if (abortable && (FAbortScan.load(std::memory_order_acquire) ||
                           (wireless && FStopScan.load(std::memory_order_acquire))))
             return Wait::Aborted;
@@ -155,18 +248,28 @@ TMBusScanDecode::Wait TMBusScanDecode::await_answer(bool abortable)
         if (now < Start_Send) // the tick counter wrapped
             return Wait::Timeout;
         const std::uint64_t elapsed = now - Start_Send;
-        if (elapsed > TimeOut_Calc)
+        std::uint32_t remaining = 0;
+        if (elapsed <= TimeOut_Calc)
+            remaining = static_cast<std::uint32_t>(TimeOut_Calc - elapsed + 1);
+        // An answer that started on the line within the limit is read to its
+        // end (noise in front of it included); the converter's datagrams come
+        // whole, so its time-out is final.
+        else if (!serial_ || ++late > kMaxStaleDatagrams)
             return Wait::Timeout;
-        const UdpReceive r =
-            transport_.receive(Ans_Array, static_cast<std::uint32_t>(TimeOut_Calc - elapsed + 1));
-        if (r.status == UdpReceive::Status::Error)
+        const Incoming in = receive_answer(remaining);
+        if (in == Incoming::Lost) {
+            lose_line();
+            return Wait::Aborted;
+        }
+        if (in == Incoming::Failed)
             return Wait::Timeout; // the endpoint failed: nothing more can arrive
-        if (r.status != UdpReceive::Status::Datagram || !(r.from == converter_))
+        if (in == Incoming::Timeout && remaining == 0)
+            return Wait::Timeout;
+        if (in != Incoming::Answer)
             continue;
-        Ans_Len = r.size;
         // A telegram the module relayed just before it took the command is
         // no answer; no answer of the converter or the module has that shape.
-        if (wireless && r.size > 0 && r.size == std::size_t{Ans_Array[0]} + 3)
+        if (wireless && Ans_Len > 0 && Ans_Len == std::size_t{Ans_Array[0]} + 3)
             continue;
         const bool user_data = check_long_frame(answer()) == FrameFault::None;
         if (user_data_only_ && !user_data)

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -11,9 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "mbus/SerialFrames.h"
 #include "mbus/Slave.h"
 #include "mbus/WirelessTelegram.h"
 #include "platform/Clock.h"
+#include "platform/SerialLine.h"
 #include "platform/Udp.h"
 
 namespace tessera::mbus {
@@ -51,10 +54,16 @@ struct ScanSettings {
     std::string IP_Address; // the converter, dotted IPv4
     std::uint16_t converter_port = kDefaultConverterPort;
     std::uint16_t local_port = kDefaultLocalPort; // 0: any free port
-    int Baudrate = 2400;                          // sizes the telegram time-outs only
-    int Parity = 1;                               // kept, not used
+    std::string ComPort;                          // the serial master's device (shSerial)
+    // The bus speed: sizes the converter's time-outs; the serial line runs at
+    // it (300 to 38400).
+    int Baudrate = 2400;
+    int Parity = 1; // kept, not used: the serial line is always 8E1
     bool App_Reset = false;
     bool SND_NKE = false;
+    // A primary scan first probes each address with SND_NKE on the short
+    // time-out and reads only the addresses where something answered.
+    bool Probe_SND_NKE = false;
     int Cut_After = 0; // telegrams read per meter at most; 0 and 1 read one
     std::string decimal_separator = ".";
 };
@@ -71,12 +80,17 @@ struct WirelessSettings {
 };
 
 // The scan engine. Owns one thread, created with the object and idle (blocked,
-// not polling) while no scan runs. A scan talks to the converter in analyzer
-// mode through `transport`; the engine wakes when a datagram arrives or a
-// time-out measured on `clock` falls due.
+// not polling) while no scan runs. A wired scan talks either to the converter
+// in analyzer mode through `transport` (shEthernet) or to the meters
+// themselves through a serial M-Bus master on `line` (shSerial); every step
+// exchanges telegrams through send, await_answer and await_user_data, which
+// hide the difference. The engine wakes when an answer arrives or a time-out
+// measured on `clock` falls due.
 class TMBusScanDecode {
 public:
+    // The serial transport is the operating system's serial port.
     TMBusScanDecode(const Clock& clock, UdpTransport& transport);
+    TMBusScanDecode(const Clock& clock, UdpTransport& transport, SerialLine& line);
     ~TMBusScanDecode(); // aborts a running scan and waits for its ending steps
     TMBusScanDecode(const TMBusScanDecode&) = delete;
     TMBusScanDecode& operator=(const TMBusScanDecode&) = delete;
@@ -113,8 +127,12 @@ public:
     bool InScan() const { return FInScan.load(std::memory_order_acquire); }
     // -1 before any scan, 1 normal, 2 the converter did not enter analyzer or
     // configuration mode (or the radio module refused its set-up), 3 the
-    // converter's radio module is one this program cannot receive with.
+    // converter's radio module is one this program cannot receive with, 4 the
+    // serial port went away during the scan (the slaves read before stay).
     int Result() const { return FResult.load(std::memory_order_acquire); }
+    static constexpr int kResultPortLost = 4;
+    // Why the serial port was lost (Result 4); read after the scan ended.
+    std::string lost_reason() const;
     // The secondary mask the search is at: eight hexadecimal digits, F where
     // any digit is taken ("12FFFFFF"); empty outside a secondary search.
     std::string secondary_mask() const;
@@ -122,8 +140,14 @@ public:
     std::uint16_t local_port() const { return bound_port_.load(std::memory_order_acquire); }
 
 private:
+    TMBusScanDecode(const Clock& clock, UdpTransport& transport, std::unique_ptr<SerialLine> line);
+
     // How one wait for an answer ended.
     enum class Wait { Answer, Timeout, Aborted };
+    // One answer taken off the transport.
+    enum class Incoming { Answer, Other, Timeout, Woken, Failed, Lost };
+    Incoming receive_answer(std::uint32_t timeout_ms);
+    void lose_line();
 
     void thread_main();
     void run_wired();
@@ -131,7 +155,9 @@ private:
     void run_wireless();
     void step_wireless();
     void take_telegram(std::size_t size);
-    // Drops what is queued, then sends and notes the time of sending.
+    // Drops what is queued, then sends and notes the time of sending. On the
+    // serial line the time-out is the line's own: the answer's start limit
+    // after the request's transfer, whatever the class of answer.
     void send(std::span<const std::uint8_t> bytes, std::uint32_t timeout_ms);
     void send_text(std::string_view text, std::uint32_t timeout_ms);
     // Waits for the converter's answer to the last request. Datagrams from
@@ -148,6 +174,12 @@ private:
 
     const Clock& clock_;
     UdpTransport& transport_;
+    std::unique_ptr<SerialLine> own_line_;
+    SerialLine& line_;
+    SerialFrameReader frames_{line_};
+    bool serial_ = false; // the running scan goes over line_
+    bool lost_ = false;   // the serial port went away: every wait ends at once
+    std::vector<std::uint8_t> request_; // the telegram last sent on the line, until its echo
     std::thread thread_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
@@ -160,6 +192,7 @@ private:
     std::atomic<bool> FAbortScan{false};
     std::atomic<std::uint16_t> bound_port_{0};
     std::string start_error_; // guarded by mutex_
+    std::string lost_reason_; // guarded by mutex_
 
     // Owned by the engine thread while a scan runs.
     ScanSettings settings_;

@@ -1,5 +1,6 @@
 // The wired step machine: primary scan, secondary search and the readout of
-// the selected meters, through the converter's analyzer mode.
+// the selected meters, through the converter's analyzer mode or a serial
+// M-Bus master (which has no mode to enter or leave).
 
 #include "mbus/LinkLayer.h"
 #include "mbus/LongFrame.h"
@@ -36,6 +37,11 @@ void TMBusScanDecode::step_wired()
     case scan_step::kStart:
         FResult.store(1, std::memory_order_release);
         expected_address_ = -1;
+        if (serial_) {
+            ID_Dev_Primary = -1;
+            Step_Scan = primary ? scan_step::kPrimary : scan_step::kSecondary;
+            break;
+        }
         send_text(kEnableAnalyzer, kTextTimeoutMs);
         Step_Scan = 1;
         break;
@@ -70,10 +76,33 @@ void TMBusScanDecode::step_wired()
             report(ScanListener::kFinished, 0, 0, ScanListener::kPrimary);
             FResult.store(1, std::memory_order_release);
             Step_Scan = scan_step::kEnding;
+        } else if (settings_.Probe_SND_NKE) {
+            Step_Scan = scan_step::kProbe;
         } else {
             Step_Scan = settings_.App_Reset ? 5 : settings_.SND_NKE ? 7 : 9;
         }
         break;
+    case scan_step::kProbe:
+        // User data of another address meanwhile answers an earlier request.
+        expected_address_ = ID_Dev_Primary;
+        send(snd_nke(static_cast<std::uint8_t>(ID_Dev_Primary)), short_timeout);
+        Step_Scan = scan_step::kProbe + 1;
+        break;
+    case scan_step::kProbe + 1: {
+        // Any answer counts: an acknowledge, and also noise or a collision,
+        // which are meters too. The probe was the SND_NKE the option asks
+        // for, unless an application reset comes after it.
+        const Wait w = await_answer(true);
+        if (w == Wait::Aborted) {
+            Step_Scan = scan_step::kEnding;
+        } else if (w == Wait::Answer) {
+            Step_Scan = settings_.App_Reset ? 5 : 9;
+        } else {
+            Step_Scan = scan_step::kNextAddress;
+            report(ScanListener::kSlave, static_cast<std::uint32_t>(ID_Dev_Primary), 0, ScanListener::kPrimary);
+        }
+        break;
+    }
     case 5:
         expected_address_ = -1;
         send(application_reset(static_cast<std::uint8_t>(ID_Dev_Primary)), short_timeout);
@@ -186,7 +215,7 @@ void TMBusScanDecode::step_wired()
         Step_Scan = 201;
         break;
     case 201:
-        if (Count_Disable_Analyzer >= 3) {
+        if (serial_ || Count_Disable_Analyzer >= 3) {
             Step_Scan = scan_step::kClose;
         } else {
             ++Count_Disable_Analyzer;
@@ -200,7 +229,10 @@ void TMBusScanDecode::step_wired()
         break;
     }
     case scan_step::kClose:
-        transport_.close();
+        if (serial_)
+            line_.close();
+        else
+            transport_.close();
         Step_Scan = scan_step::kDone;
         break;
 

@@ -41,6 +41,8 @@ TMBusScanDecode::StartResult TMBusScanDecode::Start_Scan_Wireless(const Wireless
     wireless_ = &slaves;
     listener_ = &listener;
     converter_ = {*address, settings.Port_Wireless};
+    serial_ = false;
+    lost_ = false;
     MBusType = mtWireless;
     wireless_receive_.store(false, std::memory_order_release);
     receiving_ = false;

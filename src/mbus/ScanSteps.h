@@ -12,6 +12,7 @@ namespace tessera::mbus::scan_step {
 inline constexpr int kStart = 0;
 inline constexpr int kPrimary = 2;
 inline constexpr int kNextAddress = 4;
+inline constexpr int kProbe = 11; // 11 sends the SND_NKE probe, 12 awaits its answer
 inline constexpr int kSecondary = 100;
 inline constexpr int kReadSelected = 124;
 inline constexpr int kEnding = 200;

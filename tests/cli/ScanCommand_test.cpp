@@ -7,6 +7,7 @@
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -151,6 +152,13 @@ TEST(ScanCommand, BadArgumentsAreRefusedBeforeAnythingIsSent)
         {"scan", "--ip", "127.0.0.1", "--append"},
         {"scan", "--ip", "127.0.0.1", "--save", "/nonexistent/project"},
         {"scan", "--ip", "127.0.0.1", "--fast"},
+        {"scan", "--serial", "/dev/ttyUSB0", "--ip", "127.0.0.1"},
+        {"scan", "--serial", "/dev/ttyUSB0", "--port", "10001"},
+        {"scan", "--serial", "/dev/ttyUSB0", "--local-port", "0"},
+        {"scan", "--serial"},
+        {"scan", "--serial", ""},
+        {"scan", "--serial", "/dev/ttyUSB0", "--baud", "115200"},
+        {"scan", "--ip", "127.0.0.1", "--probe", "--secondary"},
     };
     for (const auto& args : cases) {
         const auto r = run_cli(args);
@@ -297,6 +305,55 @@ TEST(ScanCommand, ASecondSigintEndsTheProgramWithoutWaitingForTheConverter)
     cli.signal(SIGINT);
     EXPECT_EQ(cli.wait(), 130);
     EXPECT_LT(converter.disable_requests(), 3);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ScanCommand, SerialMasterScansTheSameMetersAndSaysWhatIsWrongWithAPort)
+{
+    MbusSim sim(kMeters, {"--serial"});
+    const auto r = run_cli({"scan", "--serial", sim.serial_path(), "--baud", "38400", "--secondary"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "Start Scan By Secondary Address\nID = 11112222\nID = 55556666\n"
+                     "Finish Scan By Secondary Address\n");
+    EXPECT_THAT(r.out, HasSubstr("Number of Slaves 2\n"));
+    EXPECT_THAT(r.out, HasSubstr("    DATA = $40E20100\n"));
+
+    ScratchDir dir;
+    const std::string plain = (dir.path() / "plain").string();
+    std::ofstream(plain) << "x";
+    struct Case {
+        std::string device;
+        const char* reason;
+    };
+    for (const Case& c : {Case{(dir.path() / "ttyUSB9").string(), "no such serial port"},
+                          Case{plain, "not a terminal"}}) {
+        const auto failed = run_cli({"scan", "--serial", c.device});
+        EXPECT_EQ(failed.code, 3) << c.device;
+        EXPECT_THAT(failed.err, HasSubstr(c.device + ": " + c.reason));
+        EXPECT_THAT(failed.err, HasSubstr("/dev/serial/by-id/"));
+    }
+}
+
+TEST(ScanCommand, ASerialPortThatGoesAwayPrintsAndSavesWhatWasFoundAndFails)
+{
+    // The line goes with the seventh request: after the broadcast, the reads
+    // of addresses 0 to 2 and the two of meter 3, the read of address 4.
+    MbusSim sim(kMeters, {"--serial", "--vanish-after", "7"});
+    ScratchDir dir;
+    const auto project = dir / "plant";
+    std::filesystem::create_directories(project / "bin");
+    const auto r = run_cli({"scan", "--serial", sim.serial_path(), "--baud", "38400", "--save", project.string()});
+    EXPECT_EQ(r.code, 3) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("the serial port went away during the scan (" + sim.serial_path()));
+    EXPECT_THAT(r.err, Not(HasSubstr("Finish Scan")));
+    EXPECT_THAT(r.out, HasSubstr("Number of Slaves 1\n"));
+    EXPECT_THAT(r.out, HasSubstr("Secondary Address = 11112222"));
+    const tessera::MBusNetwork network = tessera::read_mbus_network(project / "M_Bus.xml");
+    ASSERT_EQ(network.size(), 1u);
+    EXPECT_EQ(network[0].Node_ID_Primary, 3);
 }
 
 } // namespace

@@ -218,21 +218,6 @@ TEST(ScanEngineSim, AbortGoesStraightToLeavingAnalyzerModeWithoutEndReport)
 
 // --- Scripted converter on a manual clock -----------------------------------
 
-struct ScriptedScan {
-    ManualClock clock;
-    ScriptedTransport transport{clock};
-    RecordingListener listener;
-    std::vector<TSlave_MBus> slaves;
-    TMBusScanDecode engine{clock, transport};
-
-    ScanSettings settings() const
-    {
-        ScanSettings s;
-        s.IP_Address = "127.0.0.1";
-        return s;
-    }
-};
-
 TEST(ScanEngineScripted, NoConverterEndsAfterOneEnableAndThreeDisableAttemptsOfOneSecond)
 {
     struct Case {

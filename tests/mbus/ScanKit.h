@@ -175,4 +175,20 @@ private:
 
 inline std::vector<std::uint8_t> text_bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
+// The engine against a scripted converter on a manual clock.
+struct ScriptedScan {
+    ManualClock clock;
+    ScriptedTransport transport{clock};
+    RecordingListener listener;
+    std::vector<mbus::TSlave_MBus> slaves;
+    mbus::TMBusScanDecode engine{clock, transport};
+
+    mbus::ScanSettings settings() const
+    {
+        mbus::ScanSettings s;
+        s.IP_Address = "127.0.0.1";
+        return s;
+    }
+};
+
 }  // namespace tessera::test

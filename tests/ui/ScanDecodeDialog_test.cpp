@@ -137,7 +137,7 @@ protected:
     std::unique_ptr<TFScanDecode> dialog;
 };
 
-TEST_F(ScanDecodeTest, OpensOnTheSettingsWithTheProjectsAddressAndEthernetOnly)
+TEST_F(ScanDecodeTest, OpensOnTheSettingsWithTheProjectsAddressOverTheConverter)
 {
     for (const ModelType model : {ModelType{10}, ModelType{1010}}) {
         open(model, 10000);
@@ -151,7 +151,9 @@ TEST_F(ScanDecodeTest, OpensOnTheSettingsWithTheProjectsAddressAndEthernetOnly)
             EXPECT_FALSE(visible(hidden)) << hidden;
         auto* hardware = child<QComboBox>("CB_HardwareType");
         EXPECT_EQ(hardware->currentText(), QStringLiteral("Ethernet"));
-        EXPECT_FALSE(hardware->isEnabled());
+        EXPECT_EQ(hardware->itemText(1), QStringLiteral("Serial M-Bus master"));
+        EXPECT_TRUE(hardware->isEnabled());
+        EXPECT_FALSE(child<QCheckBox>("CB_Opt_Probe")->isChecked());
         EXPECT_EQ(child<QComboBox>("CB_MBus_Baud")->currentText(), QStringLiteral("2400"));
         EXPECT_EQ(child<QComboBox>("CB_MBus_Parity")->currentText(), QStringLiteral("EVEN"));
         EXPECT_EQ(child<QLineEdit>("E_Opt_Cut_After")->text(), QStringLiteral("3"));
@@ -242,6 +244,65 @@ TEST_F(ScanDecodeTest, ScanShowsTheDeviceListThenTheTreeAndSavesTheTickedRecords
     EXPECT_EQ(dialog->scan_state(), 1);
     EXPECT_TRUE(state->scan_lists.wired.empty());
     EXPECT_EQ(tree->topLevelItemCount(), 0);
+}
+
+TEST_F(ScanDecodeTest, ASerialMasterScansTheBusItselfAndAPortThatGoesAwayKeepsWhatWasRead)
+{
+    test::MbusSim sim(kMeters, {"--serial"});
+    open(10, 10000);
+    auto* hardware = child<QComboBox>("CB_HardwareType");
+    hardware->setCurrentIndex(1);
+    EXPECT_TRUE(visible("CB_ComPort"));
+    EXPECT_FALSE(visible("E_IP1"));
+    EXPECT_TRUE(visible("CB_MBus_Baud"));
+    // Wireless reception goes through the converter only.
+    child<QComboBox>("CB_ScanMethod")->setCurrentIndex(1);
+    EXPECT_EQ(hardware->currentIndex(), 0);
+    EXPECT_FALSE(hardware->isEnabled());
+    child<QComboBox>("CB_ScanMethod")->setCurrentIndex(0);
+    EXPECT_TRUE(hardware->isEnabled());
+    hardware->setCurrentIndex(1);
+
+    // No port chosen: nothing starts.
+    auto* port = child<QComboBox>("CB_ComPort");
+    port->setCurrentText(QString());
+    click("Btn_StartScan");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Choose the serial port of the M-Bus master");
+    EXPECT_EQ(dialog->scan_state(), 1);
+    boxes.clear();
+
+    // The probe goes with the primary scan only.
+    child<QComboBox>("CB_ScanBy")->setCurrentIndex(1);
+    EXPECT_FALSE(child<QCheckBox>("CB_Opt_Probe")->isEnabled());
+    child<QComboBox>("CB_MBus_Baud")->setCurrentText(QStringLiteral("38400"));
+    port->setCurrentText(QString::fromStdString(sim.serial_path()));
+    click("Btn_StartScan");
+    EXPECT_EQ(dialog->scan_state(), 2);
+    EXPECT_FALSE(hardware->isEnabled());
+    ASSERT_TRUE(wait_finished());
+    EXPECT_EQ(dialog->scan_state(), 3);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(child<QLabel>("L_NumSlavesValue")->text(), QStringLiteral("2"));
+
+    // A port that is not a terminal is refused with its reason.
+    click("Btn_NewScan");
+    port->setCurrentText(QStringLiteral("/dev/null"));
+    click("Btn_StartScan");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "The serial port cannot be used: /dev/null: not a terminal, so not a serial port");
+    boxes.clear();
+
+    // The line goes with the sixth request: after the broadcast, the
+    // selections by 0 and 1 and the two reads of the meter 1 selects.
+    test::MbusSim vanishing(kMeters, {"--serial", "--vanish-after", "6"});
+    port->setCurrentText(QString::fromStdString(vanishing.serial_path()));
+    click("Btn_StartScan");
+    ASSERT_TRUE(wait_finished());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text.rfind("The serial port went away during the scan", 0), 0u);
+    EXPECT_EQ(dialog->scan_state(), 3);
+    EXPECT_EQ(child<QLabel>("L_NumSlavesValue")->text(), QStringLiteral("1"));
 }
 
 TEST_F(ScanDecodeTest, NoConverterShowsItsErrorAndReturnsToTheSettings)

@@ -125,7 +125,8 @@ TFScanDecode::TFScanDecode(AppState& state, QWidget* parent, std::unique_ptr<Udp
       com_row_(new QWidget(this)), L_Comm_(heading(this)), L_Baud_(new QLabel(this)),
       CB_MBus_Baud_(new QComboBox(this)), L_Parity_(new QLabel(this)), CB_MBus_Parity_(new QComboBox(this)),
       L_Options_(heading(this)), CB_Opt_App_Reset_(new QCheckBox(this)), CB_Opt_SND_NKE_(new QCheckBox(this)),
-      L_Cut_After_(new QLabel(this)), E_Opt_Cut_After_(new QLineEdit(QStringLiteral("3"), this)),
+      CB_Opt_Probe_(new QCheckBox(this)), L_Cut_After_(new QLabel(this)),
+      E_Opt_Cut_After_(new QLineEdit(QStringLiteral("3"), this)),
       wired_box_(new QWidget(this)), L_Port_(new QLabel(this)),
       E_Port_(new QLineEdit(QString::number(mbus::kDefaultWirelessPort), this)), port_row_(new QWidget(this)),
       L_Comm_W_(heading(this)), L_Mode_(new QLabel(this)), CB_wMBus_Mode_(new QComboBox(this)),
@@ -151,6 +152,7 @@ TFScanDecode::TFScanDecode(AppState& state, QWidget* parent, std::unique_ptr<Udp
         {Btn_ComPort_, "Btn_ComPort"},         {CB_MBus_Baud_, "CB_MBus_Baud"},
         {CB_MBus_Parity_, "CB_MBus_Parity"},   {CB_Opt_App_Reset_, "CB_Opt_App_Reset"},
         {CB_Opt_SND_NKE_, "CB_Opt_SND_NKE"},   {E_Opt_Cut_After_, "E_Opt_Cut_After"},
+        {CB_Opt_Probe_, "CB_Opt_Probe"},
         {Btn_StartScan_, "Btn_StartScan"},     {Btn_StopScan_, "Btn_StopScan"},
         {Btn_AbortScan_, "Btn_AbortScan"},     {Btn_NewScan_, "Btn_NewScan"},
         {Btn_SaveConf_, "Btn_SaveConf"},       {L_InProgress_, "L_InProgress"},
@@ -203,6 +205,9 @@ TFScanDecode::TFScanDecode(AppState& state, QWidget* parent, std::unique_ptr<Udp
     com->addWidget(CB_ComPort_, 1);
     com->addWidget(Btn_ComPort_);
     Btn_ComPort_->setText(QStringLiteral("\u21BB"));
+    // A port not in the list (a lasting name under /dev/serial/by-id/) can be typed.
+    CB_ComPort_->setEditable(true);
+    L_ComPort_->setMinimumWidth(L_IP_->minimumWidth());
 
     for (const char* baud : kBaudRates)
         CB_MBus_Baud_->addItem(QString::fromLatin1(baud));
@@ -225,11 +230,12 @@ TFScanDecode::TFScanDecode(AppState& state, QWidget* parent, std::unique_ptr<Udp
     wired->addWidget(L_Options_, 3, 0, 1, 2);
     wired->addWidget(CB_Opt_App_Reset_, 4, 0, 1, 2);
     wired->addWidget(CB_Opt_SND_NKE_, 5, 0, 1, 2);
-    wired->addWidget(L_Cut_After_, 6, 0);
+    wired->addWidget(CB_Opt_Probe_, 6, 0, 1, 2);
+    wired->addWidget(L_Cut_After_, 7, 0);
     auto* cut = new QHBoxLayout;
     cut->addWidget(E_Opt_Cut_After_);
     cut->addStretch(1);
-    wired->addLayout(cut, 6, 1);
+    wired->addLayout(cut, 7, 1);
     wired->setColumnStretch(1, 1);
 
     // Wireless: the converter's port, the radio mode and channel.
@@ -372,9 +378,12 @@ TFScanDecode::TFScanDecode(AppState& state, QWidget* parent, std::unique_ptr<Udp
     connect(CB_HardwareType_, &QComboBox::currentIndexChanged, this, &TFScanDecode::layout_settings);
     connect(CB_ScanBy_, &QComboBox::currentIndexChanged, this, &TFScanDecode::layout_settings);
     connect(Btn_ComPort_, &QToolButton::clicked, this, [this] {
+        const QString chosen = CB_ComPort_->currentText();
         CB_ComPort_->clear();
         for (const std::string& port : serial_ports())
             CB_ComPort_->addItem(qtext(port));
+        if (!chosen.isEmpty())
+            CB_ComPort_->setCurrentText(chosen);
     });
     connect(bridge_, &ScanReportBridge::report, this, &TFScanDecode::add_report, Qt::QueuedConnection);
     connect(bridge_, &ScanReportBridge::ended, this, &TFScanDecode::poll_scan, Qt::QueuedConnection);
@@ -418,6 +427,9 @@ void TFScanDecode::Set_Lang()
     L_Options_->setText(t(kEntryOptions));
     CB_Opt_App_Reset_->setText(qcaption(state_.text(kEntryAppReset)));
     CB_Opt_SND_NKE_->setText(qcaption(state_.text(kEntrySndNke)));
+    CB_Opt_Probe_->setText(qcaption(state_.text(kEntryProbe)));
+    CB_Opt_Probe_->setToolTip(t(kEntryProbeHint));
+    CB_ComPort_->setToolTip(t(kEntryComPortHint));
     L_Cut_After_->setText(t(kEntryCutAfter));
     L_Port_->setText(t(kEntryPort));
     L_Comm_W_->setText(t(kEntryCommParams));
@@ -448,7 +460,7 @@ void TFScanDecode::Set_Lang()
     CB_ScanBy_->addItems({t(kEntryPrimary), t(kEntrySecondary)});
     CB_ScanBy_->setCurrentIndex(0);
     CB_HardwareType_->clear();
-    CB_HardwareType_->addItems({t(kEntryEthernet), t(kEntrySerial)});
+    CB_HardwareType_->addItems({t(kEntryEthernet), t(kEntrySerialMaster)});
     CB_HardwareType_->setCurrentIndex(0);
     layout_settings();
 }
@@ -496,7 +508,17 @@ void TFScanDecode::layout_settings()
     method_row_->setVisible(Form_Type == 1);
     const bool wired = CB_ScanMethod_->currentIndex() != 1;
     scan_by_row_->setVisible(wired);
+    // Wireless reception goes through the converter's radio module only.
+    if (!wired && CB_HardwareType_->currentIndex() != 0) {
+        const QSignalBlocker block(CB_HardwareType_);
+        CB_HardwareType_->setCurrentIndex(0);
+    }
+    CB_HardwareType_->setEnabled(wired && state_number_ != 2);
+    // The probe belongs to the primary scan.
+    CB_Opt_Probe_->setEnabled(CB_ScanBy_->currentIndex() == 0);
     const bool ethernet = CB_HardwareType_->currentIndex() != 1;
+    // A serial master's line is always 8E1, as the bus defines it.
+    CB_MBus_Parity_->setEnabled(ethernet);
     ip_row_->setVisible(ethernet);
     port_row_->setVisible(ethernet && !wired);
     com_row_->setVisible(!ethernet);
@@ -512,17 +534,11 @@ bool TFScanDecode::wireless_method() const
 void TFScanDecode::set_state(int state)
 {
     state_number_ = state;
-    // The converter is always reached over the network.
-    if (XML_Code_Dev == 15) {
-        const QSignalBlocker block(CB_HardwareType_);
-        CB_HardwareType_->setCurrentIndex(0);
-        CB_HardwareType_->setEnabled(false);
-    }
     layout_settings();
     const bool running = state == 2 || state == 4;
     const bool wireless = state == 4 || state == 5;
     for (QWidget* w : {static_cast<QWidget*>(method_row_), static_cast<QWidget*>(scan_by_row_), ip_row_,
-                       static_cast<QWidget*>(wired_box_), port_row_, wireless_box_})
+                       com_row_, static_cast<QWidget*>(wired_box_), port_row_, wireless_box_})
         w->setEnabled(!running);
     // The wireless grid needs the width: the settings give way to it.
     settings_scroll_->setVisible(!wireless);

@@ -164,7 +164,7 @@ private:
     QLabel* L_ScanBy_;
     QComboBox* CB_ScanBy_;
     QLabel* L_HardwareType_;
-    QComboBox* CB_HardwareType_;
+    QComboBox* CB_HardwareType_; // the converter over the network, or a serial M-Bus master
     QLabel* L_IP_;
     std::array<QLineEdit*, 4> E_IP_{};
     QWidget* ip_row_;
@@ -180,6 +180,7 @@ private:
     QLabel* L_Options_;
     QCheckBox* CB_Opt_App_Reset_;
     QCheckBox* CB_Opt_SND_NKE_;
+    QCheckBox* CB_Opt_Probe_; // the quick primary scan
     QLabel* L_Cut_After_;
     QLineEdit* E_Opt_Cut_After_;
     QWidget* wired_box_;

@@ -58,12 +58,19 @@ void TFScanDecode::Start_Scan()
         Start_Wireless();
         return;
     }
+    const bool serial = CB_HardwareType_->currentIndex() == 1;
+    if (serial && CB_ComPort_->currentText().trimmed().isEmpty()) {
+        state_.boxes.error(this, state_.text(kEntryNoSerialPort));
+        return;
+    }
     clear_results();
     discard_pending_ = false;
 
     mbus::ScanSettings s;
     s.ScanType = CB_ScanBy_->currentIndex() == 1 ? mbus::saSecondaryAddress : mbus::saPrimaryAddress;
-    s.Select_Hardware = mbus::shEthernet;
+    s.Select_Hardware = serial ? mbus::shSerial : mbus::shEthernet;
+    s.ComPort = CB_ComPort_->currentText().trimmed().toStdString();
+    s.Probe_SND_NKE = CB_Opt_Probe_->isChecked() && s.ScanType == mbus::saPrimaryAddress;
     std::string address;
     for (std::size_t i = 0; i < E_IP_.size(); ++i)
         address += (i ? "." : "") + E_IP_[i]->text().trimmed().toStdString();
@@ -85,7 +92,8 @@ void TFScanDecode::Start_Scan()
         state_.boxes.error(this, state_.text(kEntryBusy));
         return;
     case mbus::TMBusScanDecode::StartResult::TransportFailed:
-        state_.boxes.error(this, state_.text(kEntryNoPort) + TR_ScanDecode_->start_error());
+        state_.boxes.error(this, state_.text(serial ? kEntrySerialFailed : kEntryNoPort) +
+                                     TR_ScanDecode_->start_error());
         return;
     default:
         state_.boxes.error(this, state_.text(kEntryBadAddress) + address);
@@ -148,6 +156,9 @@ void TFScanDecode::finish_scan()
     } else if (wireless_) {
         set_state(5);
     } else {
+        // A serial port that went away keeps what was read before it did.
+        if (TR_ScanDecode_->Result() == mbus::TMBusScanDecode::kResultPortLost)
+            state_.boxes.error(this, state_.text(kEntrySerialLost));
         build_tree();
         set_state(3);
     }

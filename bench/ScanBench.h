@@ -1,0 +1,97 @@
+#pragma once
+
+// What the scan benchmarks share: six meters on the bus (addresses 1 to 250,
+// one to three telegrams each), the simulator's meters file for them, and a
+// listener that waits for a scan's end.
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "mbus/MBusScanDecode.h"
+#include "platform/Clock.h"
+
+namespace tessera::bench {
+
+struct Meter {
+    int address;
+    std::vector<std::string> telegrams; // records areas, hex without blanks
+    std::uint32_t id() const { return 10000000u + static_cast<std::uint32_t>(address); }
+};
+
+inline const std::vector<Meter> kMeters = {
+    {1, {"0413400E0100"}},
+    {17, {"0413400E01001F", "025D3C11"}},
+    {42, {"0406A00F0000", "02FD170000"}},
+    {99, {"0C1378563412"}},
+    {180, {"0413010000001F", "0413020000001F", "041303000000"}},
+    {250, {"02FD170000"}},
+};
+
+// The meters file, its identification numbers 10000000 + address.
+inline std::string meters_config(int baud, std::uint64_t speed)
+{
+    std::string meters;
+    for (const Meter& m : kMeters) {
+        if (!meters.empty())
+            meters += ',';
+        meters += "{\"primary\":" + std::to_string(m.address) + ",\"id\":\"" + std::to_string(m.id()) +
+                  "\",\"telegrams\":[";
+        for (std::size_t i = 0; i < m.telegrams.size(); ++i)
+            meters += (i ? ",\"" : "\"") + m.telegrams[i] + '"';
+        meters += "]}";
+    }
+    return "{\"baud\":" + std::to_string(baud) + ",\"speed\":" + std::to_string(speed) + ",\"meters\":[" +
+           meters + "]}";
+}
+
+class Ended final : public mbus::ScanListener {
+public:
+    void Proc_Slave_List(int, std::uint32_t, int, int) override {}
+    void Scan_Ended() override
+    {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        cv_.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [this] { return ended_; });
+        ended_ = false;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool ended_ = false;
+};
+
+// A primary scan through the converter simulator on `port`, reading every
+// telegram of these meters (Cut After 3).
+inline mbus::ScanSettings converter_settings(std::uint16_t port, int baud)
+{
+    mbus::ScanSettings s;
+    s.IP_Address = "127.0.0.1";
+    s.converter_port = port;
+    s.local_port = 0;
+    s.Baudrate = baud;
+    s.Cut_After = 3;
+    return s;
+}
+
+// Runs one scan to its end: how long it took on `clock`, in ms; -1 when it
+// did not start.
+inline double timed_scan(mbus::TMBusScanDecode& engine, const mbus::ScanSettings& settings,
+                         std::vector<mbus::TSlave_MBus>& slaves, Ended& ended, const Clock& clock)
+{
+    const std::uint64_t start = clock.now_ms();
+    if (engine.Start_Scan(settings, slaves, ended) != mbus::TMBusScanDecode::StartResult::Started)
+        return -1;
+    ended.wait();
+    return static_cast<double>(clock.now_ms() - start);
+}
+
+} // namespace tessera::bench
