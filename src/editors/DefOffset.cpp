@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "editors/DNet.h"
+#include "shell/AtomicFile.h"
 #include "shell/CellNumber.h"
 #include "shell/Xml.h"
 
@@ -34,32 +35,122 @@ std::int64_t network_number(const pugi::xml_node& element, const char* attribute
 }
 
 // Rows of one direction of one slave's element: row i fills byte i.
-void load_direction(const pugi::xml_node& parent, std::vector<std::string>& offsets,
-                    std::vector<std::string>& mnemonics)
+void load_direction(const pugi::xml_node& parent, CellTexts& offsets, CellTexts& mnemonics)
 {
     std::size_t i = 0;
     for (pugi::xml_node row = parent.first_child(); row && i < offsets.size(); row = row.next_sibling()) {
         if (row.type() != pugi::node_element)
             continue;
         if (const pugi::xml_attribute offset = row.attribute("Offset"))
-            offsets[i] = offset.value();
+            offsets.set(i, offset.value());
         if (const pugi::xml_attribute mnemonic = row.attribute("Mnemonic"))
-            mnemonics[i] = mnemonic.value();
+            mnemonics.set(i, mnemonic.value());
         ++i;
     }
 }
 
-void write_direction(pugi::xml_node parent, const std::vector<std::string>& offsets,
-                     const std::vector<std::string>& mnemonics)
+// An attribute value as the XML layer writes it: most values need no escape
+// and are copied; the rest go through the layer itself, so the text stays
+// exactly what a document tree would give.
+void append_attribute_value(std::string& out, std::string_view value)
 {
-    for (std::size_t i = 0; i < offsets.size(); ++i) {
-        pugi::xml_node row = parent.append_child("row");
-        row.append_attribute("Offset").set_value(offsets[i].c_str());
-        row.append_attribute("Mnemonic").set_value(mnemonics[i].c_str());
+    const bool plain = std::none_of(value.begin(), value.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 32 || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'';
+    });
+    if (plain) {
+        out += value;
+        return;
     }
+    pugi::xml_document doc;
+    doc.append_child("a").append_attribute("v").set_value(std::string(value).c_str());
+    const std::string text = document_text(doc);  // <a v="..."/>
+    constexpr std::string_view open = "<a v=\"";
+    constexpr std::string_view close = "\"/>";
+    out.append(text, open.size(), text.size() - open.size() - close.size());
+}
+
+void write_direction(std::string& out, std::string_view element, const CellTexts& offsets,
+                     const CellTexts& mnemonics)
+{
+    out += '<';
+    out += element;
+    if (offsets.empty()) {
+        out += "/>";
+        return;
+    }
+    out += '>';
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        out += "<row Offset=\"";
+        append_attribute_value(out, offsets.at(i));
+        out += "\" Mnemonic=\"";
+        append_attribute_value(out, mnemonics.at(i));
+        out += "\"/>";
+    }
+    out += "</";
+    out += element;
+    out += '>';
 }
 
 }  // namespace
+
+CellTexts::CellTexts(std::size_t count, std::string_view fill) : codes_(count, kFill), fill_(fill) {}
+
+std::string CellTexts::at(std::size_t i) const
+{
+    const std::int32_t code = codes_.at(i);
+    if (code >= 0)
+        return std::to_string(code);
+    if (code == kFill)
+        return fill_;
+    return other_.at(static_cast<std::uint32_t>(i));
+}
+
+void CellTexts::set(std::size_t i, std::string_view text)
+{
+    std::int32_t& code = codes_.at(i);
+    if (code == kOther)
+        other_.erase(static_cast<std::uint32_t>(i));
+    // A plain decimal: digits only, no leading zero, within the code's range.
+    const bool plain = !text.empty() && text.size() <= 9 &&
+                       std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+                       (text.size() == 1 || text.front() != '0');
+    if (plain) {
+        code = 0;
+        for (const char c : text)
+            code = code * 10 + (c - '0');
+    } else if (text == fill_) {
+        code = kFill;
+    } else {
+        code = kOther;
+        other_.insert_or_assign(static_cast<std::uint32_t>(i), std::string(text));
+    }
+}
+
+std::optional<std::int64_t> CellTexts::number(std::size_t i) const
+{
+    const std::int32_t code = codes_.at(i);
+    if (code >= 0)
+        return code;
+    return cell_integer(code == kFill ? fill_ : other_.at(static_cast<std::uint32_t>(i)));
+}
+
+std::vector<std::string> CellTexts::texts() const
+{
+    std::vector<std::string> all;
+    all.reserve(size());
+    for (std::size_t i = 0; i < size(); ++i)
+        all.push_back(at(i));
+    return all;
+}
+
+CellTexts& CellTexts::operator=(const std::vector<std::string>& texts)
+{
+    codes_.assign(texts.size(), kFill);
+    other_.clear();
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        set(i, texts[i]);
+    return *this;
+}
 
 TSlave_DN TSlave_DN::make(std::uint8_t id, std::uint16_t byte_in, std::uint16_t byte_out)
 {
@@ -67,10 +158,10 @@ TSlave_DN TSlave_DN::make(std::uint8_t id, std::uint16_t byte_in, std::uint16_t 
     slave.ID = id;
     slave.ByteIN = byte_in;
     slave.ByteOUT = byte_out;
-    slave.SL_ByteIN.assign(byte_in, std::string(kNoOffset));
-    slave.SL_ByteIN_M.assign(byte_in, std::string());
-    slave.SL_ByteOUT.assign(byte_out, std::string(kNoOffset));
-    slave.SL_ByteOUT_M.assign(byte_out, std::string());
+    slave.SL_ByteIN = CellTexts(byte_in, kNoOffset);
+    slave.SL_ByteIN_M = CellTexts(byte_in, "");
+    slave.SL_ByteOUT = CellTexts(byte_out, kNoOffset);
+    slave.SL_ByteOUT_M = CellTexts(byte_out, "");
     return slave;
 }
 
@@ -200,7 +291,7 @@ std::optional<DefOffset::OutputClash> DefOffset::output_clash() const
         for (std::size_t i = 0; i < slave.SL_ByteOUT.size(); ++i) {
             // "None", text that is not a number and positions outside the
             // array place the byte nowhere.
-            const auto position = cell_integer(slave.SL_ByteOUT[i]);
+            const auto position = slave.SL_ByteOUT.number(i);
             if (!position || *position < 0 || *position >= MAX_BYTE_OUT)
                 continue;
             Owner& owner = Check_Byte_Offset[static_cast<std::size_t>(*position)];
@@ -230,24 +321,28 @@ CheckResult DefOffset::Check_Data() const
         .value(")");
 }
 
-pugi::xml_document DefOffset::document() const
-{
-    pugi::xml_document doc;
-    pugi::xml_node root = doc.append_child("Define_Offset");
-    for (const TSlave_DN& slave : slaves_) {
-        pugi::xml_node node = root.append_child("Nodo_DNET");
-        write_direction(node.append_child("ByteIN"), slave.SL_ByteIN, slave.SL_ByteIN_M);
-        write_direction(node.append_child("ByteOUT"), slave.SL_ByteOUT, slave.SL_ByteOUT_M);
-    }
-    const std::string_view version = dnet_version(model_);
-    if (!version.empty())
-        append_version_comment(doc, version);
-    return doc;
-}
-
 std::string DefOffset::text() const
 {
-    return document_text(document());
+    std::string out;
+    if (slaves_.empty()) {
+        out = "<Define_Offset/>";
+    } else {
+        out = "<Define_Offset>";
+        for (const TSlave_DN& slave : slaves_) {
+            out += "<Nodo_DNET>";
+            write_direction(out, "ByteIN", slave.SL_ByteIN, slave.SL_ByteIN_M);
+            write_direction(out, "ByteOUT", slave.SL_ByteOUT, slave.SL_ByteOUT_M);
+            out += "</Nodo_DNET>";
+        }
+        out += "</Define_Offset>";
+    }
+    const std::string_view version = dnet_version(model_);
+    if (!version.empty()) {
+        out += "<!--SW_VERSION = ";
+        out += version;
+        out += "-->";
+    }
+    return out;
 }
 
 Message DefOffset::network_error_message() const
@@ -272,7 +367,7 @@ DefOffset::SaveOutcome DefOffset::Save_Offset_Slave_DN(bool replace_damaged)
         return SaveOutcome::NetworkDamaged;
     if (offsets_error_ && !replace_damaged)
         return SaveOutcome::DamagedNotReplaced;
-    save_document(document(), file_);
+    write_file_atomic(file_, text());
     offsets_error_.reset();
     return SaveOutcome::Saved;
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -25,15 +26,46 @@ namespace tessera {
 // The word of a byte that is not passed on.
 inline constexpr std::string_view kNoOffset = "None";
 
+// The texts of one column of a slave's bytes. A cell at the column's fill
+// text ("None", or empty) or at a plain decimal number holds no string of its
+// own: a full network has 64 slaves of 65535 bytes each way, and almost every
+// cell is one of those.
+class CellTexts final {
+public:
+    CellTexts() = default;
+    // `count` cells, each at `fill`.
+    CellTexts(std::size_t count, std::string_view fill);
+
+    std::size_t size() const { return codes_.size(); }
+    bool empty() const { return codes_.empty(); }
+    std::string at(std::size_t i) const;
+    void set(std::size_t i, std::string_view text);
+    // The cell as an integer (the cell number rule); none for "None" or other text.
+    std::optional<std::int64_t> number(std::size_t i) const;
+    // Every cell's text (small lists: tests and interchange of one page).
+    std::vector<std::string> texts() const;
+    // The cells replaced by `texts`, the count included; the fill text stays.
+    CellTexts& operator=(const std::vector<std::string>& texts);
+
+private:
+    // Per cell: a number >= 0 is the cell's plain decimal text, kFill the fill text,
+    // kOther a text kept in other_.
+    static constexpr std::int32_t kFill = -1;
+    static constexpr std::int32_t kOther = -2;
+    std::vector<std::int32_t> codes_;
+    std::unordered_map<std::uint32_t, std::string> other_;
+    std::string fill_;
+};
+
 // One slave of the network with the placing of its bytes.
 struct TSlave_DN {
     std::uint8_t ID = 0;
     std::uint16_t ByteIN = 0;
     std::uint16_t ByteOUT = 0;
-    std::vector<std::string> SL_ByteIN;     // array position of each input byte, or "None"
-    std::vector<std::string> SL_ByteIN_M;   // description of each input byte
-    std::vector<std::string> SL_ByteOUT;    // array position of each output byte, or "None"
-    std::vector<std::string> SL_ByteOUT_M;  // description of each output byte
+    CellTexts SL_ByteIN;     // array position of each input byte, or "None"
+    CellTexts SL_ByteIN_M;   // description of each input byte
+    CellTexts SL_ByteOUT;    // array position of each output byte, or "None"
+    CellTexts SL_ByteOUT_M;  // description of each output byte
 
     // A slave with every byte at "None" and no descriptions.
     static TSlave_DN make(std::uint8_t id, std::uint16_t byte_in, std::uint16_t byte_out);
@@ -88,8 +120,8 @@ public:
     };
     std::optional<OutputClash> output_clash() const;
 
-    // The document OK writes.
-    pugi::xml_document document() const;
+    // The document OK writes, as text: written row by row, since a full
+    // network's tree would take gigabytes.
     std::string text() const;
 
     const std::optional<ParseError>& network_error() const { return network_error_; }

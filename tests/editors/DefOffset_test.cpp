@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,12 +46,12 @@ TEST(DefOffset, SlavesComeFromTheNetworkWithEveryByteAtNone)
     const auto& slaves = offsets.List_Slaves_DN();
     ASSERT_EQ(slaves.size(), 2u);
     EXPECT_EQ(slaves[0].ID, 3);
-    EXPECT_EQ(slaves[0].SL_ByteIN, (std::vector<std::string>{"None", "None"}));
-    EXPECT_EQ(slaves[0].SL_ByteIN_M, (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(slaves[0].SL_ByteIN.texts(), (std::vector<std::string>{"None", "None"}));
+    EXPECT_EQ(slaves[0].SL_ByteIN_M.texts(), (std::vector<std::string>{"", ""}));
     EXPECT_TRUE(slaves[0].SL_ByteOUT.empty());
     EXPECT_EQ(slaves[1].ID, 10);
     EXPECT_TRUE(slaves[1].SL_ByteIN.empty());  // a slave without input bytes: an empty Byte IN table
-    EXPECT_EQ(slaves[1].SL_ByteOUT, (std::vector<std::string>{"None"}));
+    EXPECT_EQ(slaves[1].SL_ByteOUT.texts(), (std::vector<std::string>{"None"}));
     // The slave list shows the network's texts as they stand.
     EXPECT_EQ(offsets.slave_rows()[1].id, "$A");
     EXPECT_EQ(offsets.slave_rows()[0].mnemonic, "Drive");
@@ -89,8 +90,8 @@ TEST(DefOffset, OffsetsLoadByPosition)
         const auto& slaves = offsets.List_Slaves_DN();
         ASSERT_EQ(slaves.size(), c.byte_in.size());
         for (std::size_t k = 0; k < slaves.size(); ++k) {
-            EXPECT_EQ(slaves[k].SL_ByteIN, c.byte_in[k]) << "slave " << k;
-            EXPECT_EQ(slaves[k].SL_ByteOUT, c.byte_out[k]) << "slave " << k;
+            EXPECT_EQ(slaves[k].SL_ByteIN.texts(), c.byte_in[k]) << "slave " << k;
+            EXPECT_EQ(slaves[k].SL_ByteOUT.texts(), c.byte_out[k]) << "slave " << k;
         }
     }
 }
@@ -140,6 +141,59 @@ TEST(DefOffset, DocumentPerSlaveInListOrder)
               R"(<Define_Offset><Nodo_DNET><ByteIN><row Offset="100" Mnemonic="temp &amp; hum"/></ByteIN>)"
               R"(<ByteOUT><row Offset="None" Mnemonic=""/><row Offset="7" Mnemonic="valve"/></ByteOUT></Nodo_DNET>)"
               R"(<Nodo_DNET><ByteIN/><ByteOUT/></Nodo_DNET></Define_Offset><!--SW_VERSION = 1.000-->)");
+}
+
+// Whatever a hand-edited document holds in a cell comes back from the
+// dialog's compact lists and is written again exactly as the XML layer
+// writes it (the reference here is a tree built with pugixml itself).
+TEST(DefOffset, EveryCellTextIsWrittenBackAsRead)
+{
+    const std::vector<std::string> texts = {
+        "None", "", "0", "7", "1438", "007", " 5", "5 ", "-1", "+3", "999999999", "1234567890",
+        "none", "x & y", "<a>", "say \"hi\"", "it's", "tab\there", "line\nbreak", "cr\rlf", "Gr\u00fc\u00dfe"};
+    const int count = static_cast<int>(texts.size());
+    DefOffset offsets(7);
+    offsets.Load_Slave_DN_text(network({{1, count, count}, {2, 0, 0}}), kNetworkFile);
+    auto& slave = offsets.List_Slaves_DN()[0];
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        slave.SL_ByteIN.set(i, texts[i]);
+        slave.SL_ByteIN_M.set(i, texts[texts.size() - 1 - i]);
+        slave.SL_ByteOUT_M.set(i, texts[i]);
+    }
+    slave.SL_ByteOUT.set(3, "12");
+    slave.SL_ByteOUT.set(3, "None");  // back to the fill text
+    EXPECT_EQ(slave.SL_ByteIN.texts(), texts);
+    EXPECT_EQ(slave.SL_ByteOUT_M.texts(), texts);
+    EXPECT_EQ(slave.SL_ByteIN.number(4), 1438);
+    EXPECT_EQ(slave.SL_ByteIN.number(5), 7);  // "007": the cell number rule, text kept
+    EXPECT_EQ(slave.SL_ByteIN.number(0), std::nullopt);
+
+    pugi::xml_document reference;
+    pugi::xml_node root = reference.append_child("Define_Offset");
+    for (const TSlave_DN& s : offsets.List_Slaves_DN()) {
+        pugi::xml_node node = root.append_child("Nodo_DNET");
+        const std::pair<const CellTexts*, const CellTexts*> directions[] = {{&s.SL_ByteIN, &s.SL_ByteIN_M},
+                                                                             {&s.SL_ByteOUT, &s.SL_ByteOUT_M}};
+        for (const auto& [positions, mnemonics] : directions) {
+            pugi::xml_node direction = node.append_child(positions == &s.SL_ByteIN ? "ByteIN" : "ByteOUT");
+            for (std::size_t i = 0; i < positions->size(); ++i) {
+                pugi::xml_node row = direction.append_child("row");
+                row.append_attribute("Offset").set_value(positions->at(i).c_str());
+                row.append_attribute("Mnemonic").set_value(mnemonics->at(i).c_str());
+            }
+        }
+    }
+    reference.append_child(pugi::node_comment).set_value("SW_VERSION = 1.000");
+    std::ostringstream expected;
+    reference.save(expected, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    EXPECT_EQ(offsets.text(), expected.str());
+
+    // And read back, the same texts.
+    DefOffset again(7);
+    again.Load_Slave_DN_text(network({{1, count, count}, {2, 0, 0}}), kNetworkFile);
+    again.Load_Offset_Slave_DN_text(offsets.text(), kOffsetsFile);
+    EXPECT_EQ(again.List_Slaves_DN()[0].SL_ByteIN.texts(), texts);
+    EXPECT_EQ(again.text(), offsets.text());
 }
 
 // The network document: a value that is not an integer of its field (node ID
@@ -225,7 +279,7 @@ TEST_F(DefOffsetProject, DamagedOffsetsAreOnlyReplacedWhenAsked)
     DefOffset offsets(7);
     offsets.show(project);
     ASSERT_TRUE(offsets.offsets_error());
-    EXPECT_EQ(offsets.List_Slaves_DN().at(0).SL_ByteOUT, (std::vector<std::string>{"None"}));
+    EXPECT_EQ(offsets.List_Slaves_DN().at(0).SL_ByteOUT.texts(), (std::vector<std::string>{"None"}));
     EXPECT_EQ(offsets.Save_Offset_Slave_DN(), DefOffset::SaveOutcome::DamagedNotReplaced);
     EXPECT_EQ(read(kOffsetsFile), "<Define_Offset><Nodo_DNET>");
     EXPECT_THROW(check_def_offset(7, project), ParseError);

@@ -120,12 +120,12 @@ void ByteTableModel::set_slave(TSlave_DN* slave)
     endResetModel();
 }
 
-std::vector<std::string>* ByteTableModel::offsets() const
+CellTexts* ByteTableModel::offsets() const
 {
     return slave_ ? (output_ ? &slave_->SL_ByteOUT : &slave_->SL_ByteIN) : nullptr;
 }
 
-std::vector<std::string>* ByteTableModel::mnemonics() const
+CellTexts* ByteTableModel::mnemonics() const
 {
     return slave_ ? (output_ ? &slave_->SL_ByteOUT_M : &slave_->SL_ByteIN_M) : nullptr;
 }
@@ -157,8 +157,8 @@ bool ByteTableModel::setData(const QModelIndex& index, const QVariant& value, in
     if (!index.isValid() || !slave_ || role != Qt::EditRole || index.column() == Byte)
         return false;
     const auto row = static_cast<std::size_t>(index.row());
-    std::vector<std::string>& cells = index.column() == Offset ? *offsets() : *mnemonics();
-    cells.at(row) = value.toString().toStdString();
+    CellTexts& cells = index.column() == Offset ? *offsets() : *mnemonics();
+    cells.set(row, value.toString().toStdString());
     emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
     return true;
 }

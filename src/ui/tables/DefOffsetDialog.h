@@ -67,8 +67,8 @@ public:
     void texts_changed();
 
 private:
-    std::vector<std::string>* offsets() const;
-    std::vector<std::string>* mnemonics() const;
+    CellTexts* offsets() const;
+    CellTexts* mnemonics() const;
 
     bool output_;
     const LangStrings* lang_;
