@@ -193,6 +193,9 @@ TableDialog::~TableDialog()
     // The stack is deleted with the children, after this class is gone: its
     // last signals must not reach the title.
     undo_->disconnect(this);
+    // Hiding lets the headers ask the models for their texts one last time,
+    // which must happen while the editor's tables still exist.
+    hide();
 }
 
 QTableView* TableDialog::view(int t) const
