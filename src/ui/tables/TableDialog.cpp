@@ -184,8 +184,40 @@ TableDialog::TableDialog(AppState& state, std::unique_ptr<TableEditor> editor, c
     if (redo_keys != ctrl_y)  // the same keys twice would make both ambiguous
         add_shortcut(ctrl_y, &TableDialog::redo);
 
+    // The pages switch from inside the grid as in a spreadsheet; the grid
+    // of the page shown takes the focus.
+    if (pages_) {
+        for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)})
+            add_shortcut(keys, &TableDialog::next_page);
+        for (const QKeySequence& keys :
+             {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_Backtab),
+              QKeySequence(Qt::CTRL | Qt::Key_PageUp)})
+            add_shortcut(keys, &TableDialog::previous_page);
+    }
+
     resize(1000, 600);
     Set_Lang();
+}
+
+void TableDialog::next_page()
+{
+    switch_page(1);
+}
+
+void TableDialog::previous_page()
+{
+    switch_page(-1);
+}
+
+void TableDialog::switch_page(int step)
+{
+    if (!pages_ || pages_->count() < 2)
+        return;
+    commit_open_editor();
+    const int count = pages_->count();
+    const int t = (active_table() + step + count) % count;
+    set_active_table(t);
+    view(t)->setFocus();
 }
 
 TableDialog::~TableDialog()

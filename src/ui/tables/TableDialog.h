@@ -82,6 +82,10 @@ public:
 
     TableEditor& editor() { return *editor_; }
     const TableEditor& editor() const { return *editor_; }
+    // Ctrl+Tab / Ctrl+PgDn and Ctrl+Shift+Tab / Ctrl+PgUp: the next or
+    // previous page, its grid focused (two-page dialogs; the last page wraps).
+    void next_page();
+    void previous_page();
     // The table of the active page.
     int active_table() const;
     void set_active_table(int t);
@@ -126,6 +130,7 @@ protected:
 
 private:
     void update_title();
+    void switch_page(int step);
     void size_columns(int t);
     void restore_window_state();
     void save_window_state();
