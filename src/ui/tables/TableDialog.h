@@ -114,8 +114,11 @@ protected:
     QPushButton* add_section_button(const char* name, int text, int hint, std::function<void()> handler);
     // A CSV file chosen in a file dialog opened in the project folder (`name`
     // is the file dialog's object name; `filter` the entry of its file types,
-    // CSV files unless given); empty when cancelled.
-    std::filesystem::path choose_csv_file(bool save, const char* name, int caption, int filter = 1364);
+    // CSV files unless given; `proposed` the file name it offers); empty when cancelled.
+    std::filesystem::path choose_csv_file(bool save, const char* name, int caption, int filter = 1364,
+                                          const std::string& proposed = {});
+    // The file name Export CSV proposes for table `t`: project and section.
+    std::string export_file_name(int t) const;
     // A CSV file chosen to open (as above) and its text; nothing when cancelled,
     // or after an error box when the file cannot be read.
     struct ChosenCsv {

@@ -25,6 +25,7 @@ constexpr int kPasteOverFirst = 1356;  // "These rows already hold values and wi
 constexpr int kPasteOverAsk = 1357;    // ". Paste over them?"
 constexpr int kImportCsv = 1361;       // the Import and Export buttons' texts name their file choosers
 constexpr int kExportCsv = 1362;
+constexpr int kCsvFilter = 1364;
 constexpr int kCsvNotWritten = 1365;
 
 }  // namespace
@@ -103,9 +104,27 @@ void TableDialog::paste_cells()
     v->setFocus();
 }
 
-std::filesystem::path TableDialog::choose_csv_file(bool save, const char* name, int caption, int filter)
+// "Project - Section.csv", with " - Page" for the pages of two-page dialogs;
+// characters a file name cannot hold become "_".
+std::string TableDialog::export_file_name(int t) const
+{
+    std::string name = state_.project.ProjectDir.filename().string();
+    const std::string section = std::filesystem::path(section_file_name(editor_->spec().file)).stem().string();
+    name += name.empty() ? section : " - " + section;
+    if (pages_)
+        name += " - " + state_.lang[editor_->table(t).spec().page_caption];
+    for (char& c : name)
+        if (std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos || static_cast<unsigned char>(c) < 32)
+            c = '_';
+    return name + ".csv";
+}
+
+std::filesystem::path TableDialog::choose_csv_file(bool save, const char* name, int caption, int filter,
+                                                  const std::string& proposed)
 {
     QFileDialog dialog(this, qtext(state_.lang[caption]), qtext(state_.project.ProjectDir.string()));
+    if (!proposed.empty())
+        dialog.selectFile(qtext(proposed));
     dialog.setObjectName(QString::fromLatin1(name));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -169,7 +188,8 @@ void TableDialog::Btn_ExportCsvClick()
 {
     commit_open_editor();
     const int t = active_table();
-    const std::filesystem::path file = choose_csv_file(true, "SaveDialog_CSV", kExportCsv);
+    const std::filesystem::path file =
+        choose_csv_file(true, "SaveDialog_CSV", kExportCsv, kCsvFilter, export_file_name(t));
     if (file.empty())
         return;
     try {
