@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QTreeWidget>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -80,6 +81,21 @@ TEST_F(InspectBankTest, TheMainWindowLinkOpensTheProjectsBankFile)
                            record->child(i)->text(1) == QStringLiteral("5000");
             EXPECT_TRUE(timeout);
         }
+        // The Field column fits every name, those inside closed structures too.
+        QTreeWidget* tree = inspect.T_Contents();
+        int closed = 0;
+        const std::function<void(QTreeWidgetItem*, int)> fits = [&](QTreeWidgetItem* item, int depth) {
+            EXPECT_GE(tree->columnWidth(0),
+                      QFontMetrics(item->font(0)).horizontalAdvance(item->text(0)) + depth * tree->indentation())
+                << item->text(0).toStdString();
+            for (int i = 0; i < item->childCount(); ++i)
+                fits(item->child(i), depth + 1);
+        };
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            closed += !tree->topLevelItem(i)->isExpanded() && tree->topLevelItem(i)->childCount() > 0;
+            fits(tree->topLevelItem(i), 1);
+        }
+        EXPECT_GT(closed, 0);
         EXPECT_EQ(inspect.LB_Problems()->count(), 1);
         EXPECT_EQ(inspect.LB_Problems()->item(0)->text(), QStringLiteral("No problems found."));
         return static_cast<int>(QDialog::Accepted);

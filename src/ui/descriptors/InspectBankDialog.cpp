@@ -8,9 +8,12 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
 
 #include "compiler/ImageBuilder.h"
 #include "shell/ModelCatalogue.h"
@@ -79,6 +82,26 @@ QTreeWidget* make_tree(QWidget* parent, const char* name)
     tree->header()->setStretchLastSection(true);
     tree->header()->setSectionResizeMode(QHeaderView::Interactive);
     return tree;
+}
+
+// The Field column wide enough for every name, those inside closed
+// structures too (the tree's own fit sees only the open ones).
+void fit_field_column(QTreeWidget* tree)
+{
+    int widest = 0;
+    const int indent = tree->indentation();
+    const std::function<void(QTreeWidgetItem*, int)> visit = [&](QTreeWidgetItem* item, int depth) {
+        const QFontMetrics metrics(item->font(0));
+        widest = std::max(widest, metrics.horizontalAdvance(item->text(0)) + indent * depth);
+        for (int i = 0; i < item->childCount(); ++i)
+            visit(item->child(i), depth + 1);
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        visit(tree->topLevelItem(i), 1);
+    tree->resizeColumnToContents(0);
+    // The margins of the item and of the decoration beside the text.
+    const int margins = 3 * tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 16;
+    tree->setColumnWidth(0, std::max(tree->columnWidth(0), widest + margins));
 }
 
 QLineEdit* make_path_field(QWidget* parent, const char* name)
@@ -327,7 +350,7 @@ void TFInspectBank::show_inspection()
     if (T_Contents_->topLevelItemCount() > 0)
         T_Contents_->topLevelItem(0)->setExpanded(true);
     T_Contents_->setUpdatesEnabled(true);
-    T_Contents_->resizeColumnToContents(0);
+    fit_field_column(T_Contents_);
     T_Contents_->resizeColumnToContents(1);
 
     add_problems(in, name);
@@ -366,7 +389,7 @@ void TFInspectBank::show_diff()
         }
         new QTreeWidgetItem(parent, {qtext(c.field), qtext(c.old_value), qtext(c.new_value)});
     }
-    T_Diff_->resizeColumnToContents(0);
+    fit_field_column(T_Diff_);
     T_Diff_->resizeColumnToContents(1);
 }
 
