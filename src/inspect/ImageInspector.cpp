@@ -22,6 +22,18 @@ std::size_t Structure::records_in_use() const
         std::count_if(records.begin(), records.end(), [](const Record& r) { return !r.empty; }));
 }
 
+std::string record_key(const Record& record)
+{
+    // In order of preference: a record holding several of these is known by the first.
+    static constexpr std::string_view kKeys[] = {"destination", "COB-ID", "slave ID",
+                                                 "identification number", "index"};
+    for (const std::string_view key : kKeys)
+        for (const Field& field : record.fields)
+            if (field.name == key)
+                return field.name + " " + field.value;
+    return {};
+}
+
 bool Inspection::has(Problem::Kind kind) const
 {
     return std::any_of(problems.begin(), problems.end(), [&](const Problem& p) { return p.kind == kind; });
