@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStyle>
 #include <QTabWidget>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -329,8 +330,9 @@ void TableDialog::size_columns(int t)
     QTableView* v = view(t);
     const Table& table = editor_->table(t);
     const QFontMetrics metrics = v->fontMetrics();
-    // Free text (a description) gets room for about this many characters.
-    constexpr int kFreeTextChars = 20;
+    // A description (the Mnemonic columns) gets room for about this many
+    // characters; a number without a sample of its own for about six digits.
+    constexpr int kFreeTextChars = 30;
     for (int c = 0; c < table.column_count(); ++c) {
         const Column& column = table.column(c);
         const int header = metrics.horizontalAdvance(qtext(state_.lang[column.header])) + 24;
@@ -350,7 +352,9 @@ void TableDialog::size_columns(int t)
                 content = std::max(content, metrics.horizontalAdvance(qtext(word)) + 32);
             break;
         case ColumnKind::Text:
-            content = column.sample.empty() ? metrics.averageCharWidth() * kFreeTextChars : 0;
+            if (column.sample.empty())
+                content = column.attribute == "Mnemonic" ? metrics.averageCharWidth() * kFreeTextChars
+                                                         : metrics.horizontalAdvance(QStringLiteral("000000"));
             break;
         }
         if (!column.sample.empty())
@@ -372,11 +376,11 @@ void TableDialog::update_title()
     setWindowModified(changed);
 }
 
-void TableDialog::restore_window_state()
+bool TableDialog::restore_window_state()
 {
     const std::filesystem::path file = window_state_file(state_.paths.ProgramDir);
     if (state_.paths.ProgramDir.empty())
-        return;
+        return false;
     const WindowState saved = read_window_state(file, objectName());
     if (!saved.geometry.isEmpty())
         restoreGeometry(saved.geometry);
@@ -388,6 +392,29 @@ void TableDialog::restore_window_state()
             if (widths[c] > 0)
                 views_[t]->setColumnWidth(static_cast<int>(c), widths[c]);
     }
+    return !saved.geometry.isEmpty();
+}
+
+// As wide as the widest grid's columns (the row numbers, the frame and the
+// scroll bar included) need; fit_to_screen then keeps it within the screen.
+void TableDialog::fit_to_columns()
+{
+    int needed = 0;
+    for (std::size_t t = 0; t < views_.size(); ++t) {
+        TableView* v = views_[t];
+        int width = v->verticalHeader()->sizeHint().width() + 2 * v->frameWidth() +
+                    v->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, v);
+        const Table& table = editor_->table(static_cast<int>(t));
+        for (int c = 1; c < table.column_count(); ++c)
+            if (!v->isColumnHidden(c))
+                width += v->columnWidth(c);
+        needed = std::max(needed, width);
+    }
+    const QMargins margins = layout()->contentsMargins();
+    // A tab page adds its own frame around the grid.
+    const int pages = pages_ ? 2 * pages_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, pages_) + 4 : 0;
+    const int width = std::max(needed + margins.left() + margins.right() + pages, minimumSizeHint().width());
+    resize(width, height());
 }
 
 void TableDialog::save_window_state()
@@ -423,7 +450,8 @@ void TableDialog::FormShow()
     undo_->clear();
     update_title();
     if (!state_restored_) {
-        restore_window_state();
+        if (!restore_window_state())
+            fit_to_columns();
         state_restored_ = true;
     }
     fit_to_screen(*this);

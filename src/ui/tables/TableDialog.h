@@ -135,7 +135,9 @@ private:
     void update_title();
     void switch_page(int step);
     void size_columns(int t);
-    void restore_window_state();
+    // False when no geometry was saved: the dialog then takes its columns' width.
+    bool restore_window_state();
+    void fit_to_columns();
     void save_window_state();
     void show_change(int t, int row, int col);
     QPushButton* add_button(const char* name, void (TableDialog::*handler)());
