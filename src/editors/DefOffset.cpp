@@ -165,6 +165,46 @@ TSlave_DN TSlave_DN::make(std::uint8_t id, std::uint16_t byte_in, std::uint16_t 
     return slave;
 }
 
+const TableSpec& byte_page_spec(bool output)
+{
+    static const std::array<TableSpec, 2> specs = [] {
+        std::array<TableSpec, 2> both;
+        for (int d = 0; d < 2; ++d) {
+            const int header = d == 0 ? 654 : 657;
+            both[static_cast<std::size_t>(d)].name = d == 0 ? "ACG_ByteIN" : "ACG_ByteOUT";
+            both[static_cast<std::size_t>(d)].rows = 0;
+            both[static_cast<std::size_t>(d)].columns = {Column::row_number(header), Column::text("Offset", header + 1),
+                                                         Column::text("Mnemonic", header + 2)};
+        }
+        return both;
+    }();
+    return specs[output ? 1 : 0];
+}
+
+Table byte_page(const TSlave_DN& slave, bool output)
+{
+    const CellTexts& offsets = output ? slave.SL_ByteOUT : slave.SL_ByteIN;
+    const CellTexts& mnemonics = output ? slave.SL_ByteOUT_M : slave.SL_ByteIN_M;
+    Table page(byte_page_spec(output));
+    page.reset(static_cast<int>(offsets.size()));
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        page.set_cell(static_cast<int>(i) + 1, 1, offsets.at(i));
+        page.set_cell(static_cast<int>(i) + 1, 2, mnemonics.at(i));
+    }
+    return page;
+}
+
+void take_byte_page(TSlave_DN& slave, bool output, const Table& page)
+{
+    CellTexts& offsets = output ? slave.SL_ByteOUT : slave.SL_ByteIN;
+    CellTexts& mnemonics = output ? slave.SL_ByteOUT_M : slave.SL_ByteIN_M;
+    const std::size_t rows = std::min(offsets.size(), static_cast<std::size_t>(page.row_count()));
+    for (std::size_t i = 0; i < rows; ++i) {
+        offsets.set(i, page.cell(static_cast<int>(i) + 1, 1));
+        mnemonics.set(i, page.cell(static_cast<int>(i) + 1, 2));
+    }
+}
+
 void DefOffset::show(const Project& project)
 {
     MAX_BYTE_IN = 1439;

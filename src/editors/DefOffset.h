@@ -16,6 +16,7 @@
 
 #include <pugixml.hpp>
 
+#include "editors/Table.h"
 #include "lang/Message.h"
 #include "shell/Errors.h"
 #include "shell/ModelCatalogue.h"
@@ -70,6 +71,15 @@ struct TSlave_DN {
     // A slave with every byte at "None" and no descriptions.
     static TSlave_DN make(std::uint8_t id, std::uint16_t byte_in, std::uint16_t byte_out);
 };
+
+// One page of a slave ("Byte IN" or "Byte OUT") as a table of the table
+// engine, for spreadsheet interchange: a row per byte, in byte order, with
+// the columns Offset and Mnemonic (headers 655/656 or 658/659), every row in
+// use. Offsets keep any text: the check of OK judges them.
+const TableSpec& byte_page_spec(bool output);
+Table byte_page(const TSlave_DN& slave, bool output);
+// The page's rows back into the slave's lists (the page has the slave's byte count).
+void take_byte_page(TSlave_DN& slave, bool output, const Table& page);
 
 // The slave list's row of a slave: the network document's texts as they stand.
 struct SlaveListRow {

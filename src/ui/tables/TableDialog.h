@@ -43,6 +43,14 @@ class TableModel;
 class TableView;
 struct CellChange;
 
+// A CSV file chosen in a file dialog opened in the project folder (`name` is
+// the file dialog's object name, `filter` the entry of its file types,
+// `proposed` the file name it offers); empty when cancelled.
+std::filesystem::path choose_csv_file(AppState& state, QWidget* parent, bool save, const char* name, int caption,
+                                      int filter = 1364, const std::string& proposed = {});
+// The file name an export proposes: "Project - Section.csv", " - Page" added where given.
+std::string csv_file_name(const Project& project, SectionFile section, const std::string& page);
+
 class TableDialog : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TableDialog)
