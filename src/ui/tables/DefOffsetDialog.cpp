@@ -335,17 +335,22 @@ TFDefOffset::TFDefOffset(AppState& state, QWidget* parent)
         });
     }
 
-    auto* buttons = new QHBoxLayout;
+    // The CSV buttons act on the page shown: they stand under it.
+    auto* page_buttons = new QHBoxLayout;
     Btn_ImportCsv_ = new QPushButton(this);
     Btn_ImportCsv_->setObjectName(QStringLiteral("Btn_ImportCsv"));
     Btn_ImportCsv_->setAutoDefault(false);
     connect(Btn_ImportCsv_, &QPushButton::clicked, this, &TFDefOffset::Btn_ImportCsvClick);
-    buttons->addWidget(Btn_ImportCsv_);
+    page_buttons->addWidget(Btn_ImportCsv_);
     Btn_ExportCsv_ = new QPushButton(this);
     Btn_ExportCsv_->setObjectName(QStringLiteral("Btn_ExportCsv"));
     Btn_ExportCsv_->setAutoDefault(false);
     connect(Btn_ExportCsv_, &QPushButton::clicked, this, &TFDefOffset::Btn_ExportCsvClick);
-    buttons->addWidget(Btn_ExportCsv_);
+    page_buttons->addWidget(Btn_ExportCsv_);
+    page_buttons->addStretch(1);
+    right->addLayout(page_buttons);
+
+    auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     Btn_OK_ = new QPushButton(this);
     Btn_OK_->setObjectName(QStringLiteral("Btn_OK"));
