@@ -302,26 +302,55 @@ private slots:
                 network << "<row ID=\"" << id << "\" NB_IN=\"65535\" NB_OUT=\"65535\" Mnemonic=\"S" << id << "\"/>";
             network << "</DNET_Net>";
         }
+        fs::remove(project / "DNETM_DefOff.xml");  // QtTest may run this twice
         ScriptedMessageBoxes boxes;
         AppState state(7, ProgramPaths::beside(dir_ / "dnet-program"), boxes);
         state.project = Project::at(project);
         // The document reader's tree is counted too.
         pugi::set_memory_management_functions(counted_malloc, counted_free);
-        TFDefOffset dialog(state);
-        const std::size_t before = g_held;
-        g_peak = before;
-        const auto show = [&] {
+        const double mb = 1024.0 * 1024.0;
+        // The memory one open adds: what it holds afterwards and its peak on the way.
+        const auto open_once = [&](TFDefOffset& dialog) {
+            const std::size_t before = g_held;
+            g_peak = before;
+            QElapsedTimer timer;
+            timer.start();
             dialog.FormShow();
             dialog.show();
             dialog.ACG_ByteIN()->viewport()->repaint();
             QCoreApplication::processEvents();
             dialog.hide();
+            return std::array<double, 3>{static_cast<double>(timer.nsecsElapsed()) / 1e6,
+                                         static_cast<double>(g_held - before) / mb,
+                                         static_cast<double>(g_peak - before) / mb};
         };
-        show();
-        const double mb = 1024.0 * 1024.0;
-        qInfo("DeviceNet offsets of 64 x 65535 bytes each way: %.1f MB held, %.1f MB at the peak of the open",
-              static_cast<double>(g_held - before) / mb, static_cast<double>(g_peak - before) / mb);
-        measure(show);
+        {
+            TFDefOffset dialog(state);
+            const auto [ms, held, peak] = open_once(dialog);
+            qInfo("DeviceNet offsets of 64 x 65535 bytes each way, none saved yet: %.1f MB held, %.1f MB at the "
+                  "peak of the open",
+                  held, peak);
+            measure([&] { open_once(dialog); });
+        }
+        // Every byte of every slave placed and saved (the largest document a
+        // network gives), then opened by a fresh dialog.
+        {
+            DefOffset offsets(7);
+            offsets.show(state.project);
+            for (TSlave_DN& slave : offsets.List_Slaves_DN())
+                for (std::size_t i = 0; i < slave.SL_ByteOUT.size(); ++i) {
+                    slave.SL_ByteIN.set(i, std::to_string(i % 1439));
+                    slave.SL_ByteOUT.set(i, std::to_string(i % 1439));
+                }
+            QVERIFY(offsets.Save_Offset_Slave_DN() == DefOffset::SaveOutcome::Saved);
+        }
+        const auto saved = fs::file_size(project / "DNETM_DefOff.xml");
+        TFDefOffset dialog(state);
+        const auto [ms, held, peak] = open_once(dialog);
+        QVERIFY(boxes.shown.empty());
+        qInfo("The same with every byte placed and saved (a %.0f MB document): opened in %.0f ms, %.1f MB held, "
+              "%.1f MB at the peak of the open",
+              static_cast<double>(saved) / mb, ms, held, peak);
     }
 
 private:

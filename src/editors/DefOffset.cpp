@@ -1,6 +1,9 @@
 #include "editors/DefOffset.h"
 
 #include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <functional>
 #include <utility>
 
 #include "editors/DNet.h"
@@ -90,6 +93,215 @@ void write_direction(std::string& out, std::string_view element, const CellTexts
     out += element;
     out += '>';
 }
+
+// The element children of a document's root, one at a time and each as its
+// own text, read from `source` in blocks: a full network's offsets document
+// (hundreds of megabytes of rows) never stands whole in memory, nor as one
+// tree. Only the plain shape of a document is followed (UTF-8, comments and
+// processing instructions around the elements); anything else - another
+// encoding, a document type, a truncated or damaged document - is Unusual,
+// and the caller reads the document whole, which names the damage exactly.
+class RootChildReader final {
+public:
+    enum class Step { Element, End, Unusual };
+    explicit RootChildReader(const std::function<std::size_t(char*, std::size_t)>& source) : source_(source) {}
+
+    Step next()
+    {
+        // What was read before the next element is no longer needed.
+        buffer_.erase(0, pos_);
+        pos_ = 0;
+        if (state_ == State::Prolog && !prolog())
+            return Step::Unusual;
+        if (state_ == State::Done)
+            return Step::End;
+        for (;;) {
+            while (ensure(1) && buffer_[pos_] != '<')
+                ++pos_;  // text between the root's elements
+            if (!ensure(2))
+                return Step::Unusual;  // the root never ends
+            const Markup markup = skip_markup();
+            if (markup == Markup::Unusual)
+                return Step::Unusual;
+            if (markup == Markup::Skipped)
+                continue;
+            if (buffer_[pos_ + 1] == '/') {
+                std::string name;
+                if (!tag(name) || name != "/" + root_ || !epilog())
+                    return Step::Unusual;
+                state_ = State::Done;
+                return Step::End;
+            }
+            return read_element() ? Step::Element : Step::Unusual;
+        }
+    }
+    std::string_view element() const { return std::string_view(buffer_).substr(start_, pos_ - start_); }
+
+private:
+    enum class State { Prolog, Children, Done };
+    enum class Markup { None, Skipped, Unusual };
+
+    bool more()
+    {
+        constexpr std::size_t kBlock = 1 << 20;
+        const std::size_t had = buffer_.size();
+        buffer_.resize(had + kBlock);
+        const std::size_t got = source_(buffer_.data() + had, kBlock);
+        buffer_.resize(had + got);
+        return got > 0;
+    }
+    bool ensure(std::size_t n)
+    {
+        while (buffer_.size() - pos_ < n)
+            if (!more())
+                return false;
+        return true;
+    }
+    bool at(std::string_view text) { return ensure(text.size()) && buffer_.compare(pos_, text.size(), text) == 0; }
+    // Moves past the next `end`; false when the text ends first.
+    bool skip_past(std::string_view end)
+    {
+        std::size_t from = pos_;
+        for (;;) {
+            const std::size_t found = buffer_.find(end, from);
+            if (found != std::string::npos) {
+                pos_ = found + end.size();
+                return true;
+            }
+            from = buffer_.size() >= end.size() ? buffer_.size() - end.size() + 1 : 0;
+            if (!more())
+                return false;
+        }
+    }
+    // At "<": a comment, a processing instruction or CDATA is skipped; a
+    // document type or other declaration is Unusual.
+    Markup skip_markup()
+    {
+        if (at("<!--"))
+            return skip_past("-->") ? Markup::Skipped : Markup::Unusual;
+        if (at("<![CDATA["))
+            return skip_past("]]>") ? Markup::Skipped : Markup::Unusual;
+        if (at("<?xml") || at("<?XML")) {
+            // A declaration naming an encoding other than UTF-8 is read whole.
+            const std::size_t from = pos_;
+            if (!skip_past("?>"))
+                return Markup::Unusual;
+            std::string declaration = buffer_.substr(from, pos_ - from);
+            std::transform(declaration.begin(), declaration.end(), declaration.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            if (declaration.find("encoding") != std::string::npos && declaration.find("utf-8") == std::string::npos)
+                return Markup::Unusual;
+            return Markup::Skipped;
+        }
+        if (at("<?"))
+            return skip_past("?>") ? Markup::Skipped : Markup::Unusual;
+        if (at("<!"))
+            return Markup::Unusual;
+        return Markup::None;
+    }
+    // At "<" of a start or end tag: moves past its ">" (quotes respected);
+    // `name` is the tag's name ("/" first for an end tag).
+    bool tag(std::string& name)
+    {
+        std::size_t i = pos_ + 1;
+        char quote = 0;
+        for (;; ++i) {
+            if (i >= buffer_.size() && !more())
+                return false;
+            const char c = buffer_[i];
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                break;
+            } else if (c == '<') {
+                return false;
+            }
+        }
+        std::size_t end = pos_ + 1;
+        while (end < i && !std::isspace(static_cast<unsigned char>(buffer_[end])) && buffer_[end] != '/' &&
+               buffer_[end] != '>')
+            ++end;
+        if (buffer_[pos_ + 1] == '/')
+            while (end < i && !std::isspace(static_cast<unsigned char>(buffer_[end])) && buffer_[end] != '>')
+                ++end;
+        name = buffer_.substr(pos_ + 1, end - pos_ - 1);
+        self_closing_ = buffer_[i - 1] == '/';
+        pos_ = i + 1;
+        return !name.empty() && name != "/";
+    }
+    bool prolog()
+    {
+        if (!ensure(2))
+            return false;
+        const auto first = static_cast<unsigned char>(buffer_[0]);
+        if (first == 0xFE || first == 0xFF || first == 0 || buffer_[1] == 0)
+            return false;  // UTF-16 or UTF-32
+        if (at("\xEF\xBB\xBF"))
+            pos_ += 3;
+        for (;;) {
+            while (ensure(1) && std::isspace(static_cast<unsigned char>(buffer_[pos_])))
+                ++pos_;
+            if (!ensure(2) || buffer_[pos_] != '<')
+                return false;
+            const Markup markup = skip_markup();
+            if (markup == Markup::Unusual)
+                return false;
+            if (markup == Markup::Skipped)
+                continue;
+            if (!tag(root_) || root_.front() == '/')
+                return false;
+            state_ = self_closing_ ? State::Done : State::Children;
+            return !self_closing_ || epilog();
+        }
+    }
+    // After the root: blanks, comments and processing instructions only.
+    bool epilog()
+    {
+        for (;;) {
+            while (ensure(1) && std::isspace(static_cast<unsigned char>(buffer_[pos_])))
+                ++pos_;
+            if (!ensure(1))
+                return true;
+            if (skip_markup() != Markup::Skipped)
+                return false;
+        }
+    }
+    // From "<" of an element's start tag past its end.
+    bool read_element()
+    {
+        start_ = pos_;
+        std::string name;
+        if (!tag(name))
+            return false;
+        for (int depth = self_closing_ ? 0 : 1; depth > 0;) {
+            while (ensure(1) && buffer_[pos_] != '<')
+                ++pos_;
+            if (!ensure(2))
+                return false;
+            const Markup markup = skip_markup();
+            if (markup == Markup::Unusual)
+                return false;
+            if (markup == Markup::Skipped)
+                continue;
+            const bool closing = buffer_[pos_ + 1] == '/';
+            if (!tag(name))
+                return false;
+            depth += closing ? -1 : (self_closing_ ? 0 : 1);
+        }
+        return true;
+    }
+
+    const std::function<std::size_t(char*, std::size_t)>& source_;
+    std::string buffer_;
+    std::size_t pos_ = 0;
+    std::size_t start_ = 0;
+    std::string root_;
+    bool self_closing_ = false;
+    State state_ = State::Prolog;
+};
 
 }  // namespace
 
@@ -274,6 +486,18 @@ void DefOffset::load_slaves(const pugi::xml_node& root, const std::filesystem::p
 void DefOffset::Load_Offset_Slave_DN(const std::filesystem::path& file)
 {
     offsets_error_.reset();
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(file, ec)) {
+        std::ifstream in(file, std::ios::binary);
+        if (in && load_offsets_streamed([&in](char* to, std::size_t n) {
+                in.read(to, static_cast<std::streamsize>(n));
+                return static_cast<std::size_t>(in.gcount());
+            }))
+            return;
+    }
+    // Missing, unusual or damaged: the whole document, read as every other is,
+    // tells which (and where the damage is).
+    reset_offsets();
     const LoadedDocument loaded = load_document(file);
     if (loaded.status == LoadedDocument::Status::Missing)
         return;
@@ -287,12 +511,52 @@ void DefOffset::Load_Offset_Slave_DN(const std::filesystem::path& file)
 void DefOffset::Load_Offset_Slave_DN_text(std::string_view text, const std::filesystem::path& name)
 {
     offsets_error_.reset();
+    std::size_t at = 0;
+    if (load_offsets_streamed([&](char* to, std::size_t n) {
+            const std::size_t count = std::min(n, text.size() - at);
+            std::copy_n(text.data() + at, count, to);
+            at += count;
+            return count;
+        }))
+        return;
+    reset_offsets();
     const LoadedDocument loaded = parse_document(text);
     if (!loaded.ok()) {
         offsets_error_.emplace(name, "the document cannot be read: " + loaded.error);
         return;
     }
     load_offsets(loaded.root());
+}
+
+void DefOffset::reset_offsets()
+{
+    for (TSlave_DN& slave : slaves_)
+        slave = TSlave_DN::make(slave.ID, slave.ByteIN, slave.ByteOUT);
+}
+
+bool DefOffset::load_offsets_streamed(const std::function<std::size_t(char*, std::size_t)>& source)
+{
+    RootChildReader reader(source);
+    std::size_t k = 0;
+    for (;;) {
+        switch (reader.next()) {
+        case RootChildReader::Step::End: return true;
+        case RootChildReader::Step::Unusual: return false;
+        case RootChildReader::Step::Element: break;
+        }
+        // Each slave's element is a small document of its own; every one is
+        // read, so a damaged element past the last slave is still found.
+        pugi::xml_document element;
+        const std::string_view text = reader.element();
+        if (!element.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8))
+            return false;
+        if (k < slaves_.size()) {
+            TSlave_DN& slave = slaves_[k++];
+            const pugi::xml_node node = element.first_child();
+            load_direction(node.child("ByteIN"), slave.SL_ByteIN, slave.SL_ByteIN_M);
+            load_direction(node.child("ByteOUT"), slave.SL_ByteOUT, slave.SL_ByteOUT_M);
+        }
+    }
 }
 
 void DefOffset::load_offsets(const pugi::xml_node& root)

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -153,6 +154,11 @@ public:
 private:
     void load_slaves(const pugi::xml_node& root, const std::filesystem::path& name);
     void load_offsets(const pugi::xml_node& root);
+    // The offsets read element by element (see the reader in the source);
+    // false when the document must be read whole instead.
+    bool load_offsets_streamed(const std::function<std::size_t(char*, std::size_t)>& source);
+    // Every slave's bytes back at None, without descriptions.
+    void reset_offsets();
 
     ModelType model_;
     std::vector<TSlave_DN> slaves_;
