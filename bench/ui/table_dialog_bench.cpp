@@ -179,36 +179,16 @@ private slots:
     }
 
     void insertRow_data() { rows(); }
-    void insertRow()
-    {
-        Open opened = open_full();
-        TableDialog& d = *opened.dialog;
-        measure([&] {
-            d.set_current_cell(1, 1);
-            opened.boxes->default_answer = MsgAnswer::Yes;  // the last row is pushed out
-            d.Btn_InsRowClick();
-        });
-        QCOMPARE(d.undo_stack().count(), kRuns);
-    }
+    void insertRow() { row_operation(&TableDialog::Btn_InsRowClick); }
 
     void deleteRow_data() { rows(); }
-    void deleteRow()
-    {
-        Open opened = open_full();
-        TableDialog& d = *opened.dialog;
-        opened.boxes->default_answer = MsgAnswer::Yes;
-        measure([&] {
-            d.set_current_cell(1, 1);
-            d.Btn_DelRowClick();
-        });
-    }
+    void deleteRow() { row_operation(&TableDialog::Btn_DelRowClick); }
 
     void copyAndPasteRow_data() { rows(); }
     void copyAndPasteRow()
     {
         Open opened = open_full();
         TableDialog& d = *opened.dialog;
-        opened.boxes->default_answer = MsgAnswer::Yes;
         int row = 2;
         measure([&] {
             d.set_current_cell(1, 1);
@@ -223,7 +203,6 @@ private slots:
     {
         Open opened = open_full();
         TableDialog& d = *opened.dialog;
-        opened.boxes->default_answer = MsgAnswer::Yes;
         for (int i = 0; i < kRuns; ++i) {
             d.set_current_cell(1, 1);
             d.Btn_DelRowClick();
@@ -237,7 +216,6 @@ private slots:
     {
         Open opened = open_full();
         TableDialog& d = *opened.dialog;
-        opened.boxes->default_answer = MsgAnswer::Yes;
         const Table& table = d.editor().table(0);
         std::vector<int> columns;
         for (int c = 1; c < table.column_count(); ++c)
@@ -259,7 +237,6 @@ private slots:
     {
         Open opened = open_full();
         TableDialog& d = *opened.dialog;
-        opened.boxes->default_answer = MsgAnswer::Yes;
         // The table's own export, with every row moved down by one.
         Table shifted = d.editor().table(0);
         shifted.insert_row(1);
@@ -360,6 +337,18 @@ private:
         std::unique_ptr<TableDialog> dialog;
     };
 
+    // A row button pressed on row 1 of a full table, one undo step each time.
+    void row_operation(void (TableDialog::*button)())
+    {
+        Open opened = open_full();
+        TableDialog& d = *opened.dialog;
+        measure([&] {
+            d.set_current_cell(1, 1);
+            (d.*button)();
+        });
+        QCOMPARE(d.undo_stack().count(), kRuns);
+    }
+
     void rows()
     {
         QTest::addColumn<int>("kind");
@@ -382,6 +371,8 @@ private:
         const DialogKind& k = kinds()[static_cast<std::size_t>(kind)];
         Open opened;
         opened.boxes = std::make_unique<ScriptedMessageBoxes>();
+        // Every question is answered yes (Insert Row pushing a row out, a paste or an import over rows in use).
+        opened.boxes->default_answer = MsgAnswer::Yes;
         const fs::path project = dir_ / ("p" + std::to_string(counter_++));
         fs::create_directories(project);
         opened.state = std::make_unique<AppState>(k.model, ProgramPaths::beside(project / "program"), *opened.boxes);

@@ -115,31 +115,24 @@ public:
             return Step::Unusual;
         if (state_ == State::Done)
             return Step::End;
-        for (;;) {
-            while (ensure(1) && buffer_[pos_] != '<')
-                ++pos_;  // text between the root's elements
-            if (!ensure(2))
-                return Step::Unusual;  // the root never ends
-            const Markup markup = skip_markup();
-            if (markup == Markup::Unusual)
+        // Text between the root's elements is passed over; the root must end.
+        if (to_next_tag(true) != Next::Tag)
+            return Step::Unusual;
+        if (buffer_[pos_ + 1] == '/') {
+            std::string name;
+            if (!tag(name) || name != "/" + root_ || !epilog())
                 return Step::Unusual;
-            if (markup == Markup::Skipped)
-                continue;
-            if (buffer_[pos_ + 1] == '/') {
-                std::string name;
-                if (!tag(name) || name != "/" + root_ || !epilog())
-                    return Step::Unusual;
-                state_ = State::Done;
-                return Step::End;
-            }
-            return read_element() ? Step::Element : Step::Unusual;
+            state_ = State::Done;
+            return Step::End;
         }
+        return read_element() ? Step::Element : Step::Unusual;
     }
     std::string_view element() const { return std::string_view(buffer_).substr(start_, pos_ - start_); }
 
 private:
     enum class State { Prolog, Children, Done };
     enum class Markup { None, Skipped, Unusual };
+    enum class Next { Tag, End, Unusual };
 
     bool more()
     {
@@ -199,6 +192,27 @@ private:
             return Markup::Unusual;
         return Markup::None;
     }
+    // Past text (blanks only, unless `text` allows any), comments, processing
+    // instructions and CDATA to the "<" of the next tag.
+    Next to_next_tag(bool text)
+    {
+        for (;;) {
+            while (ensure(1) && buffer_[pos_] != '<') {
+                if (!text && !std::isspace(static_cast<unsigned char>(buffer_[pos_])))
+                    return Next::Unusual;
+                ++pos_;
+            }
+            if (!ensure(1))
+                return Next::End;
+            if (!ensure(2))
+                return Next::Unusual;
+            switch (skip_markup()) {
+            case Markup::Unusual: return Next::Unusual;
+            case Markup::Skipped: continue;
+            case Markup::None: return Next::Tag;
+            }
+        }
+    }
     // At "<" of a start or end tag: moves past its ">" (quotes respected);
     // `name` is the tag's name ("/" first for an end tag).
     bool tag(std::string& name)
@@ -241,34 +255,13 @@ private:
             return false;  // UTF-16 or UTF-32
         if (at("\xEF\xBB\xBF"))
             pos_ += 3;
-        for (;;) {
-            while (ensure(1) && std::isspace(static_cast<unsigned char>(buffer_[pos_])))
-                ++pos_;
-            if (!ensure(2) || buffer_[pos_] != '<')
-                return false;
-            const Markup markup = skip_markup();
-            if (markup == Markup::Unusual)
-                return false;
-            if (markup == Markup::Skipped)
-                continue;
-            if (!tag(root_) || root_.front() == '/')
-                return false;
-            state_ = self_closing_ ? State::Done : State::Children;
-            return !self_closing_ || epilog();
-        }
+        if (to_next_tag(false) != Next::Tag || !tag(root_) || root_.front() == '/')
+            return false;
+        state_ = self_closing_ ? State::Done : State::Children;
+        return !self_closing_ || epilog();
     }
     // After the root: blanks, comments and processing instructions only.
-    bool epilog()
-    {
-        for (;;) {
-            while (ensure(1) && std::isspace(static_cast<unsigned char>(buffer_[pos_])))
-                ++pos_;
-            if (!ensure(1))
-                return true;
-            if (skip_markup() != Markup::Skipped)
-                return false;
-        }
-    }
+    bool epilog() { return to_next_tag(false) == Next::End; }
     // From "<" of an element's start tag past its end.
     bool read_element()
     {
@@ -277,15 +270,8 @@ private:
         if (!tag(name))
             return false;
         for (int depth = self_closing_ ? 0 : 1; depth > 0;) {
-            while (ensure(1) && buffer_[pos_] != '<')
-                ++pos_;
-            if (!ensure(2))
+            if (to_next_tag(true) != Next::Tag)
                 return false;
-            const Markup markup = skip_markup();
-            if (markup == Markup::Unusual)
-                return false;
-            if (markup == Markup::Skipped)
-                continue;
             const bool closing = buffer_[pos_ + 1] == '/';
             if (!tag(name))
                 return false;

@@ -337,31 +337,15 @@ TFDefOffset::TFDefOffset(AppState& state, QWidget* parent)
 
     // The CSV buttons act on the page shown: they stand under it.
     auto* page_buttons = new QHBoxLayout;
-    Btn_ImportCsv_ = new QPushButton(this);
-    Btn_ImportCsv_->setObjectName(QStringLiteral("Btn_ImportCsv"));
-    Btn_ImportCsv_->setAutoDefault(false);
-    connect(Btn_ImportCsv_, &QPushButton::clicked, this, &TFDefOffset::Btn_ImportCsvClick);
-    page_buttons->addWidget(Btn_ImportCsv_);
-    Btn_ExportCsv_ = new QPushButton(this);
-    Btn_ExportCsv_->setObjectName(QStringLiteral("Btn_ExportCsv"));
-    Btn_ExportCsv_->setAutoDefault(false);
-    connect(Btn_ExportCsv_, &QPushButton::clicked, this, &TFDefOffset::Btn_ExportCsvClick);
-    page_buttons->addWidget(Btn_ExportCsv_);
+    Btn_ImportCsv_ = add_button(page_buttons, "Btn_ImportCsv", &TFDefOffset::Btn_ImportCsvClick);
+    Btn_ExportCsv_ = add_button(page_buttons, "Btn_ExportCsv", &TFDefOffset::Btn_ExportCsvClick);
     page_buttons->addStretch(1);
     right->addLayout(page_buttons);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    Btn_OK_ = new QPushButton(this);
-    Btn_OK_->setObjectName(QStringLiteral("Btn_OK"));
-    Btn_OK_->setAutoDefault(false);
-    connect(Btn_OK_, &QPushButton::clicked, this, &TFDefOffset::bitbtn1Click);
-    buttons->addWidget(Btn_OK_);
-    Btn_Cancel_ = new QPushButton(this);
-    Btn_Cancel_->setObjectName(QStringLiteral("Btn_Cancel"));
-    Btn_Cancel_->setAutoDefault(false);
-    connect(Btn_Cancel_, &QPushButton::clicked, this, &TFDefOffset::Btn_CancelClick);
-    buttons->addWidget(Btn_Cancel_);
+    Btn_OK_ = add_button(buttons, "Btn_OK", &TFDefOffset::bitbtn1Click);
+    Btn_Cancel_ = add_button(buttons, "Btn_Cancel", &TFDefOffset::Btn_CancelClick);
     layout->addLayout(buttons);
 
     connect(ACG_DN_Slaves_, &QTableView::clicked, this,
@@ -390,6 +374,16 @@ TFDefOffset::~TFDefOffset()
 {
     // The stack goes with the children, after this class: its last signals must not reach the title.
     undo_->disconnect(this);
+}
+
+QPushButton* TFDefOffset::add_button(QHBoxLayout* row, const char* name, void (TFDefOffset::*handler)())
+{
+    auto* button = new QPushButton(this);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);
+    connect(button, &QPushButton::clicked, this, handler);
+    row->addWidget(button);
+    return button;
 }
 
 void TFDefOffset::add_shortcut(const QKeySequence& keys, void (TFDefOffset::*handler)())
@@ -461,18 +455,19 @@ void TFDefOffset::show_byte(std::size_t slave, bool output, int byte, int column
 
 void TFDefOffset::undo()
 {
-    commit_open_editor();
-    replaying_ = true;
-    undo_->undo();
-    replaying_ = false;
-    shown_page()->setFocus();
+    replay(&QUndoStack::undo);
 }
 
 void TFDefOffset::redo()
 {
+    replay(&QUndoStack::redo);
+}
+
+void TFDefOffset::replay(void (QUndoStack::*step)())
+{
     commit_open_editor();
     replaying_ = true;
-    undo_->redo();
+    (undo_->*step)();
     replaying_ = false;
     shown_page()->setFocus();
 }

@@ -16,6 +16,7 @@
 #include "editors/DefOffset.h"
 #include "ui/common/AppState.h"
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -153,9 +154,11 @@ private:
     void show_output_clash();
     void size_columns();
     void update_title();
+    void replay(void (QUndoStack::*step)());
     QTableView* shown_page() const;
     bool shown_output() const;
     void add_shortcut(const QKeySequence& keys, void (TFDefOffset::*handler)());
+    QPushButton* add_button(QHBoxLayout* row, const char* name, void (TFDefOffset::*handler)());
 
     AppState& state_;
     DefOffset offsets_;
