@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -269,6 +270,9 @@ TEST_F(OffsetDialogTest, EditsUndoAcrossSlavesAndLeavingAsks)
 TEST_F(OffsetDialogTest, PageKeysSwitchBetweenByteInAndByteOut)
 {
     show();
+    // The window opens within the screen.
+    const QRect available = dialog->screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(dialog->frameGeometry())) << available.width() << "x" << available.height();
     for (const QKeyCombination keys : {Qt::CTRL | Qt::Key_Tab, Qt::CTRL | Qt::Key_PageUp, Qt::CTRL | Qt::Key_PageDown}) {
         const int before = dialog->PC_Bytes()->currentIndex();
         QWidget* grid = dialog->PC_Bytes()->currentWidget();

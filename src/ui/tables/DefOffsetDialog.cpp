@@ -22,6 +22,7 @@
 #include "shell/Errors.h"
 #include "ui/common/Header.h"
 #include "ui/common/Text.h"
+#include "ui/common/WindowState.h"
 #include "ui/tables/TableDialog.h"
 
 namespace tessera::ui {
@@ -614,6 +615,7 @@ void TFDefOffset::FormShow()
         out_items.append(qtext(item));
     out_delegate_->set_items(out_items);
 
+    fit_to_screen(*this);
     PC_Bytes_->setCurrentIndex(0);
     Select_First();
     undo_->clear();
