@@ -27,10 +27,21 @@ std::string record_key(const Record& record)
     // In order of preference: a record holding several of these is known by the first.
     static constexpr std::string_view kKeys[] = {"destination", "COB-ID", "slave ID",
                                                  "identification number", "index"};
-    for (const std::string_view key : kKeys)
+    const auto value_of = [&](std::string_view name) -> const std::string* {
         for (const Field& field : record.fields)
-            if (field.name == key)
-                return field.name + " " + field.value;
+            if (field.name == name)
+                return &field.value;
+        return nullptr;
+    };
+    for (const std::string_view key : kKeys) {
+        if (const std::string* value = value_of(key)) {
+            std::string text = std::string(key) + " " + *value;
+            // An object of the dictionary is its index and its sub-index together.
+            if (const std::string* sub_index = key == "index" ? value_of("sub-index") : nullptr)
+                text += ", sub-index " + *sub_index;
+            return text;
+        }
+    }
     return {};
 }
 

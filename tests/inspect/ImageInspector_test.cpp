@@ -204,6 +204,7 @@ TEST(InspectRoundTrip, RecordsAreKnownByTheirKey)
         std::string key;
     } cases[] = {
         {{{"index", "0x6000", 0}, {"COB-ID", "0x181", 2}}, "COB-ID 0x181"},  // the COB-ID first
+        {{{"index", "0x2000", 0}, {"sub-index", "1", 2}}, "index 0x2000, sub-index 1"},
         {{{"function", "3", 0}, {"slave ID", "17", 1}}, "slave ID 17"},
         {{{"value", "12", 0}}, ""},
         {{}, ""},
