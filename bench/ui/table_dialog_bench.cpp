@@ -245,25 +245,30 @@ private slots:
         const fs::path b = dir_ / "b.csv";
         std::ofstream(a, std::ios::binary) << export_table_csv(shifted, opened.state->lang);
         std::ofstream(b, std::ios::binary) << export_table_csv(d.editor().table(0), opened.state->lang);
-        // Timed from the moment the file is chosen: the file dialog itself
-        // (icons, folder model) is not the import.
-        int n = 0;
+        // Timed from the moment the file is chosen. Closing the file dialog
+        // (it stops its folder model's thread) varies from run to run, so the
+        // same button with the file dialog cancelled is measured beside it and
+        // taken off: the figure is the import itself.
+        bool choose = true;
+        std::vector<double> imports, cancels;  // the files alternate, so every import changes the table
         QElapsedTimer timer;
         opened.state->run_modal = [&](QDialog& dialog) {
             auto* files = qobject_cast<QFileDialog*>(&dialog);
             if (!files)
                 return static_cast<int>(QDialog::Rejected);
-            files->selectFile(QString::fromStdString((n++ % 2 ? b : a).string()));
+            files->selectFile(QString::fromStdString((imports.size() % 2 ? b : a).string()));
             timer.start();
-            return static_cast<int>(QDialog::Accepted);
+            return static_cast<int>(choose ? QDialog::Accepted : QDialog::Rejected);
         };
-        std::vector<double> runs;
-        for (int i = 0; i < kRuns; ++i) {
+        for (int i = 0; i < 2 * kRuns; ++i) {
+            choose = i % 2 == 0;
             d.Btn_ImportCsvClick();
             QCoreApplication::processEvents();
-            runs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+            (choose ? imports : cancels).push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
         }
-        QTest::setBenchmarkResult(median_ms(runs), QTest::WalltimeMilliseconds);
+        const double import = median_ms(imports), cancel = median_ms(cancels);
+        qInfo("import %.1f ms from the file chosen, of which %.1f ms closing the file dialog", import, cancel);
+        QTest::setBenchmarkResult(std::max(import - cancel, 0.0), QTest::WalltimeMilliseconds);
         QCOMPARE(d.undo_stack().count(), kRuns);
     }
 
