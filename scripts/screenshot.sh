@@ -11,7 +11,8 @@
 # add their default-values table over a project of 24 channels, the PROFINET
 # models (12, 1012) their GSDML file-name dialog.
 # The CANopen model (6) adds its three table dialogs, both pages, over
-# examples/canopen-demo.
+# examples/canopen-demo. The table dialogs of every model are shot on a
+# 1600x1000 screen, the size on which they must fit at 100 % and 200 %.
 # The CAN model (5) adds its KNX and CAN frame tables over examples/can-demo,
 # on a 1600x1000 screen: the size on which they must still fit at 200 %, and
 # the preview of a KNX group-address import.
@@ -124,9 +125,10 @@ PY
         printf '<Conf_Settings><lastproj><projectname>Demo plant</projectname></lastproj></Conf_Settings>' \
             >"$dir/Tessera.xml"
         for window in TFSet_SDO_Server_Access TFSet_SDO_Server_Access/2 TFSet_SDO_Client_Access \
-            TFSet_SDO_Client_Access/2 TFSet_PDO_Access TFSet_PDO_Access/2 inspect; do
-            shoot "$window"
+            TFSet_SDO_Client_Access/2 TFSet_PDO_Access TFSet_PDO_Access/2; do
+            shoot "$window" 1600x1000
         done
+        shoot inspect
         rm -f "$dir/Tessera.xml"
     fi
     case "$model" in
@@ -148,8 +150,8 @@ PY
         } >"$dir/PROJECTS/Demo plant/$doc_file"
         printf '<Conf_Settings><lastproj><projectname>Demo plant</projectname></lastproj></Conf_Settings>' \
             >"$dir/Tessera.xml"
-        shoot setaccess
-        shoot setaccess-write
+        shoot setaccess 1600x1000
+        shoot setaccess-write 1600x1000
         rm -f "$dir/Tessera.xml"
         ;;
     11|1011)
@@ -163,7 +165,7 @@ PY
         } >"$dir/PROJECTS/Demo plant/DMX_Default_Values.xml"
         printf '<Conf_Settings><lastproj><projectname>Demo plant</projectname></lastproj></Conf_Settings>' \
             >"$dir/Tessera.xml"
-        shoot dmx
+        shoot dmx 1600x1000
         rm -f "$dir/Tessera.xml"
         ;;
     12|1012)
@@ -212,7 +214,7 @@ PY
     if [ -n "$sections" ]; then
         printf '%s' '<Conf_Settings><lastproj><projectname>Demo plant</projectname></lastproj></Conf_Settings>' >"$dir/Tessera.xml"
         for window in $sections; do
-            shoot "$window"
+            shoot "$window" 1600x1000
         done
         rm -f "$dir/Tessera.xml"
     fi

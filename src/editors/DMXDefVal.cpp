@@ -19,7 +19,7 @@ EditorSpec make_spec()
     table.row_element = "Row";
     table.columns = {
         Column::row_number(883).with_hint(kChannelHint),
-        Column::text("Default_Value", 884).starts_as("0").defaults_to("0").with_hint(kValueHint),
+        Column::text("Default_Value", 884).starts_as("0").defaults_to("0").with_hint(kValueHint).sized_for("255"),
         Column::text("Mnemonic", 885).defaults_to("").with_hint(kMnemonicHint),
     };
 

@@ -23,9 +23,9 @@ EditorSpec make_spec()
     // Every attribute is required: a row without one is a damaged document.
     table.columns = {
         Column::row_number(631),
-        Column::text("ID", 632).with_hint(1307),
-        Column::text("NB_IN", 633).with_hint(1308),
-        Column::text("NB_OUT", 634).with_hint(1309),
+        Column::text("ID", 632).with_hint(1307).sized_for("63"),
+        Column::text("NB_IN", 633).with_hint(1308).sized_for("65535"),
+        Column::text("NB_OUT", 634).with_hint(1309).sized_for("65535"),
         Column::text("Mnemonic", 635).with_hint(1310),
     };
 

@@ -8,13 +8,16 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <pugixml.hpp>
 
+#include "editors/Table.h"
 #include "lang/Message.h"
 #include "shell/Errors.h"
 #include "shell/ModelCatalogue.h"
@@ -25,19 +28,59 @@ namespace tessera {
 // The word of a byte that is not passed on.
 inline constexpr std::string_view kNoOffset = "None";
 
+// The texts of one column of a slave's bytes. A cell at the column's fill
+// text ("None", or empty) or at a plain decimal number holds no string of its
+// own: a full network has 64 slaves of 65535 bytes each way, and almost every
+// cell is one of those.
+class CellTexts final {
+public:
+    CellTexts() = default;
+    // `count` cells, each at `fill`.
+    CellTexts(std::size_t count, std::string_view fill);
+
+    std::size_t size() const { return codes_.size(); }
+    bool empty() const { return codes_.empty(); }
+    std::string at(std::size_t i) const;
+    void set(std::size_t i, std::string_view text);
+    // The cell as an integer (the cell number rule); none for "None" or other text.
+    std::optional<std::int64_t> number(std::size_t i) const;
+    // Every cell's text (small lists: tests and interchange of one page).
+    std::vector<std::string> texts() const;
+    // The cells replaced by `texts`, the count included; the fill text stays.
+    CellTexts& operator=(const std::vector<std::string>& texts);
+
+private:
+    // Per cell: a number >= 0 is the cell's plain decimal text, kFill the fill text,
+    // kOther a text kept in other_.
+    static constexpr std::int32_t kFill = -1;
+    static constexpr std::int32_t kOther = -2;
+    std::vector<std::int32_t> codes_;
+    std::unordered_map<std::uint32_t, std::string> other_;
+    std::string fill_;
+};
+
 // One slave of the network with the placing of its bytes.
 struct TSlave_DN {
     std::uint8_t ID = 0;
     std::uint16_t ByteIN = 0;
     std::uint16_t ByteOUT = 0;
-    std::vector<std::string> SL_ByteIN;     // array position of each input byte, or "None"
-    std::vector<std::string> SL_ByteIN_M;   // description of each input byte
-    std::vector<std::string> SL_ByteOUT;    // array position of each output byte, or "None"
-    std::vector<std::string> SL_ByteOUT_M;  // description of each output byte
+    CellTexts SL_ByteIN;     // array position of each input byte, or "None"
+    CellTexts SL_ByteIN_M;   // description of each input byte
+    CellTexts SL_ByteOUT;    // array position of each output byte, or "None"
+    CellTexts SL_ByteOUT_M;  // description of each output byte
 
     // A slave with every byte at "None" and no descriptions.
     static TSlave_DN make(std::uint8_t id, std::uint16_t byte_in, std::uint16_t byte_out);
 };
+
+// One page of a slave ("Byte IN" or "Byte OUT") as a table of the table
+// engine, for spreadsheet interchange: a row per byte, in byte order, with
+// the columns Offset and Mnemonic (headers 655/656 or 658/659), every row in
+// use. Offsets keep any text: the check of OK judges them.
+const TableSpec& byte_page_spec(bool output);
+Table byte_page(const TSlave_DN& slave, bool output);
+// The page's rows back into the slave's lists (the page has the slave's byte count).
+void take_byte_page(TSlave_DN& slave, bool output, const Table& page);
 
 // The slave list's row of a slave: the network document's texts as they stand.
 struct SlaveListRow {
@@ -88,8 +131,8 @@ public:
     };
     std::optional<OutputClash> output_clash() const;
 
-    // The document OK writes.
-    pugi::xml_document document() const;
+    // The document OK writes, as text: written row by row, since a full
+    // network's tree would take gigabytes.
     std::string text() const;
 
     const std::optional<ParseError>& network_error() const { return network_error_; }
@@ -111,6 +154,11 @@ public:
 private:
     void load_slaves(const pugi::xml_node& root, const std::filesystem::path& name);
     void load_offsets(const pugi::xml_node& root);
+    // The offsets read element by element (see the reader in the source);
+    // false when the document must be read whole instead.
+    bool load_offsets_streamed(const std::function<std::size_t(char*, std::size_t)>& source);
+    // Every slave's bytes back at None, without descriptions.
+    void reset_offsets();
 
     ModelType model_;
     std::vector<TSlave_DN> slaves_;

@@ -64,11 +64,11 @@ TableSpec make_table(bool tcp, bool write)
     c.push_back(Column::row_number(h.n));
     c.push_back(Column::check("Enable", h.enable).starts_as("Y").defaults_to("Y").with_hint(kHintEnable));
     if (tcp) {
-        c.push_back(Column::text("IP_Address", h.ip).with_hint(kHintIp));
-        c.push_back(Column::text("Port", h.port).with_hint(kHintPort));
+        c.push_back(Column::text("IP_Address", h.ip).with_hint(kHintIp).sized_for("255.255.255.255"));
+        c.push_back(Column::text("Port", h.port).with_hint(kHintPort).sized_for("65535"));
     }
     table.key_column = 2;  // Slave IP Address (TCP) or Slave ID (serial)
-    c.push_back(Column::text("Slave_ID", h.slave).with_hint(kHintSlave));
+    c.push_back(Column::text("Slave_ID", h.slave).with_hint(kHintSlave).sized_for("247"));
     if (write)
         c.push_back(Column::list("Type", h.type, {std::string(kCoilStatus), std::string(kHoldingRegister)})
                         .with_hint(kHintTypeWrite));
@@ -77,14 +77,14 @@ TableSpec make_table(bool tcp, bool write)
                                  {std::string(kCoilStatus), std::string(kInputStatus),
                                   std::string(kHoldingRegister), std::string(kInputRegister)})
                         .with_hint(kHintTypeRead));
-    c.push_back(Column::text("Address", h.address).with_hint(kHintAddress));
-    c.push_back(Column::text("NPoint", h.npoint).with_hint(write ? kHintNPointWrite : kHintNPointRead));
-    c.push_back(Column::text("PollTime", h.poll).with_hint(write ? kHintPollWrite : kHintPollRead));
+    c.push_back(Column::text("Address", h.address).with_hint(kHintAddress).sized_for("65535"));
+    c.push_back(Column::text("NPoint", h.npoint).with_hint(write ? kHintNPointWrite : kHintNPointRead).sized_for("2000"));
+    c.push_back(Column::text("PollTime", h.poll).with_hint(write ? kHintPollWrite : kHintPollRead).sized_for("100000000"));
     if (write) {
         c.push_back(Column::check("OnChange", h.on_change).with_hint(kHintOnChange));
         c.push_back(Column::check("OnCMD", h.on_cmd).defaults_to("N").with_hint(kHintOnCmd));
     }
-    c.push_back(Column::text("MaxError", h.max_error).with_hint(kHintMaxError));
+    c.push_back(Column::text("MaxError", h.max_error).with_hint(kHintMaxError).sized_for("100000000"));
     c.push_back(Column::position("Position", h.position).with_hint(kHintPosition));
     c.push_back(Column::list("Bit", h.bit, bit_words()).with_hint(kHintStartBit));
     c.push_back(Column::check("Swap", h.swap).defaults_to("N").with_hint(kHintSwap));

@@ -370,7 +370,8 @@ TableImport import_table_csv(const Table& table, std::string_view text, const La
 int rows_import_replaces(const Table& table)
 {
     int rows = 0;
-    for (int r = 1; r <= table.rows_in_use(); ++r)
+    const int in_use = table.rows_in_use();  // once: it reads every key
+    for (int r = 1; r <= in_use; ++r)
         if (table.row_holds_text(r))
             ++rows;
     return rows;

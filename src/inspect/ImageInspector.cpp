@@ -22,6 +22,29 @@ std::size_t Structure::records_in_use() const
         std::count_if(records.begin(), records.end(), [](const Record& r) { return !r.empty; }));
 }
 
+std::string record_key(const Record& record)
+{
+    // In order of preference: a record holding several of these is known by the first.
+    static constexpr std::string_view kKeys[] = {"destination", "COB-ID", "slave ID",
+                                                 "identification number", "index"};
+    const auto value_of = [&](std::string_view name) -> const std::string* {
+        for (const Field& field : record.fields)
+            if (field.name == name)
+                return &field.value;
+        return nullptr;
+    };
+    for (const std::string_view key : kKeys) {
+        if (const std::string* value = value_of(key)) {
+            std::string text = std::string(key) + " " + *value;
+            // An object of the dictionary is its index and its sub-index together.
+            if (const std::string* sub_index = key == "index" ? value_of("sub-index") : nullptr)
+                text += ", sub-index " + *sub_index;
+            return text;
+        }
+    }
+    return {};
+}
+
 bool Inspection::has(Problem::Kind kind) const
 {
     return std::any_of(problems.begin(), problems.end(), [&](const Problem& p) { return p.kind == kind; });

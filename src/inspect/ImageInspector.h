@@ -47,6 +47,11 @@ struct Structure {
     std::size_t records_empty() const { return records.size() - records_in_use(); }
 };
 
+// What finds a record by reading the list: its identifying field as
+// "name value" (the KNX destination, the CAN COB-ID, the Modbus slave, the
+// meter's identification number...), or empty when it has none.
+std::string record_key(const Record& record);
+
 struct Problem {
     enum class Kind {
         UnknownModel,   // no model given or told by the image, or one without image

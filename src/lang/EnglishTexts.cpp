@@ -1297,6 +1297,12 @@ constexpr EnglishText kEnglishTexts[] = {
     {1247, " rows of "},
     {1248, " row of "},
     {1249, ". Undo brings them back. Import?"},
+    // 1252: the bank file window's filter box
+    {1252, "Find records by a field's name or value"},
+    {1253, "Shows only the records with a field whose name or value holds this text (any case)"},
+    // 1254: a CSV file imported over a page of the DeviceNet offsets
+    {1254, "The file replaces the offsets or descriptions of "},
+    {1255, " bytes of this page that are already set. Import it?"},
     // 1259: a spreadsheet line of a single value (1342, 1259, 1344)
     {1259, " value; the table has "},
     // 1260-1277: group addresses from the KNX engineering tool's project

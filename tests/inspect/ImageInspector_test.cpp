@@ -191,6 +191,31 @@ TEST(InspectRoundTrip, CanModelShowsTheFramesTheKnxRowsAndTheSettings)
     EXPECT_EQ(value(in, "general block", "", "checksum").ends_with("(matches)"), true);
 }
 
+// A record is named in the list by its key, so a frame or a telegram is found by reading.
+TEST(InspectRoundTrip, RecordsAreKnownByTheirKey)
+{
+    test::ScratchProject p;
+    write_can_project(p);
+    const Inspection in = compile_and_inspect(5, p);
+    EXPECT_EQ(record_key(structure(in, "CAN frame table")->records.at(1)), "COB-ID 0x18FF0010");
+    EXPECT_EQ(record_key(structure(in, "KNX write table")->records.at(0)), "destination 1/0/1 (0x0801)");
+    const struct {
+        std::vector<Field> fields;
+        std::string key;
+    } cases[] = {
+        {{{"index", "0x6000", 0}, {"COB-ID", "0x181", 2}}, "COB-ID 0x181"},  // the COB-ID first
+        {{{"index", "0x2000", 0}, {"sub-index", "1", 2}}, "index 0x2000, sub-index 1"},
+        {{{"function", "3", 0}, {"slave ID", "17", 1}}, "slave ID 17"},
+        {{{"value", "12", 0}}, ""},
+        {{}, ""},
+    };
+    for (const auto& c : cases) {
+        Record record;
+        record.fields = c.fields;
+        EXPECT_EQ(record_key(record), c.key);
+    }
+}
+
 TEST(InspectRoundTrip, ModbusMastersShowTheirRequests)
 {
     struct Case {

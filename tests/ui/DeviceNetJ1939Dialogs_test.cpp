@@ -1,9 +1,12 @@
 #include <QAbstractItemModel>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QUndoStack>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -217,6 +220,118 @@ TEST_F(OffsetDialogTest, DuplicateOutputByteIsRefusedWithItsMessage)
     click(dialog.get(), "Btn_OK");
     EXPECT_TRUE(boxes.shown.empty()) << boxes.last_text();
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
+}
+
+// Edits of the byte tables undo and redo across slaves and pages, the
+// window is marked while it holds them, and every way out asks first.
+TEST_F(OffsetDialogTest, EditsUndoAcrossSlavesAndLeavingAsks)
+{
+    show();
+    QTableView* in = dialog->ACG_ByteIN();
+    QTableView* out = dialog->ACG_ByteOUT();
+    choose_offset(in, 1, QStringLiteral("1438"));
+    click_slave(1);
+    out->model()->setData(out->model()->index(1, ByteTableModel::Mnemonic), QStringLiteral("flap"));
+    EXPECT_TRUE(dialog->isWindowModified());
+    EXPECT_EQ(dialog->undo_stack().count(), 2);
+
+    dialog->undo();
+    EXPECT_EQ(cell(out, 1, ByteTableModel::Mnemonic), QString());
+    dialog->undo();  // back to the first slave's Byte IN page, on the byte it changes
+    EXPECT_EQ(dialog->core().Slave_Before_Select, 0);
+    EXPECT_EQ(dialog->PC_Bytes()->currentWidget(), in);
+    EXPECT_EQ(in->currentIndex().row(), 1);
+    EXPECT_EQ(cell(in, 1, ByteTableModel::Offset), QStringLiteral("None"));
+    EXPECT_FALSE(dialog->isWindowModified());
+    dialog->redo();
+    dialog->redo();
+    EXPECT_EQ(dialog->core().Slave_Before_Select, 1);
+    EXPECT_EQ(cell(out, 1, ByteTableModel::Mnemonic), QStringLiteral("flap"));
+    EXPECT_EQ(dialog->core().List_Slaves_DN()[0].SL_ByteIN.at(1), "1438");
+
+    // Cancel and Escape ask before the edits go; No keeps the dialog open.
+    for (const bool escape : {false, true}) {
+        boxes.clear();
+        boxes.script(MsgAnswer::No);
+        if (escape)
+            QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        else
+            click(dialog.get(), "Btn_Cancel");
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.last_text(), state->lang[1411]);
+        EXPECT_TRUE(dialog->isVisible());
+    }
+    boxes.script(MsgAnswer::Yes);
+    click(dialog.get(), "Btn_Cancel");
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_FALSE(fs::exists(project_dir / "DNETM_DefOff.xml"));
+}
+
+TEST_F(OffsetDialogTest, PageKeysSwitchBetweenByteInAndByteOut)
+{
+    show();
+    // The window opens within the screen.
+    const QRect available = dialog->screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(dialog->frameGeometry())) << available.width() << "x" << available.height();
+    for (const QKeyCombination keys : {Qt::CTRL | Qt::Key_Tab, Qt::CTRL | Qt::Key_PageUp, Qt::CTRL | Qt::Key_PageDown}) {
+        const int before = dialog->PC_Bytes()->currentIndex();
+        QWidget* grid = dialog->PC_Bytes()->currentWidget();
+        grid->setFocus();
+        QTest::keyClick(grid, keys.key(), keys.keyboardModifiers());
+        EXPECT_EQ(dialog->PC_Bytes()->currentIndex(), 1 - before);
+        EXPECT_TRUE(dialog->PC_Bytes()->currentWidget()->hasFocus());
+    }
+}
+
+// A page goes to CSV and back: the export proposes the project, section,
+// slave and page; an import over set bytes names how many it replaces, and
+// is one undo step.
+TEST_F(OffsetDialogTest, PageThroughCsvWithAQuestionAndOneUndoStep)
+{
+    show();
+    click_slave(1);
+    dialog->PC_Bytes()->setCurrentWidget(dialog->ACG_ByteOUT());
+    dialog->set_byte(1, true, 0, ByteTableModel::Offset, "20");
+    dialog->set_byte(1, true, 1, ByteTableModel::Mnemonic, "flap, \"left\"");
+    const fs::path csv = project_dir / "out.csv";
+    std::string proposed;
+    on_modal = [&](QDialog& d) {
+        auto* files = qobject_cast<QFileDialog*>(&d);
+        if (!files)
+            return static_cast<int>(QDialog::Rejected);
+        if (!files->selectedFiles().isEmpty())
+            proposed = fs::path(files->selectedFiles().front().toStdString()).filename().string();
+        files->selectFile(QString::fromStdString(csv.string()));
+        return static_cast<int>(QDialog::Accepted);
+    };
+    click(dialog.get(), "Btn_ExportCsv");
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.last_text();
+    EXPECT_EQ(proposed, "P - DNETM_DefOff - ID 5 Byte OUT.csv");
+    EXPECT_EQ(read("out.csv"), "\xEF\xBB\xBF" "Offset,Mnemonic\r\n20,\r\nNone,\"flap, \"\"left\"\"\"\r\n");
+
+    // The file, edited: byte 0 to 21, byte 1 unchanged.
+    testing::write_text_file(csv, "Offset,Mnemonic\r\n21,\r\nNone,\"flap, \"\"left\"\"\"\r\n");
+    const int steps = dialog->undo_stack().count();
+    boxes.script(MsgAnswer::No);
+    click(dialog.get(), "Btn_ImportCsv");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.last_text(), "The file replaces the offsets or descriptions of 1 bytes of this page that are already set. Import it?");
+    EXPECT_EQ(cell(dialog->ACG_ByteOUT(), 0, ByteTableModel::Offset), QStringLiteral("20"));
+    boxes.script(MsgAnswer::Yes);
+    click(dialog.get(), "Btn_ImportCsv");
+    EXPECT_EQ(cell(dialog->ACG_ByteOUT(), 0, ByteTableModel::Offset), QStringLiteral("21"));
+    EXPECT_EQ(dialog->undo_stack().count(), steps + 1);
+    dialog->undo();
+    EXPECT_EQ(cell(dialog->ACG_ByteOUT(), 0, ByteTableModel::Offset), QStringLiteral("20"));
+    EXPECT_EQ(dialog->core().List_Slaves_DN()[1].SL_ByteOUT_M.at(1), "flap, \"left\"");
+
+    // A file the page could never hold is refused whole.
+    boxes.clear();
+    testing::write_text_file(csv, "Offset,Colour\r\n1,red\r\n");
+    click(dialog.get(), "Btn_ImportCsv");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.last_text().rfind("out.csv: ", 0), 0u) << boxes.last_text();
+    EXPECT_EQ(dialog->undo_stack().index(), steps);  // nothing new after the undo
 }
 
 TEST_F(OffsetDialogTest, NoSlaveWritesAnEmptyDocument)

@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QTreeWidget>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -80,6 +81,21 @@ TEST_F(InspectBankTest, TheMainWindowLinkOpensTheProjectsBankFile)
                            record->child(i)->text(1) == QStringLiteral("5000");
             EXPECT_TRUE(timeout);
         }
+        // The Field column fits every name, those inside closed structures too.
+        QTreeWidget* tree = inspect.T_Contents();
+        int closed = 0;
+        const std::function<void(QTreeWidgetItem*, int)> fits = [&](QTreeWidgetItem* item, int depth) {
+            EXPECT_GE(tree->columnWidth(0),
+                      QFontMetrics(item->font(0)).horizontalAdvance(item->text(0)) + depth * tree->indentation())
+                << item->text(0).toStdString();
+            for (int i = 0; i < item->childCount(); ++i)
+                fits(item->child(i), depth + 1);
+        };
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            closed += !tree->topLevelItem(i)->isExpanded() && tree->topLevelItem(i)->childCount() > 0;
+            fits(tree->topLevelItem(i), 1);
+        }
+        EXPECT_GT(closed, 0);
         EXPECT_EQ(inspect.LB_Problems()->count(), 1);
         EXPECT_EQ(inspect.LB_Problems()->item(0)->text(), QStringLiteral("No problems found."));
         return static_cast<int>(QDialog::Accepted);
@@ -129,6 +145,52 @@ TEST_F(InspectBankTest, ProblemsAndDifferencesAreShownReadOnly)
     EXPECT_EQ(dialog.T_Contents()->topLevelItemCount(), 0);
     // Nothing in the window writes: the project's bank file is as compiled.
     EXPECT_EQ(bytes(bank), before);
+}
+
+// Each record's line names its key, and the filter finds records by any
+// field's value: the record shows whole, structures without a match go.
+TEST_F(InspectBankTest, RecordsCarryTheirKeyAndTheFilterFindsThem)
+{
+    const fs::path bank = compiled_plant();
+    auto state = make_state(5);
+    TFInspectBank dialog(*state);
+    dialog.open_bank(bank);
+    QTreeWidget* tree = dialog.T_Contents();
+    QTreeWidgetItem* can = top_item(tree, QStringLiteral("CAN frame table"));
+    QTreeWidgetItem* general = top_item(tree, QStringLiteral("general block"));
+    ASSERT_NE(can, nullptr);
+    ASSERT_NE(general, nullptr);
+    ASSERT_EQ(can->childCount(), 1);
+    QTreeWidgetItem* frame = can->child(0);
+    EXPECT_EQ(frame->text(1), QStringLiteral("COB-ID 0x181"));
+
+    const struct {
+        const char* filter;
+        bool general_shown, frame_shown;
+    } cases[] = {
+        {"0x181", false, true},          // a field value: the COB-ID
+        {"DIRECTION", false, true},      // a field name, any case
+        {"no such value", false, false},
+        {"general block", true, false},  // a structure by its name
+        {"", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        dialog.set_filter(QString::fromLatin1(c.filter));
+        EXPECT_EQ(!general->isHidden(), c.general_shown);
+        EXPECT_EQ(!can->isHidden() && !frame->isHidden(), c.frame_shown);
+        if (c.frame_shown) {
+            int shown_fields = 0;
+            for (int i = 0; i < frame->childCount(); ++i)
+                shown_fields += !frame->child(i)->isHidden();
+            EXPECT_EQ(shown_fields, frame->childCount());
+        }
+    }
+    // The filter stays when another file is opened.
+    dialog.set_filter(QStringLiteral("0x181"));
+    dialog.open_bank(bank);
+    EXPECT_TRUE(top_item(tree, QStringLiteral("general block"))->isHidden());
+    EXPECT_FALSE(top_item(tree, QStringLiteral("CAN frame table"))->isHidden());
 }
 
 }  // namespace

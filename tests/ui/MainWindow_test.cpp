@@ -103,6 +103,23 @@ TEST_F(MainWindowTest, EveryModelShowsExactlyItsStepsAndButtonsInTheirRows)
     }
 }
 
+// At 200 % a 1600x1000 screen leaves 800x480 logical pixels above its panel,
+// less the title bar: every model's window, the bank-file link included, fits.
+TEST_F(MainWindowTest, EveryModelFitsA1600By1000ScreenAt200Percent)
+{
+    for (const ModelType model : kModels) {
+        SCOPED_TRACE("model " + std::to_string(model));
+        auto state = make_state(model);
+        TFTesseraFirmWare window(*state);
+        window.show();
+        const QSize needed = window.minimumSizeHint();
+        EXPECT_LE(needed.height(), 480 - 30) << needed.height();
+        EXPECT_LE(needed.width(), 800 - 8) << needed.width();
+        EXPECT_FALSE(window.LL_Inspect()->isHidden());
+        window.hide();
+    }
+}
+
 TEST_F(MainWindowTest, HeaderAndCaptionsComeFromCatalogueAndTexts)
 {
     auto state = make_state(1003);

@@ -208,6 +208,28 @@ TEST_F(SpreadsheetTest, KeysCopyAndPasteAndHiddenColumnsAreSkipped)
     dialog->hide();
 }
 
+// Export proposes the project's and the section's names (and the page's on two-page dialogs).
+TEST_F(SpreadsheetTest, ExportProposesProjectAndSection)
+{
+    std::vector<std::string> proposed;
+    const auto record = [&](QDialog& d) {
+        if (auto* files = qobject_cast<QFileDialog*>(&d))
+            for (const QString& file : files->selectedFiles())
+                proposed.push_back(fs::path(file.toStdString()).filename().string());
+        return static_cast<int>(QDialog::Rejected);
+    };
+    open<TFKNXAccess>(5);
+    on_modal = record;
+    click("Btn_ExportCsv");
+    open<TFSetAccess>(1);
+    on_modal = record;
+    dialog->set_active_table(kModbusWrite);
+    click("Btn_ExportCsv");
+    const std::string project = project_dir.filename().string();
+    EXPECT_EQ(proposed, (std::vector<std::string>{project + " - KNX_SetAccess.csv",
+                                                  project + " - ModbusM_SetAccess - Modbus Write.csv"}));
+}
+
 TEST_F(SpreadsheetTest, CsvExportAndImportThroughTheDialog)
 {
     open<TFKNXAccess>(5);

@@ -1,10 +1,12 @@
 #include "ui/tables/TableDialog.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -195,6 +197,39 @@ TEST_F(TableDialogTest, PasteOnTheOtherPageIsRefused)
     dialog->set_current_cell(2, 2);
     click("Btn_PasteRow");
     EXPECT_EQ(boxes.last_text(), "Error!!! Copy a valid row before Paste it");
+}
+
+// The page keys work from inside the grid, and the row buttons then act on the page shown.
+TEST_F(TableDialogTest, PageKeysSwitchPagesFromTheGrid)
+{
+    dialog->show();
+    dialog->FormShow();
+    QApplication::setActiveWindow(dialog.get());
+    const struct {
+        QKeyCombination keys;
+        int page;
+    } presses[] = {
+        {Qt::CTRL | Qt::Key_Tab, 1},
+        {Qt::CTRL | Qt::Key_Tab, 0},  // wraps
+        {Qt::CTRL | Qt::Key_PageDown, 1},
+        {Qt::CTRL | Qt::Key_PageUp, 0},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, 1},
+    };
+    for (const auto& press : presses) {
+        QWidget* grid = dialog->view(dialog->active_table());
+        grid->setFocus();
+        QTest::keyClick(grid, press.keys.key(), press.keys.keyboardModifiers());
+        EXPECT_EQ(dialog->active_table(), press.page) << QKeySequence(press.keys).toString().toStdString();
+        EXPECT_TRUE(dialog->view(press.page)->hasFocus());
+    }
+    // On the write page now: Copy Row and Paste Row use its rows.
+    dialog->editor().table(1).set_cell(1, 1, "w");
+    dialog->set_current_cell(1, 1);
+    click("Btn_CopyRow");
+    dialog->set_current_cell(2, 1);
+    click("Btn_PasteRow");
+    EXPECT_EQ(dialog->editor().table(1).cell(2, 1), "w");
+    EXPECT_EQ(read_table().cell(2, 2), "");
 }
 
 TEST_F(TableDialogTest, CopyDoesNotSurviveAnotherShow)

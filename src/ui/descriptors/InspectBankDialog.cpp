@@ -8,9 +8,12 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
 
 #include "compiler/ImageBuilder.h"
 #include "shell/ModelCatalogue.h"
@@ -28,6 +31,8 @@ constexpr int kDifferences = 1448;
 constexpr int kCompareWith = 1449;
 constexpr int kChoose = 1450;
 constexpr int kField = 1451;
+constexpr int kFilter = 1252;
+constexpr int kFilterHint = 1253;
 constexpr int kValue = 1452;
 constexpr int kOffset = 1453;
 constexpr int kOldValue = 1454;
@@ -81,6 +86,26 @@ QTreeWidget* make_tree(QWidget* parent, const char* name)
     return tree;
 }
 
+// The Field column wide enough for every name, those inside closed
+// structures too (the tree's own fit sees only the open ones).
+void fit_field_column(QTreeWidget* tree)
+{
+    int widest = 0;
+    const int indent = tree->indentation();
+    const std::function<void(QTreeWidgetItem*, int)> visit = [&](QTreeWidgetItem* item, int depth) {
+        const QFontMetrics metrics(item->font(0));
+        widest = std::max(widest, metrics.horizontalAdvance(item->text(0)) + indent * depth);
+        for (int i = 0; i < item->childCount(); ++i)
+            visit(item->child(i), depth + 1);
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        visit(tree->topLevelItem(i), 1);
+    tree->resizeColumnToContents(0);
+    // The margins of the item and of the decoration beside the text.
+    const int margins = 3 * tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 16;
+    tree->setColumnWidth(0, std::max(tree->columnWidth(0), widest + margins));
+}
+
 QLineEdit* make_path_field(QWidget* parent, const char* name)
 {
     auto* edit = new QLineEdit(parent);
@@ -101,6 +126,7 @@ TFInspectBank::TFInspectBank(AppState& state, QWidget* parent)
       Btn_Open_(new QPushButton(this)),
       L_Model_(new QLabel(this)),
       Tabs_(new QTabWidget(this)),
+      E_Filter_(new QLineEdit(this)),
       T_Contents_(make_tree(this, "T_Contents")),
       L_Compare_(new QLabel(this)),
       E_Compare_(make_path_field(this, "E_Compare")),
@@ -138,6 +164,10 @@ TFInspectBank::TFInspectBank(AppState& state, QWidget* parent)
 
     auto* contents = new QWidget(Tabs_);
     auto* contents_layout = new QVBoxLayout(contents);
+    E_Filter_->setObjectName(QStringLiteral("E_Filter"));
+    E_Filter_->setClearButtonEnabled(true);
+    connect(E_Filter_, &QLineEdit::textChanged, this, &TFInspectBank::apply_filter);
+    contents_layout->addWidget(E_Filter_);
     contents_layout->addWidget(T_Contents_);
     auto* differences = new QWidget(Tabs_);
     auto* compare_row = new QHBoxLayout;
@@ -182,6 +212,8 @@ void TFInspectBank::Set_Lang()
     L_Compare_->setText(qtext(state_.text(kCompareWith)));
     Btn_Compare_->setText(qcaption(state_.text(kChoose)));
     Btn_Close_->setText(qcaption(state_.text(kClose)));
+    E_Filter_->setPlaceholderText(qtext(state_.text(kFilter)));
+    E_Filter_->setToolTip(qtext(state_.text(kFilterHint)));
     Tabs_->setTabText(0, qcaption(state_.text(kContents)));
     Tabs_->setTabText(1, qcaption(state_.text(kDifferences)));
     T_Contents_->setHeaderLabels(
@@ -318,7 +350,9 @@ void TFInspectBank::show_inspection()
                 new QTreeWidgetItem(top, {qtext(r.name), qtext(r.fields.front().value), QString::number(r.offset)});
                 continue;
             }
-            auto* record = new QTreeWidgetItem(top, {qtext(r.name), QString(), QString::number(r.offset)});
+            // The record's line names it by its key, so a frame is found by reading the list.
+            auto* record =
+                new QTreeWidgetItem(top, {qtext(r.name), qtext(inspect::record_key(r)), QString::number(r.offset)});
             for (const inspect::Field& f : r.fields)
                 new QTreeWidgetItem(record, {qtext(f.name), qtext(f.value), QString::number(f.offset)});
         }
@@ -326,8 +360,9 @@ void TFInspectBank::show_inspection()
     // The first structure open, so the window does not start as a bare list.
     if (T_Contents_->topLevelItemCount() > 0)
         T_Contents_->topLevelItem(0)->setExpanded(true);
+    apply_filter();
     T_Contents_->setUpdatesEnabled(true);
-    T_Contents_->resizeColumnToContents(0);
+    fit_field_column(T_Contents_);
     T_Contents_->resizeColumnToContents(1);
 
     add_problems(in, name);
@@ -335,6 +370,40 @@ void TFInspectBank::show_inspection()
         add_problems(*other_, qtext(other_path_.filename().string()));
     if (LB_Problems_->count() == 0)
         LB_Problems_->addItem(qtext(state_.text(kNoProblems)));
+}
+
+void TFInspectBank::set_filter(const QString& text)
+{
+    E_Filter_->setText(text);
+    apply_filter();
+}
+
+void TFInspectBank::apply_filter()
+{
+    const QString text = E_Filter_->text().trimmed();
+    const auto holds = [&](const QTreeWidgetItem* item) {
+        return item->text(0).contains(text, Qt::CaseInsensitive) || item->text(1).contains(text, Qt::CaseInsensitive);
+    };
+    for (int i = 0; i < T_Contents_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* top = T_Contents_->topLevelItem(i);
+        // A structure found by its name shows all of it.
+        const bool whole = text.isEmpty() || holds(top);
+        bool any = false;
+        for (int r = 0; r < top->childCount(); ++r) {
+            QTreeWidgetItem* line = top->child(r);
+            bool shown = whole || holds(line);
+            for (int f = 0; f < line->childCount() && !shown; ++f)
+                shown = holds(line->child(f));
+            // A record found by any of its fields shows all of them, so it can be read whole.
+            for (int f = 0; f < line->childCount(); ++f)
+                line->child(f)->setHidden(false);
+            line->setHidden(!shown);
+            any |= shown;
+        }
+        top->setHidden(!whole && !any);
+        if (!text.isEmpty() && any && !whole)
+            top->setExpanded(true);
+    }
 }
 
 void TFInspectBank::show_diff()
@@ -366,7 +435,7 @@ void TFInspectBank::show_diff()
         }
         new QTreeWidgetItem(parent, {qtext(c.field), qtext(c.old_value), qtext(c.new_value)});
     }
-    T_Diff_->resizeColumnToContents(0);
+    fit_field_column(T_Diff_);
     T_Diff_->resizeColumnToContents(1);
 }
 

@@ -43,7 +43,12 @@ public:
     void Btn_OpenClick();
     void Btn_CompareClick();
 
+    // Shows only the records (and block fields) with a name or value that
+    // holds `text`, ignoring case; an empty text shows everything.
+    void set_filter(const QString& text);
+
     QTreeWidget* T_Contents() const { return T_Contents_; }
+    QLineEdit* E_Filter() const { return E_Filter_; }
     QTreeWidget* T_Diff() const { return T_Diff_; }
     QListWidget* LB_Problems() const { return LB_Problems_; }
     QLabel* L_Model() const { return L_Model_; }
@@ -53,6 +58,7 @@ public:
 private:
     void show_inspection();
     void show_diff();
+    void apply_filter();
     void add_problems(const inspect::Inspection& in, const QString& file);
     std::optional<std::filesystem::path> choose_file(int title);
 
@@ -63,6 +69,7 @@ private:
     QPushButton* Btn_Open_;
     QLabel* L_Model_;
     QTabWidget* Tabs_;
+    QLineEdit* E_Filter_;
     QTreeWidget* T_Contents_;
     QLabel* L_Compare_;
     QLineEdit* E_Compare_;

@@ -167,9 +167,12 @@ void TFTesseraFirmWare::build_layout()
 
     // The numbered work steps: label, then the step's buttons side by side.
     const auto steps = model_steps(model);
+    // The models with the most steps close them up, so that the window still
+    // fits 1600x1000 at 200 % (800x480 logical pixels less the title bar).
+    const bool many_steps = steps.size() > 6;
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(16);
-    grid->setVerticalSpacing(10);
+    grid->setVerticalSpacing(many_steps ? 4 : 10);
     const int em = fontMetrics().averageCharWidth();
     QFont step_font = font();
     step_font.setBold(true);
@@ -185,7 +188,7 @@ void TFTesseraFirmWare::build_layout()
         auto* button = new QPushButton(central);
         button->setObjectName(QString::fromLatin1(info.name));
         button->setMinimumWidth(em * 24);
-        button->setMinimumHeight(fontMetrics().height() * 2 + 4);
+        button->setMinimumHeight(many_steps ? fontMetrics().height() * 8 / 5 + 4 : fontMetrics().height() * 2 + 4);
         button->setAutoDefault(false);
         button->hide();
         buttons_[info.button] = button;
@@ -225,16 +228,20 @@ void TFTesseraFirmWare::build_layout()
     connect(LL_Update_, &QLabel::linkActivated, this,
             [this](const QString& link) { open_web_address(state_, link.toStdString()); });
 
-    // Reading a bank file back: a link in the bottom line, outside the steps.
+    // Reading a bank file back: a link outside the steps.
     LL_Inspect_ = new QLabel(central);
     LL_Inspect_->setObjectName(QStringLiteral("LL_Inspect"));
     LL_Inspect_->setTextFormat(Qt::RichText);
     LL_Inspect_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     connect(LL_Inspect_, &QLabel::linkActivated, this, [this] { Inspect_BankClick(); });
+    // It stands above the web address, beside a step, where it takes no line of its own.
+    if (steps.size() >= 2)
+        grid->addWidget(LL_Inspect_, static_cast<int>(steps.size()) - 2, 2, Qt::AlignRight | Qt::AlignVCenter);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(LL_Update_);
     bottom->addStretch(1);
-    bottom->addWidget(LL_Inspect_);
+    if (steps.size() < 2)
+        bottom->addWidget(LL_Inspect_);
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(20, 14, 20, 16);

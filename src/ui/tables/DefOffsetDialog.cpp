@@ -1,21 +1,29 @@
 #include "ui/tables/DefOffsetDialog.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTableView>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
 
+#include "editors/Csv.h"
+#include "editors/TableInterchange.h"
+#include "shell/AtomicFile.h"
 #include "shell/Errors.h"
 #include "ui/common/Header.h"
 #include "ui/common/Text.h"
+#include "ui/common/WindowState.h"
+#include "ui/tables/TableDialog.h"
 
 namespace tessera::ui {
 
@@ -30,6 +38,17 @@ constexpr int kPageOut = 646;
 constexpr int kSelectSlave = 647;
 constexpr int kPosition = 648;
 constexpr int kNoneText = 649;
+
+// Shared with the table dialogs: the CSV buttons, their file choosers and messages, the leave question.
+constexpr int kImportCsv = 1361;
+constexpr int kExportCsv = 1362;
+constexpr int kImportCsvHint = 1383;
+constexpr int kExportCsvHint = 1384;
+constexpr int kCsvFilter = 1364;
+constexpr int kCsvNotWritten = 1365;
+constexpr int kDiscardChanges = 1411;
+constexpr int kImportReplaces = 1254;  // "The file replaces the offsets or descriptions of " n
+constexpr int kImportReplacesAsk = 1255;  // " bytes of this page that are set. Import it?"
 
 // Headers and hints: slave list, then the two byte tables.
 constexpr std::array<int, 4> kSlaveHeaders = {650, 651, 652, 653};
@@ -49,6 +68,25 @@ void setup_view(QTableView* view)
     view->horizontalHeader()->setStretchLastSection(true);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setWordWrap(false);
+}
+
+// An edit of the slaves' bytes that reverses itself: `apply(true)` makes it,
+// `apply(false)` takes it back.
+class ByteCommand final : public QUndoCommand {
+public:
+    explicit ByteCommand(std::function<void(bool)> apply) : apply_(std::move(apply)) {}
+    void redo() override { apply_(true); }
+    void undo() override { apply_(false); }
+
+private:
+    std::function<void(bool)> apply_;
+};
+
+CellTexts& byte_texts(TSlave_DN& slave, bool output, int column)
+{
+    if (column == ByteTableModel::Offset)
+        return output ? slave.SL_ByteOUT : slave.SL_ByteIN;
+    return output ? slave.SL_ByteOUT_M : slave.SL_ByteIN_M;
 }
 
 }  // namespace
@@ -120,12 +158,12 @@ void ByteTableModel::set_slave(TSlave_DN* slave)
     endResetModel();
 }
 
-std::vector<std::string>* ByteTableModel::offsets() const
+CellTexts* ByteTableModel::offsets() const
 {
     return slave_ ? (output_ ? &slave_->SL_ByteOUT : &slave_->SL_ByteIN) : nullptr;
 }
 
-std::vector<std::string>* ByteTableModel::mnemonics() const
+CellTexts* ByteTableModel::mnemonics() const
 {
     return slave_ ? (output_ ? &slave_->SL_ByteOUT_M : &slave_->SL_ByteIN_M) : nullptr;
 }
@@ -156,11 +194,23 @@ bool ByteTableModel::setData(const QModelIndex& index, const QVariant& value, in
 {
     if (!index.isValid() || !slave_ || role != Qt::EditRole || index.column() == Byte)
         return false;
+    if (editor_) {
+        editor_(index.row(), index.column(), value.toString().toStdString());
+        return true;
+    }
     const auto row = static_cast<std::size_t>(index.row());
-    std::vector<std::string>& cells = index.column() == Offset ? *offsets() : *mnemonics();
-    cells.at(row) = value.toString().toStdString();
+    CellTexts& cells = index.column() == Offset ? *offsets() : *mnemonics();
+    cells.set(row, value.toString().toStdString());
     emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
     return true;
+}
+
+void ByteTableModel::bytes_changed(int byte, int column)
+{
+    if (byte >= 0)
+        emit dataChanged(index(byte, column), index(byte, column));
+    else if (rowCount() > 0)
+        emit dataChanged(index(0, Offset), index(rowCount() - 1, Mnemonic));
 }
 
 Qt::ItemFlags ByteTableModel::flags(const QModelIndex& index) const
@@ -276,18 +326,27 @@ TFDefOffset::TFDefOffset(AppState& state, QWidget* parent)
     right->addWidget(PC_Bytes_, 1);
     body->addLayout(right, 1);
 
+    undo_ = new QUndoStack(this);
+    connect(undo_, &QUndoStack::cleanChanged, this, &TFDefOffset::update_title);
+    for (ByteTableModel* model : {in_model_, out_model_}) {
+        const bool output = model == out_model_;
+        model->set_editor([this, output](int byte, int column, std::string text) {
+            if (offsets_.Slave_Before_Select >= 0)
+                set_byte(static_cast<std::size_t>(offsets_.Slave_Before_Select), output, byte, column, std::move(text));
+        });
+    }
+
+    // The CSV buttons act on the page shown: they stand under it.
+    auto* page_buttons = new QHBoxLayout;
+    Btn_ImportCsv_ = add_button(page_buttons, "Btn_ImportCsv", &TFDefOffset::Btn_ImportCsvClick);
+    Btn_ExportCsv_ = add_button(page_buttons, "Btn_ExportCsv", &TFDefOffset::Btn_ExportCsvClick);
+    page_buttons->addStretch(1);
+    right->addLayout(page_buttons);
+
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    Btn_OK_ = new QPushButton(this);
-    Btn_OK_->setObjectName(QStringLiteral("Btn_OK"));
-    Btn_OK_->setAutoDefault(false);
-    connect(Btn_OK_, &QPushButton::clicked, this, &TFDefOffset::bitbtn1Click);
-    buttons->addWidget(Btn_OK_);
-    Btn_Cancel_ = new QPushButton(this);
-    Btn_Cancel_->setObjectName(QStringLiteral("Btn_Cancel"));
-    Btn_Cancel_->setAutoDefault(false);
-    connect(Btn_Cancel_, &QPushButton::clicked, this, &TFDefOffset::Btn_CancelClick);
-    buttons->addWidget(Btn_Cancel_);
+    Btn_OK_ = add_button(buttons, "Btn_OK", &TFDefOffset::bitbtn1Click);
+    Btn_Cancel_ = add_button(buttons, "Btn_Cancel", &TFDefOffset::Btn_CancelClick);
     layout->addLayout(buttons);
 
     connect(ACG_DN_Slaves_, &QTableView::clicked, this,
@@ -298,11 +357,197 @@ TFDefOffset::TFDefOffset(AppState& state, QWidget* parent)
                     ACG_DN_SlavesClick(current.row());
             });
 
+    add_shortcut(QKeySequence::Undo, &TFDefOffset::undo);
+    add_shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), &TFDefOffset::redo);
+    if (const QKeySequence redo_keys(QKeySequence::Redo); !redo_keys.isEmpty() && redo_keys != QKeySequence(Qt::CTRL | Qt::Key_Y))
+        add_shortcut(redo_keys, &TFDefOffset::redo);
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown),
+          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_Backtab),
+          QKeySequence(Qt::CTRL | Qt::Key_PageUp)})
+        add_shortcut(keys, &TFDefOffset::switch_page);
+
     resize(900, 560);
     Set_Lang();
 }
 
-TFDefOffset::~TFDefOffset() = default;
+TFDefOffset::~TFDefOffset()
+{
+    // The stack goes with the children, after this class: its last signals must not reach the title.
+    undo_->disconnect(this);
+}
+
+QPushButton* TFDefOffset::add_button(QHBoxLayout* row, const char* name, void (TFDefOffset::*handler)())
+{
+    auto* button = new QPushButton(this);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);
+    connect(button, &QPushButton::clicked, this, handler);
+    row->addWidget(button);
+    return button;
+}
+
+void TFDefOffset::add_shortcut(const QKeySequence& keys, void (TFDefOffset::*handler)())
+{
+    auto* shortcut = new QShortcut(keys, this);
+    connect(shortcut, &QShortcut::activated, this, handler);
+}
+
+QTableView* TFDefOffset::shown_page() const
+{
+    return shown_output() ? ACG_ByteOUT_ : ACG_ByteIN_;
+}
+
+bool TFDefOffset::shown_output() const
+{
+    return PC_Bytes_->currentIndex() == 1;
+}
+
+void TFDefOffset::switch_page()
+{
+    commit_open_editor();
+    PC_Bytes_->setCurrentIndex(shown_output() ? 0 : 1);
+    shown_page()->setFocus();
+}
+
+bool TFDefOffset::has_changes() const
+{
+    return !undo_->isClean();
+}
+
+void TFDefOffset::update_title()
+{
+    QString title = qtext(state_.lang[kCaption]);
+    if (has_changes())
+        title += QStringLiteral("[*]");
+    setWindowTitle(title);
+    setWindowModified(has_changes());
+}
+
+void TFDefOffset::set_byte(std::size_t slave, bool output, int byte, int column, std::string text)
+{
+    CellTexts& cells = byte_texts(offsets_.List_Slaves_DN().at(slave), output, column);
+    const std::string before = cells.at(static_cast<std::size_t>(byte));
+    if (before == text)
+        return;
+    undo_->push(new ByteCommand([this, slave, output, byte, column, before, text](bool after) {
+        byte_texts(offsets_.List_Slaves_DN().at(slave), output, column)
+            .set(static_cast<std::size_t>(byte), after ? text : before);
+        show_byte(slave, output, byte, column);
+    }));
+}
+
+void TFDefOffset::show_byte(std::size_t slave, bool output, int byte, int column)
+{
+    ByteTableModel* model = output ? out_model_ : in_model_;
+    // Only undo and redo move the view: an edit already happens where the user is.
+    if (replaying_) {
+        ACG_DN_SlavesClick(static_cast<int>(slave));
+        PC_Bytes_->setCurrentIndex(output ? 1 : 0);
+        QTableView* view = output ? ACG_ByteOUT_ : ACG_ByteIN_;
+        const QModelIndex index = model->index(std::max(byte, 0), column);
+        view->setCurrentIndex(index);
+        view->scrollTo(index);
+    }
+    // One cell: a whole-page signal would also reset an editor open on another cell.
+    if (model->slave() == &offsets_.List_Slaves_DN().at(slave))
+        model->bytes_changed(byte, column);
+}
+
+void TFDefOffset::undo()
+{
+    replay(&QUndoStack::undo);
+}
+
+void TFDefOffset::redo()
+{
+    replay(&QUndoStack::redo);
+}
+
+void TFDefOffset::replay(void (QUndoStack::*step)())
+{
+    commit_open_editor();
+    replaying_ = true;
+    (undo_->*step)();
+    replaying_ = false;
+    shown_page()->setFocus();
+}
+
+void TFDefOffset::reject()
+{
+    commit_open_editor();
+    if (has_changes() && !state_.boxes.ask(this, MsgIcon::Warning, state_.lang[kDiscardChanges]))
+        return;
+    QDialog::reject();
+}
+
+void TFDefOffset::Btn_ExportCsvClick()
+{
+    commit_open_editor();
+    if (offsets_.Slave_Before_Select < 0)
+        return;
+    const bool output = shown_output();
+    const TSlave_DN& slave = offsets_.List_Slaves_DN().at(static_cast<std::size_t>(offsets_.Slave_Before_Select));
+    const std::string page = "ID " + std::to_string(slave.ID) + " " + state_.lang[output ? kPageOut : kPageIn];
+    const std::filesystem::path file = choose_csv_file(state_, this, true, "SaveDialog_CSV", kExportCsv, kCsvFilter,
+                                                       csv_file_name(state_.project, SectionFile::DnetmDefOff, page));
+    if (file.empty())
+        return;
+    try {
+        write_file_atomic(file, export_table_csv(byte_page(slave, output), state_.lang));
+    } catch (const IoError& e) {
+        state_.boxes.error(this, state_.lang[kCsvNotWritten] + e.what());
+    }
+    shown_page()->setFocus();
+}
+
+void TFDefOffset::Btn_ImportCsvClick()
+{
+    commit_open_editor();
+    if (offsets_.Slave_Before_Select < 0)
+        return;
+    const auto k = static_cast<std::size_t>(offsets_.Slave_Before_Select);
+    const bool output = shown_output();
+    const std::filesystem::path file = choose_csv_file(state_, this, false, "OpenDialog_CSV", kImportCsv);
+    if (file.empty())
+        return;
+    const FileText read = read_csv_file(file.string());
+    if (read.error) {
+        state_.boxes.error(this, read.error->text(state_.lang));
+        return;
+    }
+    TSlave_DN& slave = offsets_.List_Slaves_DN().at(k);
+    Table page = byte_page(slave, output);
+    const TableImport import = import_table_csv(page, read.text, state_.lang);
+    if (!import.ok()) {
+        state_.boxes.error(this, file.filename().string() + ": " + import.error->text(state_.lang));
+        return;
+    }
+    // The bytes already placed or described whose texts the file changes.
+    long long replaced = 0;
+    for (int r = 1; r <= page.row_count(); ++r) {
+        const std::vector<std::string>& values = import.rows[static_cast<std::size_t>(r - 1)];
+        const bool set = page.cell(r, 1) != kNoOffset || !page.cell(r, 2).empty();
+        const bool changes = page.cell(r, 1) != values[0] || page.cell(r, 2) != values[1];
+        replaced += set && changes;
+    }
+    if (replaced > 0 &&
+        !state_.boxes.ask(this, MsgIcon::Warning,
+                          Message(kImportReplaces).value(replaced).entry(kImportReplacesAsk).text(state_.lang)))
+        return;
+    apply_import(page, import);
+    TSlave_DN after = slave;
+    take_byte_page(after, output, page);
+    const TSlave_DN before = slave;
+    undo_->push(new ByteCommand([this, k, output, before, after](bool forward) {
+        TSlave_DN from = forward ? after : before;
+        TSlave_DN& to = offsets_.List_Slaves_DN().at(k);
+        for (const int column : {static_cast<int>(ByteTableModel::Offset), static_cast<int>(ByteTableModel::Mnemonic)})
+            byte_texts(to, output, column) = byte_texts(from, output, column);
+        show_byte(k, output, -1, ByteTableModel::Offset);
+    }));
+    shown_page()->setFocus();
+}
 
 QTableView* TFDefOffset::make_byte_table(const char* name, ByteTableModel* model)
 {
@@ -318,7 +563,6 @@ QTableView* TFDefOffset::make_byte_table(const char* name, ByteTableModel* model
 void TFDefOffset::Set_Lang()
 {
     const LangStrings& lang = state_.lang;
-    setWindowTitle(qtext(lang[kCaption]));
     header_->L_SW_Desc()->setText(qtext(lang[kTitle]));
     L_Select_Slave_->setText(qtext(lang[kSelectSlave]));
     L_Position_->setText(qtext(lang[kPosition]));
@@ -327,6 +571,11 @@ void TFDefOffset::Set_Lang()
     PC_Bytes_->setTabText(1, qcaption(lang[kPageOut]));
     Btn_OK_->setText(qcaption(lang[kOk]));
     Btn_Cancel_->setText(qcaption(lang[kCancel]));
+    Btn_ImportCsv_->setText(qtext(lang[kImportCsv]));
+    Btn_ImportCsv_->setToolTip(qtext(lang[kImportCsvHint]));
+    Btn_ExportCsv_->setText(qtext(lang[kExportCsv]));
+    Btn_ExportCsv_->setToolTip(qtext(lang[kExportCsvHint]));
+    update_title();
     slave_model_->texts_changed();
     in_model_->texts_changed();
     out_model_->texts_changed();
@@ -366,8 +615,11 @@ void TFDefOffset::FormShow()
         out_items.append(qtext(item));
     out_delegate_->set_items(out_items);
 
+    fit_to_screen(*this);
     PC_Bytes_->setCurrentIndex(0);
     Select_First();
+    undo_->clear();
+    update_title();
     if (const auto& error = offsets_.network_error())
         state_.boxes.error(this, error->what());
     else if (const auto& error2 = offsets_.offsets_error())
@@ -437,6 +689,7 @@ void TFDefOffset::bitbtn1Click()
         state_.boxes.error(this, e.what());
         return;
     }
+    undo_->setClean();
     accept();
 }
 

@@ -10,14 +10,18 @@
 #include <QDialog>
 #include <QStringList>
 #include <QStyledItemDelegate>
+#include <functional>
+#include <string>
 
 #include "editors/DefOffset.h"
 #include "ui/common/AppState.h"
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QTabWidget;
 class QTableView;
+class QUndoStack;
 
 namespace tessera::ui {
 
@@ -45,6 +49,7 @@ private:
 };
 
 // One direction of one slave: byte number (from 0), offset, mnemonic.
+// Typed edits go to the dialog (set_editor), which makes them undoable.
 class ByteTableModel final : public QAbstractTableModel {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ByteTableModel)
@@ -56,6 +61,11 @@ public:
 
     // The slave whose bytes the table shows and edits; nullptr: none (header only).
     void set_slave(TSlave_DN* slave);
+    const TSlave_DN* slave() const { return slave_; }
+    // Where typed texts go: (byte, column, text). Without it they apply at once.
+    void set_editor(std::function<void(int, int, std::string)> editor) { editor_ = std::move(editor); }
+    // A byte's cell of the shown slave changed (undo, import); byte -1: the whole page.
+    void bytes_changed(int byte, int column);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -67,12 +77,13 @@ public:
     void texts_changed();
 
 private:
-    std::vector<std::string>* offsets() const;
-    std::vector<std::string>* mnemonics() const;
+    CellTexts* offsets() const;
+    CellTexts* mnemonics() const;
 
     bool output_;
     const LangStrings* lang_;
     TSlave_DN* slave_ = nullptr;
+    std::function<void(int, int, std::string)> editor_;
 };
 
 // The Offset cell's drop-down: "None", then every array position.
@@ -110,6 +121,25 @@ public:
     // OK: check, then write the document and close.
     void bitbtn1Click();
     void Btn_CancelClick();
+    // Asks before discarding changes; Cancel, Escape and the close box all come here.
+    void reject() override;
+    // The page shown as CSV (a row per byte: offset, mnemonic), and a CSV file
+    // into it after a question naming the bytes it replaces; one undo step.
+    void Btn_ImportCsvClick();
+    void Btn_ExportCsvClick();
+    // Ctrl+Tab / Ctrl+PgDn and Ctrl+Shift+Tab / Ctrl+PgUp between the two pages.
+    void switch_page();
+
+    // Edits of the byte tables, undoable like the other tables' (Ctrl+Z, Ctrl+Y):
+    // undo shows the slave, the page and the byte it changes.
+    void undo();
+    void redo();
+    QUndoStack& undo_stack() { return *undo_; }
+    bool has_changes() const;
+    // One byte's offset (column 1) or mnemonic (column 2) set as one undo step.
+    void set_byte(std::size_t slave, bool output, int byte, int column, std::string text);
+    // The slave, page and byte an undo or redo changed comes into view (byte -1: the page's top).
+    void show_byte(std::size_t slave, bool output, int byte, int column);
 
     DefOffset& core() { return offsets_; }
     QTableView* ACG_DN_Slaves() const { return ACG_DN_Slaves_; }
@@ -123,6 +153,12 @@ private:
     void commit_open_editor();
     void show_output_clash();
     void size_columns();
+    void update_title();
+    void replay(void (QUndoStack::*step)());
+    QTableView* shown_page() const;
+    bool shown_output() const;
+    void add_shortcut(const QKeySequence& keys, void (TFDefOffset::*handler)());
+    QPushButton* add_button(QHBoxLayout* row, const char* name, void (TFDefOffset::*handler)());
 
     AppState& state_;
     DefOffset offsets_;
@@ -141,6 +177,10 @@ private:
     OffsetDelegate* out_delegate_ = nullptr;
     QPushButton* Btn_OK_ = nullptr;
     QPushButton* Btn_Cancel_ = nullptr;
+    QPushButton* Btn_ImportCsv_ = nullptr;
+    QPushButton* Btn_ExportCsv_ = nullptr;
+    QUndoStack* undo_ = nullptr;
+    bool replaying_ = false;  // inside undo() or redo()
 };
 
 }  // namespace tessera::ui

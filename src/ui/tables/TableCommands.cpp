@@ -11,16 +11,14 @@ CellEditCommand::CellEditCommand(TableModel& model, std::vector<CellChange> chan
 
 void CellEditCommand::redo()
 {
-    for (const CellChange& change : changes_)
-        model_->apply_cell(change.row, change.col, change.after);
+    model_->apply_cells(changes_, true);
     if (!changes_.empty())
         model_->touched(changes_.front().row, changes_.front().col);
 }
 
 void CellEditCommand::undo()
 {
-    for (auto it = changes_.rbegin(); it != changes_.rend(); ++it)
-        model_->apply_cell(it->row, it->col, it->before);
+    model_->apply_cells(changes_, false);
     if (!changes_.empty())
         model_->touched(changes_.front().row, changes_.front().col);
 }

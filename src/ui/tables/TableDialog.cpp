@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStyle>
 #include <QTabWidget>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -184,8 +185,40 @@ TableDialog::TableDialog(AppState& state, std::unique_ptr<TableEditor> editor, c
     if (redo_keys != ctrl_y)  // the same keys twice would make both ambiguous
         add_shortcut(ctrl_y, &TableDialog::redo);
 
+    // The pages switch from inside the grid as in a spreadsheet; the grid
+    // of the page shown takes the focus.
+    if (pages_) {
+        for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)})
+            add_shortcut(keys, &TableDialog::next_page);
+        for (const QKeySequence& keys :
+             {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_Backtab),
+              QKeySequence(Qt::CTRL | Qt::Key_PageUp)})
+            add_shortcut(keys, &TableDialog::previous_page);
+    }
+
     resize(1000, 600);
     Set_Lang();
+}
+
+void TableDialog::next_page()
+{
+    switch_page(1);
+}
+
+void TableDialog::previous_page()
+{
+    switch_page(-1);
+}
+
+void TableDialog::switch_page(int step)
+{
+    if (!pages_ || pages_->count() < 2)
+        return;
+    commit_open_editor();
+    const int count = pages_->count();
+    const int t = (active_table() + step + count) % count;
+    set_active_table(t);
+    view(t)->setFocus();
 }
 
 TableDialog::~TableDialog()
@@ -193,6 +226,9 @@ TableDialog::~TableDialog()
     // The stack is deleted with the children, after this class is gone: its
     // last signals must not reach the title.
     undo_->disconnect(this);
+    // Hiding lets the headers ask the models for their texts one last time,
+    // which must happen while the editor's tables still exist.
+    hide();
 }
 
 QTableView* TableDialog::view(int t) const
@@ -294,8 +330,9 @@ void TableDialog::size_columns(int t)
     QTableView* v = view(t);
     const Table& table = editor_->table(t);
     const QFontMetrics metrics = v->fontMetrics();
-    // Free text (a description) gets room for about this many characters.
-    constexpr int kFreeTextChars = 20;
+    // A description (the Mnemonic columns) gets room for about this many
+    // characters; a number without a sample of its own for about six digits.
+    constexpr int kFreeTextChars = 30;
     for (int c = 0; c < table.column_count(); ++c) {
         const Column& column = table.column(c);
         const int header = metrics.horizontalAdvance(qtext(state_.lang[column.header])) + 24;
@@ -315,7 +352,9 @@ void TableDialog::size_columns(int t)
                 content = std::max(content, metrics.horizontalAdvance(qtext(word)) + 32);
             break;
         case ColumnKind::Text:
-            content = column.sample.empty() ? metrics.averageCharWidth() * kFreeTextChars : 0;
+            if (column.sample.empty())
+                content = column.attribute == "Mnemonic" ? metrics.averageCharWidth() * kFreeTextChars
+                                                         : metrics.horizontalAdvance(QStringLiteral("000000"));
             break;
         }
         if (!column.sample.empty())
@@ -337,11 +376,11 @@ void TableDialog::update_title()
     setWindowModified(changed);
 }
 
-void TableDialog::restore_window_state()
+bool TableDialog::restore_window_state()
 {
     const std::filesystem::path file = window_state_file(state_.paths.ProgramDir);
     if (state_.paths.ProgramDir.empty())
-        return;
+        return false;
     const WindowState saved = read_window_state(file, objectName());
     if (!saved.geometry.isEmpty())
         restoreGeometry(saved.geometry);
@@ -353,6 +392,29 @@ void TableDialog::restore_window_state()
             if (widths[c] > 0)
                 views_[t]->setColumnWidth(static_cast<int>(c), widths[c]);
     }
+    return !saved.geometry.isEmpty();
+}
+
+// As wide as the widest grid's columns (the row numbers, the frame and the
+// scroll bar included) need; fit_to_screen then keeps it within the screen.
+void TableDialog::fit_to_columns()
+{
+    int needed = 0;
+    for (std::size_t t = 0; t < views_.size(); ++t) {
+        TableView* v = views_[t];
+        int width = v->verticalHeader()->sizeHint().width() + 2 * v->frameWidth() +
+                    v->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, v);
+        const Table& table = editor_->table(static_cast<int>(t));
+        for (int c = 1; c < table.column_count(); ++c)
+            if (!v->isColumnHidden(c))
+                width += v->columnWidth(c);
+        needed = std::max(needed, width);
+    }
+    const QMargins margins = layout()->contentsMargins();
+    // A tab page adds its own frame around the grid.
+    const int pages = pages_ ? 2 * pages_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, pages_) + 4 : 0;
+    const int width = std::max(needed + margins.left() + margins.right() + pages, minimumSizeHint().width());
+    resize(width, height());
 }
 
 void TableDialog::save_window_state()
@@ -388,7 +450,8 @@ void TableDialog::FormShow()
     undo_->clear();
     update_title();
     if (!state_restored_) {
-        restore_window_state();
+        if (!restore_window_state())
+            fit_to_columns();
         state_restored_ = true;
     }
     fit_to_screen(*this);

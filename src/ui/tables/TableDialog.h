@@ -43,6 +43,14 @@ class TableModel;
 class TableView;
 struct CellChange;
 
+// A CSV file chosen in a file dialog opened in the project folder (`name` is
+// the file dialog's object name, `filter` the entry of its file types,
+// `proposed` the file name it offers); empty when cancelled.
+std::filesystem::path choose_csv_file(AppState& state, QWidget* parent, bool save, const char* name, int caption,
+                                      int filter = 1364, const std::string& proposed = {});
+// The file name an export proposes: "Project - Section.csv", " - Page" added where given.
+std::string csv_file_name(const Project& project, SectionFile section, const std::string& page);
+
 class TableDialog : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TableDialog)
@@ -82,6 +90,10 @@ public:
 
     TableEditor& editor() { return *editor_; }
     const TableEditor& editor() const { return *editor_; }
+    // Ctrl+Tab / Ctrl+PgDn and Ctrl+Shift+Tab / Ctrl+PgUp: the next or
+    // previous page, its grid focused (two-page dialogs; the last page wraps).
+    void next_page();
+    void previous_page();
     // The table of the active page.
     int active_table() const;
     void set_active_table(int t);
@@ -110,8 +122,11 @@ protected:
     QPushButton* add_section_button(const char* name, int text, int hint, std::function<void()> handler);
     // A CSV file chosen in a file dialog opened in the project folder (`name`
     // is the file dialog's object name; `filter` the entry of its file types,
-    // CSV files unless given); empty when cancelled.
-    std::filesystem::path choose_csv_file(bool save, const char* name, int caption, int filter = 1364);
+    // CSV files unless given; `proposed` the file name it offers); empty when cancelled.
+    std::filesystem::path choose_csv_file(bool save, const char* name, int caption, int filter = 1364,
+                                          const std::string& proposed = {});
+    // The file name Export CSV proposes for table `t`: project and section.
+    std::string export_file_name(int t) const;
     // A CSV file chosen to open (as above) and its text; nothing when cancelled,
     // or after an error box when the file cannot be read.
     struct ChosenCsv {
@@ -126,8 +141,11 @@ protected:
 
 private:
     void update_title();
+    void switch_page(int step);
     void size_columns(int t);
-    void restore_window_state();
+    // False when no geometry was saved: the dialog then takes its columns' width.
+    bool restore_window_state();
+    void fit_to_columns();
     void save_window_state();
     void show_change(int t, int row, int col);
     QPushButton* add_button(const char* name, void (TableDialog::*handler)());

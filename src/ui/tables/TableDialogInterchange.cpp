@@ -25,6 +25,7 @@ constexpr int kPasteOverFirst = 1356;  // "These rows already hold values and wi
 constexpr int kPasteOverAsk = 1357;    // ". Paste over them?"
 constexpr int kImportCsv = 1361;       // the Import and Export buttons' texts name their file choosers
 constexpr int kExportCsv = 1362;
+constexpr int kCsvFilter = 1364;
 constexpr int kCsvNotWritten = 1365;
 
 }  // namespace
@@ -103,15 +104,45 @@ void TableDialog::paste_cells()
     v->setFocus();
 }
 
-std::filesystem::path TableDialog::choose_csv_file(bool save, const char* name, int caption, int filter)
+std::string TableDialog::export_file_name(int t) const
 {
-    QFileDialog dialog(this, qtext(state_.lang[caption]), qtext(state_.project.ProjectDir.string()));
+    return csv_file_name(state_.project, editor_->spec().file,
+                         pages_ ? state_.lang[editor_->table(t).spec().page_caption] : std::string());
+}
+
+// "Project - Section.csv", with " - Page" where the section has pages;
+// characters a file name cannot hold become "_".
+std::string csv_file_name(const Project& project, SectionFile section, const std::string& page)
+{
+    std::string name = project.ProjectDir.filename().string();
+    const std::string stem = std::filesystem::path(section_file_name(section)).stem().string();
+    name += name.empty() ? stem : " - " + stem;
+    if (!page.empty())
+        name += " - " + page;
+    for (char& c : name)
+        if (std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos || static_cast<unsigned char>(c) < 32)
+            c = '_';
+    return name + ".csv";
+}
+
+std::filesystem::path TableDialog::choose_csv_file(bool save, const char* name, int caption, int filter,
+                                                  const std::string& proposed)
+{
+    return ui::choose_csv_file(state_, this, save, name, caption, filter, proposed);
+}
+
+std::filesystem::path choose_csv_file(AppState& state, QWidget* parent, bool save, const char* name, int caption,
+                                      int filter, const std::string& proposed)
+{
+    QFileDialog dialog(parent, qtext(state.lang[caption]), qtext(state.project.ProjectDir.string()));
+    if (!proposed.empty())
+        dialog.selectFile(qtext(proposed));
     dialog.setObjectName(QString::fromLatin1(name));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setNameFilters(qtext(state_.lang[filter]).split(QStringLiteral(";;")));
+    dialog.setNameFilters(qtext(state.lang[filter]).split(QStringLiteral(";;")));
     dialog.setDefaultSuffix(QStringLiteral("csv"));
-    if (run_dialog(state_, dialog) != QDialog::Accepted)
+    if (run_dialog(state, dialog) != QDialog::Accepted)
         return {};
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.front().isEmpty())
@@ -169,7 +200,8 @@ void TableDialog::Btn_ExportCsvClick()
 {
     commit_open_editor();
     const int t = active_table();
-    const std::filesystem::path file = choose_csv_file(true, "SaveDialog_CSV", kExportCsv);
+    const std::filesystem::path file =
+        choose_csv_file(true, "SaveDialog_CSV", kExportCsv, kCsvFilter, export_file_name(t));
     if (file.empty())
         return;
     try {

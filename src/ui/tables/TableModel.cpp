@@ -211,12 +211,10 @@ bool TableModel::edit_cells(std::vector<CellChange> changes)
     }
     if (real.empty())
         return false;
-    if (undo_) {
+    if (undo_)
         undo_->push(new CellEditCommand(*this, std::move(real)));
-    } else {
-        for (const CellChange& change : real)
-            apply_cell(change.row, change.col, change.after);
-    }
+    else
+        apply_cells(real, true);
     return true;
 }
 
@@ -234,11 +232,24 @@ bool TableModel::clear_cells(const QModelIndexList& indexes)
     return edit_cells(std::move(changes));
 }
 
-void TableModel::apply_cell(int row, int col, const std::string& text)
+void TableModel::apply_cells(const std::vector<CellChange>& changes, bool after)
 {
-    table_->set_cell(row, col, text);
-    const QModelIndex at = index(row - 1, col);
-    emit dataChanged(at, at);
+    if (changes.empty())
+        return;
+    int top = table_->row_count(), bottom = 1, left = table_->column_count() - 1, right = 1;
+    // Undo goes backwards, so that a cell named twice ends at its first text.
+    const auto apply = [&](const CellChange& change) {
+        table_->set_cell(change.row, change.col, after ? change.after : change.before);
+        top = std::min(top, change.row);
+        bottom = std::max(bottom, change.row);
+        left = std::min(left, change.col);
+        right = std::max(right, change.col);
+    };
+    if (after)
+        std::for_each(changes.begin(), changes.end(), apply);
+    else
+        std::for_each(changes.rbegin(), changes.rend(), apply);
+    emit dataChanged(index(top - 1, left), index(bottom - 1, right));
     update_rows_in_use();
 }
 

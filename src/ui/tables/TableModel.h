@@ -44,9 +44,11 @@ public:
     // Empties the editable cells among `indexes` (check cells keep their tick).
     bool clear_cells(const QModelIndexList& indexes);
 
-    // For the undo commands: one cell set without a new step, and the place
-    // the view should show after an undo or redo (col -1: the row).
-    void apply_cell(int row, int col, const std::string& text);
+    // For the undo commands: cells set without a new step (their texts after
+    // the edit, or before it for an undo), with one change signal for the
+    // rectangle they span however many they are; and the place the view
+    // should show after an undo or redo (col -1: the row).
+    void apply_cells(const std::vector<CellChange>& changes, bool after);
     void touched(int row, int col) { emit changed_at(row, col); }
 
     // The core table changed as a whole (Show) or from `first_row` down (row operations).
