@@ -11,8 +11,12 @@ namespace tessera::mbus {
 
 void TMBusScanDecode::run_wired()
 {
-    while (Step_Scan != scan_step::kDone)
-        step_wired();
+    while (Step_Scan != scan_step::kDone) {
+        if (Step_Scan >= scan_step::kReadout && Step_Scan <= scan_step::kReadoutLast)
+            step_readout();
+        else
+            step_wired();
+    }
 }
 
 void TMBusScanDecode::step_wired()
@@ -51,7 +55,9 @@ void TMBusScanDecode::step_wired()
             Step_Scan = scan_step::kEnding;
         } else if (w == Wait::Answer && equals_text(answer(), kAnalyzerEnabled)) {
             ID_Dev_Primary = -1;
-            Step_Scan = primary ? scan_step::kPrimary : scan_step::kSecondary;
+            Step_Scan = settings_.Readout ? scan_step::kReadout
+                        : primary         ? scan_step::kPrimary
+                                          : scan_step::kSecondary;
         } else {
             FResult.store(2, std::memory_order_release);
             Step_Scan = scan_step::kEnding;
