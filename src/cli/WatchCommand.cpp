@@ -64,6 +64,7 @@ public:
                 write_json_string(line, r.error);
             line << ",\"records\":";
             write_records_json(line, r.records);
+            line << '}';
             out_ << line.str() << '\n' << std::flush;
         }
         if ((csv_ && !*csv_) || !out_) {
