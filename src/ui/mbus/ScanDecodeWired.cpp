@@ -27,6 +27,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <system_error>
@@ -35,6 +36,7 @@
 #include "editors/ParGen.h"
 #include "mbus/ScanSave.h"
 #include "mbus/ScanTexts.h"
+#include "mbus/WatchSeries.h"
 #include "mbus/WirelessTelegram.h"
 #include "platform/SerialPorts.h"
 #include "ui/common/Header.h"
@@ -42,6 +44,7 @@
 #include "ui/mbus/ScanDecodeShared.h"
 #include "ui/common/Text.h"
 #include "ui/common/WindowState.h"
+#include "ui/mbus/WatchPanel.h"
 #include "ui/mbus/WirelessGridModel.h"
 
 namespace tessera::ui {
@@ -85,6 +88,8 @@ void TFScanDecode::Start_Scan()
     s.decimal_separator = QLocale().decimalPoint().toStdString();
 
     LB_Devices_->clear();
+    if (Btn_Watch_)
+        Btn_Watch_->hide();
     switch (TR_ScanDecode_->Start_Scan(s, state_.scan_lists.wired, *bridge_)) {
     case mbus::TMBusScanDecode::StartResult::Started:
         break;
@@ -193,6 +198,66 @@ void TFScanDecode::build_tree()
         }
     }
     store_ticks();
+
+    if (!Btn_Watch_) {
+        Btn_Watch_ = new QPushButton(results_box_);
+        Btn_Watch_->setObjectName(QStringLiteral("Btn_Watch"));
+        results_box_->layout()->addWidget(Btn_Watch_);
+        connect(Btn_Watch_, &QPushButton::clicked, this, &TFScanDecode::Watch_Meters);
+    }
+    Btn_Watch_->setText(qcaption(state_.text(kEntryWatch)));
+    Btn_Watch_->setEnabled(!slaves.empty());
+    Btn_Watch_->show();
+}
+
+void TFScanDecode::Watch_Meters()
+{
+    store_ticks();
+    const bool secondary = CB_ScanBy_->currentIndex() == 1;
+    mbus::ScanSettings s;
+    s.ScanType = secondary ? mbus::saSecondaryAddress : mbus::saPrimaryAddress;
+    std::string address;
+    for (std::size_t i = 0; i < E_IP_.size(); ++i)
+        address += (i ? "." : "") + E_IP_[i]->text().trimmed().toStdString();
+    s.IP_Address = address;
+    s.converter_port = state_.settings.MBusConverterPort;
+    s.local_port = state_.settings.MBusLocalPort;
+    s.Baudrate = number_or(CB_MBus_Baud_->currentText(), kDefaultBaud);
+    s.Cut_After = number_or(E_Opt_Cut_After_->text(), kDefaultCutAfter);
+    s.decimal_separator = QLocale().decimalPoint().toStdString();
+
+    // The ticked records of every meter with any tick; a ticked meter
+    // without records is read all the same.
+    std::vector<WatchedRecord> records;
+    for (const mbus::TSlave_MBus& slave : state_.scan_lists.wired) {
+        const bool any = slave.Enable || std::any_of(slave.List_Var.begin(), slave.List_Var.end(),
+                                                     [](const auto& v) { return v.Enable; });
+        if (!any)
+            continue;
+        std::uint32_t meter = slave.Primary_Addresss;
+        if (secondary) {
+            meter = 0;
+            for (const char c : slave.Secondary_Addresss)
+                meter = meter << 4 | static_cast<std::uint32_t>(c >= '0' && c <= '9' ? c - '0' : 0xF);
+        }
+        if (std::find(s.Readout_Meters.begin(), s.Readout_Meters.end(), meter) != s.Readout_Meters.end())
+            continue;
+        s.Readout_Meters.push_back(meter);
+        const std::string meter_text =
+            secondary ? slave.Secondary_Addresss : std::to_string(slave.Primary_Addresss);
+        for (std::size_t i = 0; i < slave.List_Var.size(); ++i) {
+            const mbus::TVariable_MBus& v = slave.List_Var[i];
+            if (v.Enable)
+                records.push_back({meter, i, meter_text, mbus::record_line(v), v.UnitStr,
+                                   mbus::record_number(v).has_value()});
+        }
+    }
+    if (records.empty()) {
+        state_.boxes.error(this, state_.text(kEntryWatchNothing));
+        return;
+    }
+    TFWatchPanel panel(state_, clock_, *transport_, std::move(s), std::move(records), this);
+    show_modal(state_, panel);
 }
 
 // The tree's ticks into the slave list, so that the save writes what is shown.
