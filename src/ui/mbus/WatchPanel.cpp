@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -104,6 +105,7 @@ struct TFWatchPanel::Line {
     mbus::WatchSeries series;
     QLineSeries* plot = nullptr; // numeric records only
     bool dirty = false;
+    std::array<double, 4> range{}; // first and last time, lowest and highest value shown
 };
 
 TFWatchPanel::TFWatchPanel(AppState& state, const Clock& clock, UdpTransport& transport, mbus::ScanSettings scan,
@@ -183,7 +185,7 @@ TFWatchPanel::TFWatchPanel(AppState& state, const Clock& clock, UdpTransport& tr
 
     T_Redraw_->setSingleShot(true);
     T_Redraw_->setInterval(kRedrawMs);
-    connect(T_Redraw_, &QTimer::timeout, this, &TFWatchPanel::redraw);
+    connect(T_Redraw_, &QTimer::timeout, this, [this] { redraw(); });
     connect(Btn_Start_, &QPushButton::clicked, this, &TFWatchPanel::Start);
     connect(Btn_Stop_, &QPushButton::clicked, this, &TFWatchPanel::Stop);
     connect(Btn_SaveLog_, &QPushButton::clicked, this, &TFWatchPanel::Save_Log);
@@ -397,7 +399,7 @@ void TFWatchPanel::add_reading(const mbus::WatchReading& reading)
         T_Redraw_->start();
 }
 
-void TFWatchPanel::redraw()
+void TFWatchPanel::redraw(bool all)
 {
     redraw_due_ = false;
     for (const auto& chart : charts_) {
@@ -406,27 +408,34 @@ void TFWatchPanel::redraw()
         bool any = false;
         for (const std::size_t i : chart->lines) {
             Line& line = *lines_[i];
-            const std::vector<mbus::WatchPoint>& points = line.series.points();
-            if (line.dirty) {
-                const std::vector<mbus::WatchPoint> shown = mbus::plot_points(points, kPlotBuckets);
-                QList<QPointF> list;
-                list.reserve(static_cast<qsizetype>(shown.size()));
-                for (const mbus::WatchPoint& p : shown)
-                    list.append(QPointF(p.t, p.v));
-                line.plot->replace(list);
-                line.dirty = false;
-                changed = true;
-            }
-            if (points.empty())
+            if (!line.dirty && !all)
+                continue;
+            // The shown points hold every bucket's lowest and highest: the
+            // range of the whole line.
+            const std::vector<mbus::WatchPoint> shown = mbus::plot_points(line.series.points(), kPlotBuckets);
+            QList<QPointF> list;
+            list.reserve(static_cast<qsizetype>(shown.size()));
+            for (const mbus::WatchPoint& p : shown)
+                list.append(QPointF(p.t, p.v));
+            line.plot->replace(list);
+            line.dirty = false;
+            changed = true;
+            if (shown.empty())
                 continue;
             const auto [low, high] = std::minmax_element(
-                points.begin(), points.end(), [](const auto& a, const auto& b) { return a.v < b.v; });
+                shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.v < b.v; });
+            line.range = {shown.front().t, shown.back().t, low->v, high->v};
+        }
+        for (const std::size_t i : chart->lines) {
+            const Line& line = *lines_[i];
+            if (line.series.points().empty())
+                continue;
+            const auto [a, b, c, d] = line.range;
             if (!any) {
-                t0 = points.front().t, t1 = points.back().t, v0 = low->v, v1 = high->v;
+                t0 = a, t1 = b, v0 = c, v1 = d;
                 any = true;
             } else {
-                t0 = std::min(t0, points.front().t), t1 = std::max(t1, points.back().t);
-                v0 = std::min(v0, low->v), v1 = std::max(v1, high->v);
+                t0 = std::min(t0, a), t1 = std::max(t1, b), v0 = std::min(v0, c), v1 = std::max(v1, d);
             }
         }
         if (!changed || !any)

@@ -89,8 +89,9 @@ public:
 
     // A reading as the watch hands it over (the watch's own path, tests, screenshots).
     void add_reading(const mbus::WatchReading& reading);
-    // Brings the charts up to date with the lines' points.
-    void redraw();
+    // Brings the charts up to date with the lines' points (`all`: every
+    // line, changed or not).
+    void redraw(bool all = false);
     std::size_t chart_count() const;
     // The points of line `index` (the chosen records in order) and what its chart shows.
     const mbus::WatchSeries& series(std::size_t index) const;
