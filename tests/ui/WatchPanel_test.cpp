@@ -227,7 +227,7 @@ TEST_F(WatchPanelTest, TheScanWindowWatchesTheTickedRecords)
     EXPECT_EQ(watch->text(), QStringLiteral("Watch..."));
     watch->click();
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("3 Value = 123"))) << rows[0].toStdString();
+    EXPECT_EQ(rows[0], QStringLiteral("3 Volume m3 (U0S0T0)"));
 
     // Nothing ticked: a message instead of the panel.
     tree->topLevelItem(0)->setCheckState(0, Qt::Unchecked);

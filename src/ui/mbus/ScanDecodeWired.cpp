@@ -248,7 +248,7 @@ void TFScanDecode::Watch_Meters()
         for (std::size_t i = 0; i < slave.List_Var.size(); ++i) {
             const mbus::TVariable_MBus& v = slave.List_Var[i];
             if (v.Enable)
-                records.push_back({meter, i, meter_text, mbus::record_line(v), v.UnitStr,
+                records.push_back({meter, i, meter_text, mbus::record_desc(v), v.UnitStr,
                                    mbus::record_number(v).has_value()});
         }
     }
