@@ -202,7 +202,8 @@ void TFScanDecode::build_tree()
     if (!Btn_Watch_) {
         Btn_Watch_ = new QPushButton(results_box_);
         Btn_Watch_->setObjectName(QStringLiteral("Btn_Watch"));
-        results_box_->layout()->addWidget(Btn_Watch_);
+        if (auto* box = qobject_cast<QBoxLayout*>(results_box_->layout()))
+            box->addWidget(Btn_Watch_, 0, Qt::AlignLeft);
         connect(Btn_Watch_, &QPushButton::clicked, this, &TFScanDecode::Watch_Meters);
     }
     Btn_Watch_->setText(qcaption(state_.text(kEntryWatch)));

@@ -158,7 +158,8 @@ TFWatchPanel::TFWatchPanel(AppState& state, const Clock& clock, UdpTransport& tr
     TB_Last_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TB_Last_->setSelectionBehavior(QAbstractItemView::SelectRows);
     TB_Last_->verticalHeader()->hide();
-    TB_Last_->horizontalHeader()->setStretchLastSection(true);
+    TB_Last_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    TB_Last_->horizontalHeader()->setSectionResizeMode(kColRecord, QHeaderView::Stretch);
     TB_Last_->setMinimumHeight(120);
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         const WatchedRecord& r = lines_[i]->record;
