@@ -8,6 +8,7 @@
 #include "editors/Csv.h"
 #include "mbus/LinkLayer.h"
 #include "mbus/LongFrame.h"
+#include "mbus/ScanEndWait.h"
 
 namespace tessera::mbus {
 
@@ -162,18 +163,18 @@ std::string watch_csv_rows(const WatchReading& r)
 }
 
 // Turns the engine's reports of one round into readings.
-class MeterWatch::RoundListener final : public ScanListener {
+class MeterWatch::RoundListener final : public ScanEndWait {
 public:
     RoundListener(WatchListener& out, const std::vector<TSlave_MBus>& slaves, TScanType type,
                   std::function<std::chrono::system_clock::time_point()> wall)
         : out_(out), slaves_(slaves), type_(type), wall_(std::move(wall))
     {
     }
+    // Before the round's scan starts (which hands `round` to the engine's thread).
     void begin(std::uint64_t round)
     {
-        std::lock_guard lock(mutex_);
         round_ = round;
-        ended_ = false;
+        rearm();
     }
     void Proc_Slave_List(int kind, std::uint32_t value, int found, int scan) override
     {
@@ -192,27 +193,13 @@ public:
         }
         out_.reading(r);
     }
-    void Scan_Ended() override
-    {
-        std::lock_guard lock(mutex_);
-        ended_ = true;
-        cv_.notify_all();
-    }
-    void wait()
-    {
-        std::unique_lock lock(mutex_);
-        cv_.wait(lock, [this] { return ended_; });
-    }
 
 private:
     WatchListener& out_;
     const std::vector<TSlave_MBus>& slaves_;
     TScanType type_;
     std::function<std::chrono::system_clock::time_point()> wall_;
-    std::mutex mutex_;
-    std::condition_variable cv_;
     std::uint64_t round_ = 0;
-    bool ended_ = false;
 };
 
 MeterWatch::MeterWatch(const Clock& clock, UdpTransport& transport) : clock_(clock), engine_(clock, transport) {}
@@ -291,7 +278,7 @@ MeterWatch::Outcome MeterWatch::run(const WatchSettings& settings, WatchListener
         // A stop that came before the start above would be lost to it.
         if (stopped())
             engine_.Abort_Scan();
-        round_listener.wait();
+        round_listener.wait_ended();
         if (stopped())
             return Outcome::Stopped;
         if (engine_.Result() == 2) {

@@ -30,6 +30,7 @@ namespace {
 
 using testing::UiTest;
 using testing::read_text_file;
+using testing::wait_until;
 using testing::write_text_file;
 
 constexpr std::uint64_t kSpeed = 10;
@@ -41,19 +42,6 @@ const char* const kMeters = R"({"baud": 38400, "speed": 10, "meters": [
      "telegrams": [[{"hex": "04 13 40 E2 01 00", "drift": 1}, "02 5D 3C 11"]]},
     {"primary": 9, "id": "55556666", "silent": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20],
      "telegrams": ["04 13 01 00 00 00"]}]})";
-
-template <class F> bool wait_until(F done, int ms = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 class WatchPanelTest : public UiTest {
 protected:

@@ -143,6 +143,7 @@ private:
     void enter_key_for_selection();
     std::string left_out_reminder() const;
     void Watch_Meters(); // ScanDecodeWired.cpp: the ticked meters and records in the watch panel
+    mbus::ScanSettings wired_settings() const; // what the settings ask of a wired scan
 
     AppState& state_;
     SteadyClock clock_;

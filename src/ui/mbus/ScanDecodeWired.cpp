@@ -51,24 +51,9 @@ namespace tessera::ui {
 
 using namespace scan_window;
 
-void TFScanDecode::Start_Scan()
+mbus::ScanSettings TFScanDecode::wired_settings() const
 {
-    if (TR_ScanDecode_->InScan()) {
-        state_.boxes.error(this, state_.text(kEntryBusy));
-        return;
-    }
-    if (wireless_method()) {
-        Start_Wireless();
-        return;
-    }
     const bool serial = CB_HardwareType_->currentIndex() == 1;
-    if (serial && CB_ComPort_->currentText().trimmed().isEmpty()) {
-        state_.boxes.error(this, state_.text(kEntryNoSerialPort));
-        return;
-    }
-    clear_results();
-    discard_pending_ = false;
-
     mbus::ScanSettings s;
     s.ScanType = CB_ScanBy_->currentIndex() == 1 ? mbus::saSecondaryAddress : mbus::saPrimaryAddress;
     s.Select_Hardware = serial ? mbus::shSerial : mbus::shEthernet;
@@ -86,6 +71,28 @@ void TFScanDecode::Start_Scan()
     s.SND_NKE = CB_Opt_SND_NKE_->isChecked();
     s.Cut_After = number_or(E_Opt_Cut_After_->text(), kDefaultCutAfter);
     s.decimal_separator = QLocale().decimalPoint().toStdString();
+    return s;
+}
+
+void TFScanDecode::Start_Scan()
+{
+    if (TR_ScanDecode_->InScan()) {
+        state_.boxes.error(this, state_.text(kEntryBusy));
+        return;
+    }
+    if (wireless_method()) {
+        Start_Wireless();
+        return;
+    }
+    const mbus::ScanSettings s = wired_settings();
+    const bool serial = s.Select_Hardware == mbus::shSerial;
+    if (serial && s.ComPort.empty()) {
+        state_.boxes.error(this, state_.text(kEntryNoSerialPort));
+        return;
+    }
+    clear_results();
+    discard_pending_ = false;
+    const std::string& address = s.IP_Address;
 
     LB_Devices_->clear();
     if (Btn_Watch_)
@@ -214,18 +221,10 @@ void TFScanDecode::build_tree()
 void TFScanDecode::Watch_Meters()
 {
     store_ticks();
-    const bool secondary = CB_ScanBy_->currentIndex() == 1;
-    mbus::ScanSettings s;
-    s.ScanType = secondary ? mbus::saSecondaryAddress : mbus::saPrimaryAddress;
-    std::string address;
-    for (std::size_t i = 0; i < E_IP_.size(); ++i)
-        address += (i ? "." : "") + E_IP_[i]->text().trimmed().toStdString();
-    s.IP_Address = address;
-    s.converter_port = state_.settings.MBusConverterPort;
-    s.local_port = state_.settings.MBusLocalPort;
-    s.Baudrate = number_or(CB_MBus_Baud_->currentText(), kDefaultBaud);
-    s.Cut_After = number_or(E_Opt_Cut_After_->text(), kDefaultCutAfter);
-    s.decimal_separator = QLocale().decimalPoint().toStdString();
+    // The readout resets each meter itself: the scan's options do not apply.
+    mbus::ScanSettings s = wired_settings();
+    s.App_Reset = s.SND_NKE = false;
+    const bool secondary = s.ScanType == mbus::saSecondaryAddress;
 
     // The ticked records of every meter with any tick; a ticked meter
     // without records is read all the same.
