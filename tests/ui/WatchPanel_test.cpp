@@ -107,10 +107,10 @@ TEST_F(WatchPanelTest, WatchesPlotsPerUnitShowsTheLastValuesAndStopsAtOnce)
     }
     EXPECT_FALSE(panel->series(1).points().empty());
     EXPECT_TRUE(panel->series(2).points().empty());
+    panel->redraw();
     EXPECT_EQ(cell(2, 2), QStringLiteral("no answer"));
     EXPECT_FALSE(cell(0, 2).isEmpty());
     EXPECT_FALSE(cell(0, 4).isEmpty()); // the time of the last value
-    panel->redraw();
     EXPECT_EQ(panel->plotted_count(0), panel->series(0).points().size());
 
     QSignalSpy ended(panel.get(), &TFWatchPanel::watchEnded);

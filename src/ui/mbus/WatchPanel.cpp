@@ -106,6 +106,9 @@ struct TFWatchPanel::Line {
     QLineSeries* plot = nullptr; // numeric records only
     bool dirty = false;
     std::array<double, 4> range{}; // first and last time, lowest and highest value shown
+    std::string last_value;        // for the table
+    qint64 last_ms = 0;
+    bool row_due = false;
 };
 
 TFWatchPanel::TFWatchPanel(AppState& state, const Clock& clock, UdpTransport& transport, mbus::ScanSettings scan,
@@ -375,34 +378,51 @@ void TFWatchPanel::add_reading(const mbus::WatchReading& reading)
         log_ << mbus::watch_csv_rows(reading) << std::flush;
         ++log_readings_;
     }
-    const QDateTime at = QDateTime::fromMSecsSinceEpoch(
-        std::chrono::duration_cast<std::chrono::milliseconds>(reading.at.time_since_epoch()).count());
-    const QString time = at.toString(QStringLiteral("HH:mm:ss"));
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        Line& line = *lines_[i];
-        if (line.record.meter != reading.meter)
-            continue;
-        const int row = static_cast<int>(i);
-        TB_Last_->item(row, kColTime)->setText(time);
+    const qint64 at_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(reading.at.time_since_epoch()).count();
+    for (Line* line_ptr : lines_of_meter(reading.meter)) {
+        Line& line = *line_ptr;
+        line.last_ms = at_ms;
+        line.row_due = true;
+        redraw_due_ = true;
         if (!reading.error.empty() || line.record.record >= reading.records.size()) {
-            TB_Last_->item(row, kColValue)->setText(qtext(state_.text(kEntryNoAnswer)));
+            line.last_value = state_.text(kEntryNoAnswer);
             continue;
         }
         const mbus::TVariable_MBus& v = reading.records[line.record.record];
-        TB_Last_->item(row, kColValue)->setText(qtext(v.ValueStr));
+        line.last_value = v.ValueStr;
         if (const std::optional<double> number = mbus::record_number(v); number && line.plot) {
-            line.series.add({static_cast<double>(at.toMSecsSinceEpoch()), *number});
+            line.series.add({static_cast<double>(at_ms), *number});
             line.dirty = true;
-            redraw_due_ = true;
         }
     }
     if (redraw_due_ && !T_Redraw_->isActive())
         T_Redraw_->start();
 }
 
+std::vector<TFWatchPanel::Line*> TFWatchPanel::lines_of_meter(std::uint32_t meter)
+{
+    std::vector<Line*> out;
+    for (const auto& line : lines_)
+        if (line->record.meter == meter)
+            out.push_back(line.get());
+    return out;
+}
+
 void TFWatchPanel::redraw(bool all)
 {
     redraw_due_ = false;
+    // The table's last values and times, once per redraw rather than per reading.
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        Line& line = *lines_[i];
+        if (!line.row_due)
+            continue;
+        line.row_due = false;
+        const int row = static_cast<int>(i);
+        TB_Last_->item(row, kColValue)->setText(qtext(line.last_value));
+        TB_Last_->item(row, kColTime)->setText(
+            QDateTime::fromMSecsSinceEpoch(line.last_ms).toString(QStringLiteral("HH:mm:ss")));
+    }
     for (const auto& chart : charts_) {
         bool changed = false;
         double t0 = 0, t1 = 0, v0 = 0, v1 = 0;

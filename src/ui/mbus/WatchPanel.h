@@ -89,8 +89,8 @@ public:
 
     // A reading as the watch hands it over (the watch's own path, tests, screenshots).
     void add_reading(const mbus::WatchReading& reading);
-    // Brings the charts up to date with the lines' points (`all`: every
-    // line, changed or not).
+    // Brings the charts and the table of last values up to date with the
+    // readings (`all`: every line, changed or not).
     void redraw(bool all = false);
     std::size_t chart_count() const;
     // The points of line `index` (the chosen records in order) and what its chart shows.
@@ -112,6 +112,7 @@ private:
     struct Line;
 
     void build_charts();
+    std::vector<Line*> lines_of_meter(std::uint32_t meter);
     void take_readings();
     void on_ended(int outcome);
     void show_progress(const std::string& text);
