@@ -348,11 +348,13 @@ TEST(MeterWatchSim, DriftingMetersGiveOneReadingEachPerRoundWithRisingValuesAPer
             // BCD 1000 in units of 0.01 m3, 250 more per readout.
             EXPECT_DOUBLE_EQ(number(r, 0), 10.0 + 2.5 * static_cast<double>(round));
         }
-        // Time stamps follow the watch's clock: one period per round.
+        // Time stamps follow the watch's clock: one period per round (a
+        // real-time stamp would move a twentieth of that), give or take the
+        // time a readout takes.
         const auto since_first =
             std::chrono::duration_cast<std::chrono::milliseconds>(r.at - readings[i % 2].at).count();
-        EXPECT_GE(since_first, static_cast<long>(round) * 2000 - 50) << i;
-        EXPECT_LT(since_first, static_cast<long>(round) * 2000 + 1500) << i;
+        EXPECT_GE(since_first, static_cast<long>(round) * 2000 - 1000) << i;
+        EXPECT_LT(since_first, static_cast<long>(round) * 2000 + 1000) << i;
     }
 }
 
