@@ -40,6 +40,7 @@ namespace tessera::ui {
 namespace {
 
 using testing::UiTest;
+using testing::wait_until;
 using testing::write_text_file;
 
 const char* const kMeters = R"({"baud": 38400, "speed": 10, "meters": [
@@ -118,19 +119,6 @@ protected:
             }
         });
         opener->click();
-    }
-    // Lets queued reports arrive until `done` holds.
-    template <class F> bool wait_until(F done, int ms = 20000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(2);
-        }
-        return true;
     }
 
     std::unique_ptr<AppState> state;
