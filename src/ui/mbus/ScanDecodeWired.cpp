@@ -36,6 +36,7 @@
 #include "editors/ParGen.h"
 #include "mbus/ScanSave.h"
 #include "mbus/ScanTexts.h"
+#include "mbus/MeterWatch.h"
 #include "mbus/WatchSeries.h"
 #include "mbus/WirelessTelegram.h"
 #include "platform/SerialPorts.h"
@@ -236,9 +237,14 @@ void TFScanDecode::Watch_Meters()
             continue;
         std::uint32_t meter = slave.Primary_Addresss;
         if (secondary) {
-            meter = 0;
-            for (const char c : slave.Secondary_Addresss)
-                meter = meter << 4 | static_cast<std::uint32_t>(c >= '0' && c <= '9' ? c - '0' : 0xF);
+            // A number that is not BCD cannot be selected by its digits.
+            const mbus::MeterList id = mbus::parse_meter_list(
+                std::string(8 - std::min<std::size_t>(8, slave.Secondary_Addresss.size()), '0') +
+                    slave.Secondary_Addresss,
+                mbus::saSecondaryAddress);
+            if (id.meters.empty())
+                continue;
+            meter = id.meters.front();
         }
         if (std::find(s.Readout_Meters.begin(), s.Readout_Meters.end(), meter) != s.Readout_Meters.end())
             continue;
