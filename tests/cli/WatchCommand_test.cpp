@@ -150,28 +150,38 @@ TEST(WatchCommand, NoConverterIsAnIoFailure)
     EXPECT_THAT(r.err, HasSubstr("no converter in analyzer mode answered at 127.0.0.1:"));
 }
 
-TEST(WatchCommand, CtrlCMidRoundLeavesCompleteRowsAndTakesTheConverterOutOfAnalyzerMode)
+TEST(WatchCommand, CtrlCOrAKillMidRoundLeavesCompleteRows)
 {
-    MbusSim sim(kMeters);
-    ScratchDir dir;
-    const auto log = dir / "watch.csv";
-    CliProcess cli({"watch", "--ip", "127.0.0.1", "--port", std::to_string(sim.port()), "--local-port", "0",
-                    "--baud", "38400", "--every", "1", "--primary", "3,9", "--csv", log.string()});
-    ASSERT_TRUE(cli.started());
-    // Round 2 has read meter 3 and waits for meter 9, which does not answer.
-    ASSERT_TRUE(CliProcess::wait_for([&] { return lines_of(read(log)).size() >= 5; })) << cli.err();
-    cli.signal(SIGINT);
-    EXPECT_EQ(cli.wait(), 130) << cli.err();
-    EXPECT_THAT(cli.err(), HasSubstr("stopped by SIGINT"));
+    struct Case {
+        int signal;
+        int code; // CliProcess::wait: -(signal) when the signal ended the program
+    };
+    for (const Case c : {Case{SIGINT, 130}, Case{SIGTERM, 143}, Case{SIGKILL, -SIGKILL}}) {
+        SCOPED_TRACE(c.signal);
+        MbusSim sim(kMeters);
+        ScratchDir dir;
+        const auto log = dir / "watch.csv";
+        CliProcess cli({"watch", "--ip", "127.0.0.1", "--port", std::to_string(sim.port()), "--local-port", "0",
+                        "--baud", "38400", "--every", "1", "--primary", "3,9", "--csv", log.string()});
+        ASSERT_TRUE(cli.started());
+        // Round 2 has read meter 3 and waits for meter 9, which does not answer.
+        ASSERT_TRUE(CliProcess::wait_for([&] { return lines_of(read(log)).size() >= 5; })) << cli.err();
+        cli.signal(c.signal);
+        EXPECT_EQ(cli.wait(), c.code) << cli.err();
 
-    const std::string text = read(log);
-    ASSERT_FALSE(text.empty());
-    EXPECT_EQ(text.back(), '\n');
-    const std::vector<std::string> lines = lines_of(text);
-    EXPECT_EQ(lines[0], kHeader);
-    for (std::size_t i = 1; i < lines.size(); ++i)
-        EXPECT_TRUE(std::regex_match(lines[i], kRow)) << lines[i];
-    EXPECT_EQ(sim.received().back(), tessera::test::hex_of_text("Velmora_Disable_Analyzer_Mode"));
+        const std::string text = read(log);
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.back(), '\n');
+        const std::vector<std::string> lines = lines_of(text);
+        EXPECT_EQ(lines[0], kHeader);
+        for (std::size_t i = 1; i < lines.size(); ++i)
+            EXPECT_TRUE(std::regex_match(lines[i], kRow)) << lines[i];
+        if (c.signal != SIGKILL) {
+            EXPECT_THAT(cli.err(), HasSubstr(c.signal == SIGINT ? "stopped by SIGINT" : "stopped by SIGTERM"));
+            // The converter leaves analyzer mode before the program ends.
+            EXPECT_EQ(sim.received().back(), tessera::test::hex_of_text("Velmora_Disable_Analyzer_Mode"));
+        }
+    }
 }
 
 } // namespace
