@@ -190,7 +190,7 @@ TEST_F(WatchPanelTest, TheScanWindowWatchesTheTickedRecords)
     for (const std::uint16_t address : {3, 17}) {
         mbus::TSlave_MBus slave;
         slave.Primary_Addresss = address;
-        slave.Secondary_Addresss = std::to_string(address);
+        slave.Secondary_Addresss = address == 3 ? "12345673" : "12AB";
         mbus::decode_records(records, slave.List_Var, {"", "", "."});
         state->scan_lists.wired.push_back(std::move(slave));
     }
@@ -203,7 +203,10 @@ TEST_F(WatchPanelTest, TheScanWindowWatchesTheTickedRecords)
     tree->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
 
     std::vector<QString> rows;
+    std::vector<std::uint32_t> meters;
     on_modal = [&](QDialog& dialog) {
+        auto& panel = dynamic_cast<TFWatchPanel&>(dialog);
+        meters = panel.scan_settings().Readout_Meters;
         auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("TB_Last"));
         for (int i = 0; table && i < table->rowCount(); ++i)
             rows.push_back(table->item(i, 0)->text() + QLatin1Char(' ') + table->item(i, 1)->text());
@@ -216,6 +219,17 @@ TEST_F(WatchPanelTest, TheScanWindowWatchesTheTickedRecords)
     watch->click();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], QStringLiteral("3 Volume m3 (U0S0T0)"));
+    EXPECT_EQ(meters, std::vector<std::uint32_t>{3});
+
+    // By secondary address the meter is its identification number's digits;
+    // one that is not BCD cannot be selected and is left out.
+    tree->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    scan.findChild<QComboBox*>(QStringLiteral("CB_ScanBy"))->setCurrentIndex(1);
+    rows.clear();
+    watch->click();
+    EXPECT_EQ(meters, std::vector<std::uint32_t>{0x12345673});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], QStringLiteral("12345673 Volume m3 (U0S0T0)"));
 
     // Nothing ticked: a message instead of the panel.
     tree->topLevelItem(0)->setCheckState(0, Qt::Unchecked);

@@ -97,6 +97,8 @@ public:
     const mbus::WatchSeries& series(std::size_t index) const;
     std::size_t plotted_count(std::size_t index) const;
     QString progress_text() const;
+    // The converter, the bus and the meters the watch reads.
+    const mbus::ScanSettings& scan_settings() const { return scan_; }
     // Closing with a log not saved asks first.
     void reject() override;
 
