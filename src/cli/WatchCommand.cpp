@@ -25,7 +25,6 @@ namespace {
 
 using namespace tessera::mbus;
 
-constexpr int kBaudRates[] = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400};
 constexpr long kMaxEverySeconds = 7 * 86400;
 
 // Writes each reading as it comes: CSV rows (to the log file, or to standard
@@ -104,17 +103,19 @@ public:
     std::string_view name() const override { return "watch"; }
     std::string_view usage() const override
     {
-        return "--ip A.B.C.D [--port 10000] [--local-port 10000] [--baud 2400] (--primary LIST | --secondary "
-               "LIST) --every SECONDS [--count N] [--cut-after 3] [--csv FILE] [--json]";
+        return "(--ip A.B.C.D [--port 10000] [--local-port 10000] | --serial DEVICE) [--baud 2400] (--primary LIST "
+               "| --secondary LIST) --every SECONDS [--count N] [--cut-after 3] [--csv FILE] [--json]";
     }
     std::string_view summary() const override
     {
-        return "re-reads chosen meters on a period through the converter and logs every reading";
+        return "re-reads chosen meters on a period through the converter or a serial M-Bus master and logs every "
+               "reading";
     }
     std::string_view help() const override
     {
         return "Every period, reads each chosen meter through the converter at A.B.C.D in its\n"
-               "analyzer mode (a primary address: SND_NKE, then REQ_UD2 for each telegram up to\n"
+               "analyzer mode, or through a serial M-Bus master on DEVICE (a primary address:\n"
+               "SND_NKE, then REQ_UD2 for each telegram up to\n"
                "--cut-after; an identification number: selected, then read the same way) and\n"
                "writes one CSV row per record per reading:\n"
                "  time,primary,identification,record,description,value,unit,storage,tariff,function,error\n"
@@ -122,10 +123,13 @@ public:
                "one row with the error (and a line on standard error) and is tried again next round.\n"
                "Each reading is written and flushed whole, so the log can be followed with tail -f\n"
                "and a stop or a kill loses only the reading in progress.\n\n"
-               "--ip A.B.C.D        the converter (required)\n"
+               "--ip A.B.C.D        the converter\n"
                "--port P            the converter's UDP port (default 10000)\n"
                "--local-port P      this program's UDP port (default 10000; 0 any free port)\n"
-               "--baud B            the M-Bus baud rate (default 2400)\n"
+               "--serial DEVICE     a serial M-Bus master instead of the converter (--ip or\n"
+               "                    --serial is required, not both)\n"
+               "--baud B            the M-Bus baud rate: 300, 600, 1200, 2400 (default), 4800,\n"
+               "                    9600, 19200 or 38400; the serial line runs at it, 8E1\n"
                "--primary LIST      meters by primary address: 1,17,250\n"
                "--secondary LIST    meters by identification number: 11223344,00000017\n"
                "--every S           seconds from the start of one round to the next (required);\n"
@@ -141,9 +145,11 @@ public:
                "mode and the exit code is 130 (SIGINT) or 143 (SIGTERM). A second Ctrl+C ends the\n"
                "program at once.\n\n"
                "Exit codes: 0 --count rounds done, 2 bad arguments or a period too short, 3 no\n"
-               "converter answers or a file cannot be written, 130 and 143 stopped by a signal.\n\n"
+               "converter answers, the serial port does not open or goes away, or a file cannot\n"
+               "be written, 130 and 143 stopped by a signal.\n\n"
                "Example:\n"
-               "  tessera-cli watch --ip 127.0.0.1 --local-port 0 --primary 1,5 --every 10 --csv log.csv\n";
+               "  tessera-cli watch --ip 127.0.0.1 --local-port 0 --primary 1,5 --every 10 --csv log.csv\n"
+               "  tessera-cli watch --serial /dev/ttyUSB0 --secondary 12345678 --every 60\n";
     }
 
     int run(const std::vector<std::string>& args, const Context&, Io& io) override
@@ -165,22 +171,16 @@ public:
                 json = true;
                 continue;
             }
-            const bool takes_value = is_converter_option(arg) || arg == "--baud" || arg == "--primary" ||
-                                     arg == "--secondary" || arg == "--every" || arg == "--count" ||
-                                     arg == "--cut-after" || arg == "--csv";
+            const bool takes_value = is_wired_bus_option(arg) || arg == "--primary" || arg == "--secondary" ||
+                                     arg == "--every" || arg == "--count" || arg == "--cut-after" || arg == "--csv";
             if (!takes_value)
                 return bad("unknown argument " + arg);
             if (i + 1 >= args.size())
                 return bad(arg + " needs a value");
             const std::string& v = args[++i];
-            if (is_converter_option(arg)) {
+            if (is_wired_bus_option(arg)) {
                 if (const std::optional<std::string> why = take_converter_option(arg, v, converter))
                     return bad(*why);
-            } else if (arg == "--baud") {
-                const std::optional<long> n = parse_number(v, 1, 1'000'000);
-                if (!n || std::find(std::begin(kBaudRates), std::end(kBaudRates), *n) == std::end(kBaudRates))
-                    return bad("--baud must be one of 300, 600, 1200, 2400, 4800, 9600, 19200, 38400");
-                settings.scan.Baudrate = static_cast<int>(*n);
             } else if (arg == "--primary" || arg == "--secondary") {
                 if (meters_text)
                     return bad("--primary and --secondary name the meters once, one way");
@@ -206,8 +206,8 @@ public:
                 csv_path = v;
             }
         }
-        if (converter.ip.empty())
-            return bad("--ip is required");
+        if (const std::optional<std::string> why = apply_wired_bus_options(converter, settings.scan))
+            return bad(*why);
         if (!meters_text)
             return bad("--primary LIST or --secondary LIST is required");
         if (!every_given)
@@ -216,9 +216,6 @@ public:
         if (!meters.error.empty())
             return bad(meters.error);
         settings.scan.Readout_Meters = meters.meters;
-        settings.scan.IP_Address = converter.ip;
-        settings.scan.converter_port = converter.port.value_or(settings.scan.converter_port);
-        settings.scan.local_port = converter.local_port.value_or(settings.scan.local_port);
         const std::uint32_t minimum = minimum_period_s(settings.scan);
         if (settings.every_s < minimum)
             return bad("--every " + std::to_string(settings.every_s) + " is shorter than one round's bus time: " +
@@ -278,7 +275,13 @@ public:
                    << ':' << settings.scan.converter_port << '\n';
             return kIoFailure;
         case MeterWatch::Outcome::StartFailed:
-            io.err << "tessera-cli watch: " << watch.error() << local_port_hint(watch.error()) << '\n';
+            io.err << "tessera-cli watch: " << watch.error()
+                   << (settings.scan.Select_Hardware == shSerial ? serial_port_hint() : local_port_hint(watch.error()))
+                   << '\n';
+            return kIoFailure;
+        case MeterWatch::Outcome::PortLost:
+            io.err << "tessera-cli watch: the serial port went away (" << watch.error()
+                   << "); the readings before it are written\n";
             return kIoFailure;
         case MeterWatch::Outcome::BadSettings:
             break;

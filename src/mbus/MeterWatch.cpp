@@ -281,6 +281,11 @@ MeterWatch::Outcome MeterWatch::run(const WatchSettings& settings, WatchListener
         round_listener.wait_ended();
         if (stopped())
             return Outcome::Stopped;
+        if (engine_.Result() == TMBusScanDecode::kResultPortLost) {
+            std::lock_guard lock(mutex_);
+            error_ = engine_.lost_reason();
+            return Outcome::PortLost;
+        }
         if (engine_.Result() == 2) {
             if (round == 1)
                 return Outcome::NoConverter;

@@ -102,6 +102,7 @@ public:
         NoConverter,  // the converter did not enter analyzer mode in the first round
         BadSettings,  // no meter, a period below the minimum, settings the engine refuses
         StartFailed,  // the transport did not open (error())
+        PortLost,     // the serial port went away (error()); the readings before it stand
     };
     Outcome run(const WatchSettings& settings, WatchListener& listener);
     // From any thread: ends the watch at once; the converter leaves analyzer mode.

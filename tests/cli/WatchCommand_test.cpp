@@ -66,7 +66,9 @@ TEST(WatchCommand, RefusesBadArgumentsAndAPeriodShorterThanTheBusTime)
         const char* message;
     };
     const Case cases[] = {
-        {{"watch", "--primary", "1", "--every", "10"}, "--ip is required"},
+        {{"watch", "--primary", "1", "--every", "10"}, "--ip (the converter) or --serial (a serial M-Bus master) is required"},
+        {{"watch", "--ip", "127.0.0.1", "--serial", "/dev/ttyUSB0", "--primary", "1", "--every", "10"},
+         "--serial and --ip exclude each other"},
         {{"watch", "--ip", "127.0.0.1", "--every", "10"}, "--primary LIST or --secondary LIST is required"},
         {{"watch", "--ip", "127.0.0.1", "--primary", "1"}, "--every SECONDS is required"},
         {{"watch", "--ip", "127.0.0.1", "--primary", "1", "--secondary", "12345678", "--every", "10"},
@@ -182,6 +184,32 @@ TEST(WatchCommand, CtrlCOrAKillMidRoundLeavesCompleteRows)
             EXPECT_EQ(sim.received().back(), tessera::test::hex_of_text("Velmora_Disable_Analyzer_Mode"));
         }
     }
+}
+
+TEST(WatchCommand, ASerialMasterReadsTheMetersAndAPortThatGoesAwayEndsTheWatch)
+{
+    {
+        MbusSim sim(kMeters, {"--serial"});
+        const auto r = run_cli({"watch", "--serial", sim.serial_path(), "--baud", "38400", "--every", "1",
+                                "--primary", "3", "--count", "2"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::vector<std::string> lines = lines_of(r.out);
+        ASSERT_EQ(lines.size(), 5u) << r.out;
+        EXPECT_THAT(lines[1], HasSubstr(",3,11112222,1,Volume m3,123.456,m3,"));
+        EXPECT_THAT(lines[3], HasSubstr(",3,11112222,1,Volume m3,124.456,m3,"));
+    }
+    // Each round asks SND_NKE and REQ_UD2 of both meters: the line goes with
+    // the second request of round 2, the readout of meter 3.
+    MbusSim sim(kMeters, {"--serial", "--vanish-after", "6"});
+    ScratchDir dir;
+    const auto log = dir / "watch.csv";
+    const auto r = run_cli({"watch", "--serial", sim.serial_path(), "--baud", "38400", "--every", "1", "--primary",
+                            "3,9", "--csv", log.string()});
+    EXPECT_EQ(r.code, 3) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("the serial port went away (" + sim.serial_path()));
+    const std::vector<std::string> lines = lines_of(read(log));
+    ASSERT_EQ(lines.size(), 4u) << read(log); // the header and round 1
+    EXPECT_THAT(lines[3], HasSubstr(",9,,,,,,,,,no answer"));
 }
 
 } // namespace

@@ -224,7 +224,11 @@ void TFScanDecode::Watch_Meters()
     store_ticks();
     // The readout resets each meter itself: the scan's options do not apply.
     mbus::ScanSettings s = wired_settings();
-    s.App_Reset = s.SND_NKE = false;
+    s.App_Reset = s.SND_NKE = s.Probe_SND_NKE = false;
+    if (s.Select_Hardware == mbus::shSerial && s.ComPort.empty()) {
+        state_.boxes.error(this, state_.text(kEntryNoSerialPort));
+        return;
+    }
     const bool secondary = s.ScanType == mbus::saSecondaryAddress;
 
     // The ticked records of every meter with any tick; a ticked meter

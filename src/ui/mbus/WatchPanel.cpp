@@ -55,7 +55,8 @@ constexpr int kEntryDiscardLog = 1397;
 constexpr int kEntryCsvFiles = 1398;
 constexpr int kEntryNotStarted = 1399;
 constexpr int kEntryNoAnalyzer = 1229;
-constexpr int kEntryNoPort = 1240; // "The scan cannot open its network port: "
+constexpr int kEntryNoPort = 1240;       // "The scan cannot open its network port: "
+constexpr int kEntrySerialFailed = 1283; // "The serial port cannot be used: "
 
 // Points a line shows: a minimum and a maximum per bucket, some per pixel
 // of a wide chart.
@@ -358,11 +359,14 @@ void TFWatchPanel::on_ended(int outcome)
     Btn_Stop_->setEnabled(false);
     show_progress(state_.text(kEntryStopped) + std::to_string(round_));
     const std::string error = watch_ ? watch_->error() : std::string();
+    const bool serial = scan_.Select_Hardware == mbus::shSerial;
     watch_.reset();
     if (was_running && outcome == static_cast<int>(mbus::MeterWatch::Outcome::NoConverter))
         state_.boxes.error(this, state_.text(kEntryNoAnalyzer));
     else if (was_running && outcome == static_cast<int>(mbus::MeterWatch::Outcome::StartFailed))
-        state_.boxes.error(this, state_.text(kEntryNoPort) + error);
+        state_.boxes.error(this, state_.text(serial ? kEntrySerialFailed : kEntryNoPort) + error);
+    else if (outcome == static_cast<int>(mbus::MeterWatch::Outcome::PortLost))
+        state_.boxes.error(this, state_.text(kEntrySerialFailed) + error); // the readings before it stay
     emit watchEnded();
 }
 
