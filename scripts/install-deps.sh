@@ -14,6 +14,7 @@ packages=(
   nlohmann-json3-dev                  # meters file of the converter simulator
   qt6-base-dev                        # desktop program (Widgets, Test)
   qt6-charts-dev                      # the meter watch's live plots
+  libqt6opengl6-dev                   # Qt Charts' CMake package needs Qt OpenGL's (not a dependency of qt6-charts-dev)
   qt6-translations-l10n               # Qt's own texts (standard buttons, file dialogs) in the chosen language
   python3                             # scripts/lang/make_languages.py (language files and flags)
   xvfb xauth                          # screenshots of the windows without a display

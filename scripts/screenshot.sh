@@ -99,6 +99,7 @@ PY
         shoot scan-wireless 1600x1000
         shoot scan-wireless-results 1600x1000
         shoot wireless-key 1600x1000
+        shoot watch 1600x1000
         shoot inspect
         shoot inspect-bank2
         rm -f "$dir/Tessera.xml"

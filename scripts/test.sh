@@ -36,7 +36,7 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=
   -DTESSERA_TSAN=ON -DTESSERA_WERROR=ON -DTESSERA_BUILD_GUI=OFF -DTESSERA_BUILD_BENCH=OFF >/dev/null
 cmake --build build-tsan --target tessera_mbus_tests tessera_platform_tests tessera_update_tests
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-build-tsan/bin/tessera_mbus_tests --gtest_filter='ScanEngine*:ScanEngineWireless*:WirelessTelegram*:LinkLayer*:ScanProbe*:SerialFrames*:SerialScan*'
+build-tsan/bin/tessera_mbus_tests --gtest_filter='ScanEngine*:ScanEngineWireless*:WirelessTelegram*:LinkLayer*:ScanProbe*:SerialFrames*:SerialScan*:ScanReadout*:MeterWatchSim*'
 build-tsan/bin/tessera_platform_tests --gtest_filter='UdpSocket*:Ipv4Text*:HttpGet.Stop*:Process.*:SerialLine*'
 build-tsan/bin/tessera_update_tests --gtest_filter='StubProgramTest.*:PingTest.*'
 

@@ -19,6 +19,14 @@
 //                   "version": 1, "medium": 7, "status": 0, "delay_ms": 0,
 //                   "telegrams": [ "0C13 78563412", "..." ] } ] }
 //
+// A telegram may also be a list of its records, each a text or an object
+// with a "drift": [ "0C13 78563412", { "hex": "0413 E8030000", "drift": 5 } ].
+// Each time the telegram is sent anew (not repeated) the drifting record's
+// number grows by the amount (two's complement and BCD numbers wrap at their
+// width; a 32-bit real takes fractions). A meter's "silent": [3, 4] leaves
+// its 3rd and 4th REQ_UD2 (counted from 1, repeats included) unanswered, as a
+// meter that drops off the bus and comes back.
+//
 // "telegrams" holds the records area of each answer of a meter in hexadecimal,
 // at most 240 bytes (every one but the last normally ends with the
 // more-records marker 1F); a REQ_UD2 with the frame count bit toggled gets
@@ -57,6 +65,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -76,6 +85,14 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 
+// A record whose value moves by `amount` each time its telegram is read anew.
+struct Drift {
+    std::size_t offset = 0; // of the data in the telegram's records area
+    std::size_t length = 0;
+    enum Kind { Binary, Bcd, Real } kind = Binary;
+    double amount = 0;
+};
+
 struct Meter {
     int primary = 0;
     std::string id = "00000000"; // eight decimal digits
@@ -85,6 +102,9 @@ struct Meter {
     int status = 0;
     double delay_ms = 0;
     std::vector<Bytes> telegrams;
+    std::vector<std::vector<Drift>> drifts; // per telegram
+    std::vector<int> silent;                // REQ_UD2 requests (from 1) left unanswered
+    int requests = 0;
     // Link state.
     bool selected = false;
     int next = 0;       // telegram sent on the next new request
@@ -165,6 +185,74 @@ std::uint16_t manufacturer_code(const std::string& letters)
     return static_cast<std::uint16_t>(code);
 }
 
+// Where the data of one record (DIF, DIFEs, VIF, VIFEs, data) lies, for a
+// drift: numbers of fixed length only.
+Drift drift_of(const Bytes& record, double amount)
+{
+    if (record.empty())
+        throw std::runtime_error("a drifting record is empty");
+    std::size_t i = 1;
+    while (i < record.size() && (record[i - 1] & 0x80) != 0)
+        ++i; // DIFEs
+    if (i >= record.size())
+        throw std::runtime_error("a drifting record has no VIF");
+    const std::uint8_t vif = record[i];
+    ++i;
+    if ((vif & 0x7F) == 0x7C)
+        throw std::runtime_error("a drifting record cannot have a plain-text VIF");
+    bool more = (vif & 0x80) != 0;
+    while (more && i < record.size())
+        more = (record[i++] & 0x80) != 0; // VIFEs
+    static const int lengths[16] = {0, 1, 2, 3, 4, 4, 6, 8, 0, 1, 2, 3, 4, -1, 6, -1};
+    const int field = record[0] & 0x0F;
+    if (lengths[field] <= 0)
+        throw std::runtime_error("a drifting record needs a number of fixed length (data field 1..7, 9..C, E)");
+    Drift d;
+    d.offset = i;
+    d.length = static_cast<std::size_t>(lengths[field]);
+    d.kind = field == 5 ? Drift::Real : field >= 9 ? Drift::Bcd : Drift::Binary;
+    d.amount = amount;
+    if (record.size() != d.offset + d.length)
+        throw std::runtime_error("a drifting record holds " + std::to_string(record.size()) +
+                                 " bytes, not its header and " + std::to_string(d.length) + " data bytes");
+    return d;
+}
+
+// Adds a drift's amount to the number in `records` (two's complement and
+// BCD wrap around at their width).
+void apply_drift(Bytes& records, const Drift& d)
+{
+    std::uint8_t* p = records.data() + d.offset;
+    if (d.kind == Drift::Real) {
+        float f;
+        std::uint32_t bits = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            bits |= std::uint32_t{p[i]} << (8 * i);
+        std::memcpy(&f, &bits, 4);
+        f = static_cast<float>(f + d.amount);
+        std::memcpy(&bits, &f, 4);
+        for (std::size_t i = 0; i < 4; ++i)
+            p[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+        return;
+    }
+    const auto step = static_cast<long long>(std::llround(d.amount));
+    if (d.kind == Drift::Binary) {
+        std::uint64_t v = 0;
+        for (std::size_t i = 0; i < d.length; ++i)
+            v |= std::uint64_t{p[i]} << (8 * i);
+        v += static_cast<std::uint64_t>(step);
+        for (std::size_t i = 0; i < d.length; ++i)
+            p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+        return;
+    }
+    long long v = 0, scale = 1;
+    for (std::size_t i = 0; i < d.length; ++i, scale *= 100)
+        v += ((p[i] >> 4) * 10 + (p[i] & 0x0F)) * scale;
+    v = ((v + step) % scale + scale) % scale;
+    for (std::size_t i = 0; i < d.length; ++i, v /= 100)
+        p[i] = static_cast<std::uint8_t>((v % 100 / 10) << 4 | v % 10);
+}
+
 // Record bytes of the longest long frame (L = 255).
 constexpr std::size_t kMaxRecordBytes = 255 - 3 - 12;
 
@@ -192,9 +280,28 @@ Config load_config(const std::string& path)
         meter.status = m.value("status", 0);
         meter.delay_ms = m.value("delay_ms", 0.0);
         for (const nlohmann::json& t : m.value("telegrams", nlohmann::json::array())) {
-            const std::optional<Bytes> records = parse_hex(t.get<std::string>());
-            if (!records)
-                throw std::runtime_error("telegram is not hexadecimal: " + t.get<std::string>());
+            // A telegram is its records area in one text, or a list of its
+            // records, each a text or {"hex": ..., "drift": amount}.
+            std::optional<Bytes> records = Bytes{};
+            std::vector<Drift> drifts;
+            if (t.is_string()) {
+                records = parse_hex(t.get<std::string>());
+                if (!records)
+                    throw std::runtime_error("telegram is not hexadecimal: " + t.get<std::string>());
+            } else {
+                for (const nlohmann::json& r : t) {
+                    const std::string text = r.is_string() ? r.get<std::string>() : r.value("hex", std::string());
+                    const std::optional<Bytes> record = parse_hex(text);
+                    if (!record)
+                        throw std::runtime_error("record is not hexadecimal: " + text);
+                    if (r.is_object() && r.contains("drift")) {
+                        Drift d = drift_of(*record, r.at("drift").get<double>());
+                        d.offset += records->size();
+                        drifts.push_back(d);
+                    }
+                    records->insert(records->end(), record->begin(), record->end());
+                }
+            }
             // The length field (one byte) counts C, A, CI, the 12-byte fixed
             // header and the records: at most 240 record bytes fit.
             if (records->size() > kMaxRecordBytes)
@@ -203,9 +310,13 @@ Config load_config(const std::string& path)
                     std::to_string(meter.telegrams.size() + 1) + " holds " + std::to_string(records->size()) +
                     " record bytes; a long frame carries at most " + std::to_string(kMaxRecordBytes));
             meter.telegrams.push_back(*records);
+            meter.drifts.push_back(std::move(drifts));
         }
-        if (meter.telegrams.empty())
+        if (meter.telegrams.empty()) {
             meter.telegrams.emplace_back();
+            meter.drifts.emplace_back();
+        }
+        meter.silent = m.value("silent", std::vector<int>{});
         config.meters.push_back(std::move(meter));
     }
     config.configuration = j.value("configuration", true);
@@ -407,14 +518,22 @@ Answer bus_answer(Config& config, const Bytes& t)
                     add_answer(a, ack, m);
                 }
             } else if ((c & 0xCF) == 0x4B && address != 0xFF && addressed(m, address)) { // REQ_UD2
+                if (std::find(m.silent.begin(), m.silent.end(), ++m.requests) != m.silent.end())
+                    continue;
                 const int fcb = c >> 5 & 1;
                 int index = m.next;
-                if (m.last_fcb >= 0 && fcb == m.last_fcb && m.last_sent >= 0)
+                const bool repeat = m.last_fcb >= 0 && fcb == m.last_fcb && m.last_sent >= 0;
+                if (repeat)
                     index = m.last_sent; // the same bit again: repeat
                 m.last_fcb = fcb;
                 m.last_sent = index;
                 m.next = (index + 1) % static_cast<int>(m.telegrams.size());
-                add_answer(a, user_data(m, m.telegrams[static_cast<std::size_t>(index)]), m);
+                const auto i = static_cast<std::size_t>(index);
+                add_answer(a, user_data(m, m.telegrams[i]), m);
+                // A new readout moves the drifting values for the next one.
+                if (!repeat)
+                    for (const Drift& d : m.drifts[i])
+                        apply_drift(m.telegrams[i], d);
             }
         }
         return a;

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +37,7 @@
 #include "ui/descriptors/ProfinetFileNameDialog.h"
 #include "ui/mbus/InsertKeyWirelessDialog.h"
 #include "ui/mbus/ScanDecodeDialog.h"
+#include "ui/mbus/WatchPanel.h"
 #include "ui/shell/SoftOptionsDialog.h"
 #include "ui/tables/TableDialog.h"
 
@@ -61,7 +63,7 @@ bool has_display()
 //   --screenshot FILE [main|options|about|new|open|mbus|mbus-var|mbus-last|setaccess|setaccess-write|
 //                      dnet|offset|j1939rx|j1939tx|dmx|profinet|scan|scan-results|scan-wireless|
 //                      scan-wireless-results|wireless-key|comm|knx|can-rx|can-tx|
-//                      knx-import|inspect|inspect-diff|inspect-bank2]
+//                      knx-import|inspect|inspect-diff|inspect-bank2|watch]
 // (mbus: the M-Bus network editor of the remembered project with its first
 // node selected; mbus-var: the first variable of that node; mbus-last: the
 // last node; setaccess: the Modbus master's table dialog, read page or write
@@ -79,7 +81,8 @@ bool has_display()
 // the remembered project (knx-import-password: the password field a
 // protected project file asks for first); inspect: the bank file window over the
 // remembered project, compiled first (inspect-diff: compared with an edited
-// copy; inspect-bank2: the M-Bus models' second bank)
+// copy; inspect-bank2: the M-Bus models' second bank); watch: the watch
+// panel an hour into a watch of two meters
 int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString& file, const QString& which)
 {
     window.show();
@@ -157,6 +160,38 @@ int take_screenshot(QApplication& app, TFTesseraFirmWare& window, const QString&
             keys.show();
             target = &keys;
         }
+    } else if (which == QStringLiteral("watch")) {
+        // The watch panel an hour into a watch of two meters every 10 s: the
+        // volume and flow temperature of meter 3, the volume of meter 17.
+        static tessera::SteadyClock clock;
+        static tessera::UdpSocket socket;
+        tessera::mbus::ScanSettings s;
+        s.Readout_Meters = {3, 17};
+        auto* panel = new tessera::ui::TFWatchPanel(window.state(), clock, socket, s,
+                                                    {{3, 0, "3", "Volume m3 (U0S0T0)", "m3", true},
+                                                     {3, 1, "3", "Flow temperature °C (U0S0T0)", "°C", true},
+                                                     {17, 0, "17", "Volume m3 (U0S0T0)", "m3", true}},
+                                                    &window);
+        const auto start = std::chrono::system_clock::now() - std::chrono::hours(1);
+        for (int i = 0; i < 360; ++i) {
+            for (const std::uint32_t meter : {3u, 17u}) {
+                tessera::mbus::WatchReading r;
+                r.meter = meter;
+                r.at = start + std::chrono::seconds(10 * i);
+                tessera::mbus::TVariable_MBus v;
+                v.value_kind = tessera::mbus::kValueNumber;
+                v.NumberStr = std::to_string((meter == 3 ? 123.456 : 87.1) + 0.002 * i * (meter == 3 ? 1 : 3));
+                v.ValueStr = v.NumberStr;
+                tessera::mbus::TVariable_MBus t = v;
+                t.NumberStr = std::to_string(55.0 + 6.0 * std::sin(i / 30.0));
+                t.ValueStr = t.NumberStr;
+                r.records = {v, t};
+                panel->add_reading(r);
+            }
+        }
+        panel->FormShow();
+        panel->redraw(true);
+        target = panel;
     } else if (which == QStringLiteral("open")) {
         window.open_dialog().FormShow();
         target = &window.open_dialog();

@@ -1333,6 +1333,17 @@ constexpr EnglishText kEnglishTexts[] = {
     {1284, "The serial port went away during the scan (unplugged?). The scan ended there; the meters read before are shown."},
     {1285, "Choose the serial port of the M-Bus master"},
     {1286, "The port's device, e.g. /dev/ttyUSB0, or its lasting name under /dev/serial/by-id/. The user must be in the dialout group."},
+    // 1290-1299: the meter watch (the scan window's button, the watch panel)
+    {1290, "Watch..."},
+    {1291, "Watch Meters"},
+    {1292, "Read every"},
+    {1293, "seconds, at least "},
+    {1294, "Start"},
+    {1295, "Stop"},
+    {1296, "Save Log..."},
+    {1297, "Close"},
+    {1298, "Next reading in "},
+    {1299, " s; round "},
     // 1300: start-register dialog of the scan window (no path opens it)
     {1300, "Start Register"},
     {1301, "Select the Start Register"},
@@ -1373,7 +1384,7 @@ constexpr EnglishText kEnglishTexts[] = {
     {1334, "Number of the slave's input bytes (Byte IN page), from the DeviceNet network"},
     {1335, "The offsets cannot be saved while the DeviceNet network cannot be read: correct it with \"DeviceNet Network\" first."},
     {1336, "Number of the slave's output bytes (Byte OUT page), from the DeviceNet network"},
-    // 1337-1399: spreadsheet interchange of the tables
+    // 1337-1386: spreadsheet interchange of the tables
     {1337, "Line "},
     {1338, ": a quoted value is not closed before the end of the file"},
     {1339, ": text follows the closing quote of a value"},
@@ -1424,6 +1435,20 @@ constexpr EnglishText kEnglishTexts[] = {
     {1384, "Writes the rows in use to a CSV file, with the column captions as header row"},
     {1385, "Adds the group addresses of the KNX engineering tool's group-address CSV export as new rows; a preview comes first"},
     {1386, "Paste Cells"},
+    // 1387-1399: the meter watch panel
+    {1387, "Reading round "},
+    {1388, "Stopped after round "},
+    {1389, "Meter"},
+    {1390, "Record"},
+    {1391, "Last Value"},
+    {1392, "Unit"},
+    {1393, "Time"},
+    {1394, "no answer"},
+    {1395, "Tick at least one record of a meter to watch."},
+    {1396, "The log cannot be written: "},
+    {1397, "The log of this watch has not been saved. Close and discard it?"},
+    {1398, "CSV files (*.csv)"},
+    {1399, "Not started: choose the period, then Start"},
     // 1400: wireless key dialog
     {1400, "Insert Key (HEX)"},
     {1401, "OK"},

@@ -20,6 +20,24 @@ namespace {
 // earlier request. Bounded so that a flood cannot hold the engine here.
 constexpr int kMaxStaleDatagrams = 64;
 
+// Some meter to read, each a primary address or eight BCD digits.
+bool readout_meters_valid(const ScanSettings& settings)
+{
+    if (settings.Readout_Meters.empty())
+        return false;
+    for (const std::uint32_t m : settings.Readout_Meters) {
+        if (settings.ScanType == saPrimaryAddress) {
+            if (m > static_cast<std::uint32_t>(kLastPrimaryAddress))
+                return false;
+        } else {
+            for (int shift = 0; shift < 32; shift += 4)
+                if (((m >> shift) & 0xF) > 9)
+                    return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 TMBusScanDecode::TMBusScanDecode(const Clock& clock, UdpTransport& transport)
@@ -61,6 +79,9 @@ TMBusScanDecode::StartResult TMBusScanDecode::Start_Scan(const ScanSettings& set
     start_error_.clear();
     if (FInScan.load(std::memory_order_acquire) || job_)
         return StartResult::Busy;
+    // Checked before the transport opens: nothing is sent for a bad readout.
+    if (settings.Readout && !readout_meters_valid(settings))
+        return StartResult::BadSettings;
     if (settings.Select_Hardware == shSerial) {
         if (!is_serial_baud(settings.Baudrate) || settings.ComPort.empty())
             return StartResult::BadSettings;

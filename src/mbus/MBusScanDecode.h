@@ -66,6 +66,13 @@ struct ScanSettings {
     bool Probe_SND_NKE = false;
     int Cut_After = 0; // telegrams read per meter at most; 0 and 1 read one
     std::string decimal_separator = ".";
+    // A readout instead of a scan: reads these meters once each, in order,
+    // by ScanType: primary addresses (0..250), or identification numbers
+    // (eight BCD digits read as a hexadecimal number) selected one by one.
+    // Each meter gets one kSlave report; a meter that answered at least one
+    // telegram was appended to the slave list just before its report.
+    bool Readout = false;
+    std::vector<std::uint32_t> Readout_Meters;
 };
 
 // What one wireless reception does.
@@ -152,6 +159,7 @@ private:
     void thread_main();
     void run_wired();
     void step_wired();
+    void step_readout(); // MBusScanReadout.cpp
     void run_wireless();
     void step_wireless();
     void take_telegram(std::size_t size);
@@ -220,6 +228,13 @@ private:
     std::atomic<std::uint32_t> mask_sent_{0xFFFFFFFFu};
     std::atomic<bool> mask_shown_{false};
     int Sec_Add_Next_Step = 0;
+    std::size_t readout_index_ = 0; // the meter of Readout_Meters being read
+    // Telegrams read from each selected meter over the readouts so far: no
+    // reset precedes a selected meter's requests, so its frame count bit goes
+    // on toggling from one readout to the next (else it repeats its last
+    // answer).
+    std::vector<std::pair<std::uint32_t, int>> readout_frames_;
+    int readout_frame_base_ = 0;
     int Phase_Scan_Sec_Add = 0;
     int Count_Disable_Analyzer = 0;
 

@@ -11,8 +11,12 @@ namespace tessera::mbus {
 
 void TMBusScanDecode::run_wired()
 {
-    while (Step_Scan != scan_step::kDone)
-        step_wired();
+    while (Step_Scan != scan_step::kDone) {
+        if (Step_Scan >= scan_step::kReadout && Step_Scan <= scan_step::kReadoutLast)
+            step_readout();
+        else
+            step_wired();
+    }
 }
 
 void TMBusScanDecode::step_wired()
@@ -20,6 +24,10 @@ void TMBusScanDecode::step_wired()
     const bool primary = settings_.ScanType == saPrimaryAddress;
     const std::uint32_t short_timeout = short_answer_timeout_ms(settings_.Baudrate);
     const std::uint32_t data_timeout = user_data_timeout_ms(settings_.Baudrate);
+    // Where the bus work starts once the bus is reached.
+    const int first_step = settings_.Readout ? scan_step::kReadout
+                           : primary         ? scan_step::kPrimary
+                                             : scan_step::kSecondary;
     if (Step_Scan < scan_step::kEnding && FAbortScan.load(std::memory_order_acquire))
         Step_Scan = scan_step::kEnding;
 
@@ -39,7 +47,7 @@ void TMBusScanDecode::step_wired()
         expected_address_ = -1;
         if (serial_) {
             ID_Dev_Primary = -1;
-            Step_Scan = primary ? scan_step::kPrimary : scan_step::kSecondary;
+            Step_Scan = first_step;
             break;
         }
         send_text(kEnableAnalyzer, kTextTimeoutMs);
@@ -51,7 +59,7 @@ void TMBusScanDecode::step_wired()
             Step_Scan = scan_step::kEnding;
         } else if (w == Wait::Answer && equals_text(answer(), kAnalyzerEnabled)) {
             ID_Dev_Primary = -1;
-            Step_Scan = primary ? scan_step::kPrimary : scan_step::kSecondary;
+            Step_Scan = first_step;
         } else {
             FResult.store(2, std::memory_order_release);
             Step_Scan = scan_step::kEnding;

@@ -104,4 +104,32 @@ TEST(MbusSimConfig, ATelegramLongerThanALongFrameIsRefusedNamingTheMeter)
     }
 }
 
+TEST(MbusSimConfig, ADriftGoesOnlyOnARecordWithANumberOfFixedLength)
+{
+    struct Case {
+        const char* record;
+        const char* refusal; // empty: accepted
+    };
+    const Case cases[] = {
+        {"04 13 E8 03 00 00", ""},
+        {"84 10 13 E8 03 00 00", ""},       // a DIFE
+        {"0B 2D 10 00 00", ""},             // 6-digit BCD
+        {"05 FD 3A 00 00 C8 41", ""},       // a real after a VIFE
+        {"0D 13 02 41 42", "fixed length"}, // variable length
+        {"04 13 E8 03 00", "holds 5 bytes, not its header and 4 data bytes"},
+        {"01 FC 01 41 05", "plain-text VIF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        const SimRun r = load(std::string(R"({"meters": [{"primary": 1, "id": "11112222", "telegrams": [[{"hex": ")") +
+                              c.record + R"(", "drift": 2}]]}]})");
+        if (*c.refusal == 0) {
+            EXPECT_EQ(r.code, 0) << r.err;
+        } else {
+            EXPECT_EQ(r.code, 2);
+            EXPECT_THAT(r.err, HasSubstr(c.refusal));
+        }
+    }
+}
+
 } // namespace

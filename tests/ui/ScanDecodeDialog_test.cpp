@@ -40,6 +40,7 @@ namespace tessera::ui {
 namespace {
 
 using testing::UiTest;
+using testing::wait_until;
 using testing::write_text_file;
 
 const char* const kMeters = R"({"baud": 38400, "speed": 10, "meters": [
@@ -118,19 +119,6 @@ protected:
             }
         });
         opener->click();
-    }
-    // Lets queued reports arrive until `done` holds.
-    template <class F> bool wait_until(F done, int ms = 20000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(2);
-        }
-        return true;
     }
 
     std::unique_ptr<AppState> state;
@@ -547,19 +535,6 @@ protected:
         if (sim)
             child<QLineEdit>("E_Port")->setText(QString::number(sim->port()));
     }
-    // Lets queued reports arrive until `done` holds.
-    template <class F> bool wait_for(F done, int ms = 20000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(2);
-        }
-        return true;
-    }
     QString cell(int row, int column)
     {
         auto* grid = child<QTableView>("ASG_Wireless");
@@ -603,7 +578,7 @@ TEST_F(WirelessScanTest, ReceptionFillsTheGridTakesAKeyAndSavesWirelessNodes)
     EXPECT_TRUE(visible("ASG_Wireless"));
     EXPECT_TRUE(visible("Btn_StopScan"));
     auto* grid = child<QTableView>("ASG_Wireless");
-    ASSERT_TRUE(wait_for([&] { return !cell(1, 0).isEmpty(); }))
+    ASSERT_TRUE(wait_until([&] { return !cell(1, 0).isEmpty(); }))
         << boxes.last_text() << "|" << cell(0, 0).toStdString() << "|" << dialog->scan_state();
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_TRUE(visible("L_Receiving"));
@@ -645,7 +620,7 @@ TEST_F(WirelessScanTest, ReceptionFillsTheGridTakesAKeyAndSavesWirelessNodes)
     ASSERT_NE(dialog->findChild<QMenu*>(QStringLiteral("PM_Wireless")), nullptr);
     EXPECT_EQ(dialog->findChild<QMenu*>(QStringLiteral("PM_Wireless"))->actions().value(0)->text(),
               QStringLiteral("Enter Key..."));
-    ASSERT_TRUE(wait_for([&] { return enter_key->isEnabled(); }));
+    ASSERT_TRUE(wait_until([&] { return enter_key->isEnabled(); }));
 
     // A key in lower case is refused and the dialog stays open; then the key is taken.
     type_keys(enter_key, {QStringLiteral("000102030405060708090a0b0c0d0e0f"),
@@ -655,7 +630,7 @@ TEST_F(WirelessScanTest, ReceptionFillsTheGridTakesAKeyAndSavesWirelessNodes)
     EXPECT_EQ(boxes.shown[0].text, "Error!! Acceptable characters are from 0 to 9 and from A to F");
     EXPECT_EQ(boxes.shown[1].text, "Error!! The Key must contain 16 bytes (32 characters in HEX)");
     EXPECT_EQ(boxes.shown[2].text, "Key fits: 1 records"); // tried on the meter's telegram first
-    ASSERT_TRUE(wait_for([&] {
+    ASSERT_TRUE(wait_until([&] {
         return grid->model()->index(1, 0).data(Qt::BackgroundRole).value<QColor>() ==
                QColor(0xA8, 0xFF, 0xA8);
     }));
@@ -704,10 +679,10 @@ TEST_F(WirelessScanTest, ATypedKeyIsTriedOnTheMetersTelegramAndDecryptsItsRecord
     open_wireless(&sim);
     click("Btn_StartScan");
     auto* grid = child<QTableView>("ASG_Wireless");
-    ASSERT_TRUE(wait_for([&] { return !cell(1, 0).isEmpty(); }));
+    ASSERT_TRUE(wait_until([&] { return !cell(1, 0).isEmpty(); }));
     grid->selectRow(1);
     auto* enter_key = child<QPushButton>("Btn_EnterKey");
-    ASSERT_TRUE(wait_for([&] { return enter_key->isEnabled(); }));
+    ASSERT_TRUE(wait_until([&] { return enter_key->isEnabled(); }));
     type_keys(enter_key,
               {QStringLiteral("000102030405060708090A0B0C0D0E0E"), QStringLiteral("000102030405060708090A0B0C0D0E0F")});
     ASSERT_EQ(boxes.shown.size(), 2u);
@@ -725,7 +700,7 @@ TEST_F(WirelessScanTest, ATypedKeyIsTriedOnTheMetersTelegramAndDecryptsItsRecord
     // Telegram after telegram the records stay, the meter still encrypted on the air.
     QElapsedTimer more;
     more.start();
-    ASSERT_TRUE(wait_for([&] { return more.elapsed() > 300; }));
+    ASSERT_TRUE(wait_until([&] { return more.elapsed() > 300; }));
     EXPECT_TRUE(records_shown());
     EXPECT_EQ(grid->model()->index(1, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(0xFF, 0xBB, 0xB9));
 

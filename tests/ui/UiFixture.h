@@ -3,7 +3,10 @@
 // Shared pieces of the window tests: a program folder of its own per test,
 // scripted message boxes and the program state over them.
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QString>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +61,20 @@ inline std::string read_text_file(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Lets queued signals arrive until `done` holds; false after `ms` without.
+template <class F> bool wait_until(F done, int ms = 30000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
 }
 
 inline QString q(const std::string& text)

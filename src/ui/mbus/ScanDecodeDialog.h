@@ -142,6 +142,8 @@ private:
     void update_local_port();
     void enter_key_for_selection();
     std::string left_out_reminder() const;
+    void Watch_Meters(); // ScanDecodeWired.cpp: the ticked meters and records in the watch panel
+    mbus::ScanSettings wired_settings() const; // what the settings ask of a wired scan
 
     AppState& state_;
     SteadyClock clock_;
@@ -226,6 +228,7 @@ private:
     // with the results and when the window closes.
     mbus::KeyRing local_keys_;
     QTimer* T_InScan_;
+    QPushButton* Btn_Watch_ = nullptr; // below the result tree, made with the first tree
 };
 
 } // namespace tessera::ui

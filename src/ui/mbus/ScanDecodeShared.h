@@ -76,6 +76,8 @@ inline constexpr int kEntryEnterKey = 1192;
 inline constexpr int kEntryLocalPort = 1193;
 inline constexpr int kEntryLeftOut = 1194; // "Reminder: ... while \"" setting
 inline constexpr int kEntryLeftOutLast = 1195;
+inline constexpr int kEntryWatch = 1290;        // "Watch..."
+inline constexpr int kEntryWatchNothing = 1395; // nothing ticked to watch
 inline constexpr int kEntryWirePresent = 721;     // "M-Bus on Wire"
 inline constexpr int kEntryWirelessPresent = 724; // "M-Bus Wireless"
 

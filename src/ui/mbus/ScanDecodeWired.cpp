@@ -27,6 +27,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <system_error>
@@ -35,6 +36,8 @@
 #include "editors/ParGen.h"
 #include "mbus/ScanSave.h"
 #include "mbus/ScanTexts.h"
+#include "mbus/MeterWatch.h"
+#include "mbus/WatchSeries.h"
 #include "mbus/WirelessTelegram.h"
 #include "platform/SerialPorts.h"
 #include "ui/common/Header.h"
@@ -42,30 +45,16 @@
 #include "ui/mbus/ScanDecodeShared.h"
 #include "ui/common/Text.h"
 #include "ui/common/WindowState.h"
+#include "ui/mbus/WatchPanel.h"
 #include "ui/mbus/WirelessGridModel.h"
 
 namespace tessera::ui {
 
 using namespace scan_window;
 
-void TFScanDecode::Start_Scan()
+mbus::ScanSettings TFScanDecode::wired_settings() const
 {
-    if (TR_ScanDecode_->InScan()) {
-        state_.boxes.error(this, state_.text(kEntryBusy));
-        return;
-    }
-    if (wireless_method()) {
-        Start_Wireless();
-        return;
-    }
     const bool serial = CB_HardwareType_->currentIndex() == 1;
-    if (serial && CB_ComPort_->currentText().trimmed().isEmpty()) {
-        state_.boxes.error(this, state_.text(kEntryNoSerialPort));
-        return;
-    }
-    clear_results();
-    discard_pending_ = false;
-
     mbus::ScanSettings s;
     s.ScanType = CB_ScanBy_->currentIndex() == 1 ? mbus::saSecondaryAddress : mbus::saPrimaryAddress;
     s.Select_Hardware = serial ? mbus::shSerial : mbus::shEthernet;
@@ -83,8 +72,32 @@ void TFScanDecode::Start_Scan()
     s.SND_NKE = CB_Opt_SND_NKE_->isChecked();
     s.Cut_After = number_or(E_Opt_Cut_After_->text(), kDefaultCutAfter);
     s.decimal_separator = QLocale().decimalPoint().toStdString();
+    return s;
+}
+
+void TFScanDecode::Start_Scan()
+{
+    if (TR_ScanDecode_->InScan()) {
+        state_.boxes.error(this, state_.text(kEntryBusy));
+        return;
+    }
+    if (wireless_method()) {
+        Start_Wireless();
+        return;
+    }
+    const mbus::ScanSettings s = wired_settings();
+    const bool serial = s.Select_Hardware == mbus::shSerial;
+    if (serial && s.ComPort.empty()) {
+        state_.boxes.error(this, state_.text(kEntryNoSerialPort));
+        return;
+    }
+    clear_results();
+    discard_pending_ = false;
+    const std::string& address = s.IP_Address;
 
     LB_Devices_->clear();
+    if (Btn_Watch_)
+        Btn_Watch_->hide();
     switch (TR_ScanDecode_->Start_Scan(s, state_.scan_lists.wired, *bridge_)) {
     case mbus::TMBusScanDecode::StartResult::Started:
         break;
@@ -193,6 +206,68 @@ void TFScanDecode::build_tree()
         }
     }
     store_ticks();
+
+    if (!Btn_Watch_) {
+        Btn_Watch_ = new QPushButton(results_box_);
+        Btn_Watch_->setObjectName(QStringLiteral("Btn_Watch"));
+        if (auto* box = qobject_cast<QBoxLayout*>(results_box_->layout()))
+            box->addWidget(Btn_Watch_, 0, Qt::AlignLeft);
+        connect(Btn_Watch_, &QPushButton::clicked, this, &TFScanDecode::Watch_Meters);
+    }
+    Btn_Watch_->setText(qcaption(state_.text(kEntryWatch)));
+    Btn_Watch_->setEnabled(!slaves.empty());
+    Btn_Watch_->show();
+}
+
+void TFScanDecode::Watch_Meters()
+{
+    store_ticks();
+    // The readout resets each meter itself: the scan's options do not apply.
+    mbus::ScanSettings s = wired_settings();
+    s.App_Reset = s.SND_NKE = s.Probe_SND_NKE = false;
+    if (s.Select_Hardware == mbus::shSerial && s.ComPort.empty()) {
+        state_.boxes.error(this, state_.text(kEntryNoSerialPort));
+        return;
+    }
+    const bool secondary = s.ScanType == mbus::saSecondaryAddress;
+
+    // The ticked records of every meter with any tick; a ticked meter
+    // without records is read all the same.
+    std::vector<WatchedRecord> records;
+    for (const mbus::TSlave_MBus& slave : state_.scan_lists.wired) {
+        const bool any = slave.Enable || std::any_of(slave.List_Var.begin(), slave.List_Var.end(),
+                                                     [](const auto& v) { return v.Enable; });
+        if (!any)
+            continue;
+        std::uint32_t meter = slave.Primary_Addresss;
+        if (secondary) {
+            // A number that is not BCD cannot be selected by its digits.
+            const mbus::MeterList id = mbus::parse_meter_list(
+                std::string(8 - std::min<std::size_t>(8, slave.Secondary_Addresss.size()), '0') +
+                    slave.Secondary_Addresss,
+                mbus::saSecondaryAddress);
+            if (id.meters.empty())
+                continue;
+            meter = id.meters.front();
+        }
+        if (std::find(s.Readout_Meters.begin(), s.Readout_Meters.end(), meter) != s.Readout_Meters.end())
+            continue;
+        s.Readout_Meters.push_back(meter);
+        const std::string meter_text =
+            secondary ? slave.Secondary_Addresss : std::to_string(slave.Primary_Addresss);
+        for (std::size_t i = 0; i < slave.List_Var.size(); ++i) {
+            const mbus::TVariable_MBus& v = slave.List_Var[i];
+            if (v.Enable)
+                records.push_back({meter, i, meter_text, mbus::record_desc(v), v.UnitStr,
+                                   mbus::record_number(v).has_value()});
+        }
+    }
+    if (records.empty()) {
+        state_.boxes.error(this, state_.text(kEntryWatchNothing));
+        return;
+    }
+    TFWatchPanel panel(state_, clock_, *transport_, std::move(s), std::move(records), this);
+    show_modal(state_, panel);
 }
 
 // The tree's ticks into the slave list, so that the save writes what is shown.
