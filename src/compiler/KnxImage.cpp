@@ -6,7 +6,7 @@
 #include <pugixml.hpp>
 
 #include "compiler/ByteOrder.h"
-#include "compiler/RowAttributes.h"
+#include "shell/RowAttributes.h"
 #include "compiler/Text.h"
 #include "shell/TextTrim.h"
 #include "shell/CellNumber.h"

@@ -8,7 +8,7 @@
 #include <pugixml.hpp>
 
 #include "compiler/ByteOrder.h"
-#include "compiler/RowAttributes.h"
+#include "shell/RowAttributes.h"
 #include "compiler/Text.h"
 #include "shell/CellNumber.h"
 #include "shell/Errors.h"
