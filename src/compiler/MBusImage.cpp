@@ -121,21 +121,6 @@ struct NodeImage {
     std::string description;
 };
 
-std::int64_t dimension_bytes(std::int64_t dimension, std::int64_t length)
-{
-    switch (dimension) {
-    case 0: return 1;
-    case 1: return 2;
-    case 2: return 4;
-    case 3: return 8;
-    case 4: return 3;
-    case 5: return 6;
-    case 6: return 4;
-    case 7: return length;
-    default: return 2;
-    }
-}
-
 std::uint32_t size_code(std::int64_t dimension)
 {
     static constexpr std::uint8_t codes[] = {1, 2, 4, 7, 3, 6, 5, 13};

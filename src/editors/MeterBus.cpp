@@ -316,13 +316,9 @@ void write_mbus_network(const MBusNetwork& network, const std::filesystem::path&
 
 // --- Bytes used -----------------------------------------------------------------------------------
 
-std::int64_t variable_bytes(const TVariabile& variable)
+std::int64_t dimension_bytes(std::int64_t dimension, std::int64_t length)
 {
-    if (variable.Dimension == kDimVariableLength)
-        return variable.Length;
-    if (variable.Conv_Float || variable.Force_Int32)
-        return 4;
-    switch (variable.Dimension) {
+    switch (dimension) {
     case 0: return 1;
     case 1: return 2;
     case 2: return 4;
@@ -330,9 +326,18 @@ std::int64_t variable_bytes(const TVariabile& variable)
     case 4: return 3;
     case 5: return 6;
     case 6: return 4;
-    case kDimVariableLength: return variable.Length;
+    case kDimVariableLength: return length;
     default: return 2;
     }
+}
+
+std::int64_t variable_bytes(const TVariabile& variable)
+{
+    if (variable.Dimension == kDimVariableLength)
+        return variable.Length;
+    if (variable.Conv_Float || variable.Force_Int32)
+        return 4;
+    return dimension_bytes(variable.Dimension, variable.Length);
 }
 
 std::int64_t node_bytes(const TNodo& node)

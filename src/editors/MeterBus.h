@@ -180,6 +180,9 @@ void write_mbus_network(const MBusNetwork& network, const std::filesystem::path&
 
 // --- Bytes used -----------------------------------------------------------------------------
 
+// Bytes a value of the Dimension index takes as read; "Variable Length" takes
+// the variable's length.
+std::int64_t dimension_bytes(std::int64_t dimension, std::int64_t length);
 // Bytes of the data array a variable's value takes: by its Dimension, and 4
 // for a value converted to a float or a 32-bit integer (a "Variable Length"
 // value keeps its length), as the converter lays the values out.
