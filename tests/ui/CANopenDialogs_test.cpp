@@ -166,10 +166,7 @@ protected:
 TEST_F(CanOpenMainWindowTest, StepButtonsOpenTheirDialogs)
 {
     QStringList opened;
-    on_modal = [&opened](QDialog& dialog) {
-        opened << dialog.objectName();
-        return static_cast<int>(QDialog::Rejected);
-    };
+    record_modals(opened);
     click(SectionButton::SetSdoServer);
     click(SectionButton::SetSdoClient);
     click(SectionButton::SetPdoAccess);

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QString>
+#include <QStringList>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -120,6 +121,16 @@ protected:
         settings.ProjectName = name;
         Save_Setting(settings, settings_file(program_dir.path()));
         return dir;
+    }
+
+    // Every modal dialog from now on is closed at once (rejected), its object
+    // name added to `opened`.
+    void record_modals(QStringList& opened)
+    {
+        on_modal = [&opened](QDialog& dialog) {
+            opened << dialog.objectName();
+            return static_cast<int>(QDialog::Rejected);
+        };
     }
 
     TempProgramDir program_dir;
