@@ -18,9 +18,8 @@ inline std::vector<std::uint8_t> hex(std::string_view text)
 }
 
 // 68 L L 68, the body (C, A, CI, ...), the checksum and 16.
-inline std::vector<std::uint8_t> long_frame(std::string_view body_hex)
+inline std::vector<std::uint8_t> long_frame_of(const std::vector<std::uint8_t>& body)
 {
-    const std::vector<std::uint8_t> body = hex(body_hex);
     std::vector<std::uint8_t> frame = {0x68, static_cast<std::uint8_t>(body.size()),
                                        static_cast<std::uint8_t>(body.size()), 0x68};
     unsigned sum = 0;
@@ -32,5 +31,8 @@ inline std::vector<std::uint8_t> long_frame(std::string_view body_hex)
     frame.push_back(0x16);
     return frame;
 }
+
+// The same with the body written as hexadecimal text.
+inline std::vector<std::uint8_t> long_frame(std::string_view body_hex) { return long_frame_of(hex(body_hex)); }
 
 }  // namespace tessera::test
