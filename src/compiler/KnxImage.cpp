@@ -109,11 +109,9 @@ void read_knx_table(ModelType model, const std::filesystem::path& document,
 {
     tables.read_count = 0;
     tables.write_count = 0;
-    LoadedDocument loaded = load_document(document);
-    if (loaded.status == LoadedDocument::Status::Missing)
+    const auto loaded = read_document(document);
+    if (!loaded)
         return;
-    if (loaded.status == LoadedDocument::Status::Malformed)
-        throw ParseError(document, loaded.error);
 
     // On the DMX models with no input channels, KNX rows only carry values
     // out: no service word and no send triggers.
@@ -123,7 +121,7 @@ void read_knx_table(ModelType model, const std::filesystem::path& document,
     const std::span<std::uint8_t> table = tables.write;
     std::uint32_t w = 0;
     int row_number = 0;
-    for (pugi::xml_node node : loaded.root().child("KNX_in_Write").children()) {
+    for (pugi::xml_node node : loaded->root().child("KNX_in_Write").children()) {
         if (node.type() != pugi::node_element)
             continue;
         ++row_number;

@@ -443,11 +443,8 @@ std::size_t read_mbus_image(const std::filesystem::path& network, const std::fil
     const MBusSettings settings(settings_document, pargen);
     NetworkReader reader(network, mbus_port_left_out(settings_document, false),
                          mbus_port_left_out(settings_document, true), wireless, warnings);
-    const LoadedDocument loaded = load_document(network);
-    if (loaded.status == LoadedDocument::Status::Malformed)
-        throw ParseError(network, loaded.error);
-    if (loaded.ok())
-        reader.read(loaded.root());
+    if (const auto loaded = read_document(network))
+        reader.read(loaded->root());
     put_u8(h, mh::kWirelessCount, wireless.count);
 
     // Wired nodes first, then wireless ones.

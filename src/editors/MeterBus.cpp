@@ -247,12 +247,8 @@ MBusNetwork parse_mbus_network(const pugi::xml_node& root, const std::filesystem
 
 MBusNetwork read_mbus_network(const std::filesystem::path& path)
 {
-    const LoadedDocument loaded = load_document(path);
-    if (loaded.status == LoadedDocument::Status::Missing)
-        return {};
-    if (loaded.status == LoadedDocument::Status::Malformed)
-        throw ParseError(path, loaded.error);
-    return parse_mbus_network(loaded.root(), path);
+    const auto loaded = read_document(path);
+    return loaded ? parse_mbus_network(loaded->root(), path) : MBusNetwork{};
 }
 
 MBusNetwork parse_mbus_network_text(std::string_view text, const std::filesystem::path& file)
