@@ -362,12 +362,8 @@ void TFMeter_Bus::Btn_OKClick()
         state_.boxes.error(this, failure->text(state_.lang));
         return;
     }
-    try {
-        write_mbus_network(nodes_, state_.project.file(SectionFile::MBus));
-    } catch (const IoError& error) {
-        state_.boxes.error(this, error.what());
+    if (!state_.boxes.written(this, [this] { write_mbus_network(nodes_, state_.project.file(SectionFile::MBus)); }))
         return;
-    }
     nodes_.clear();
     rebuild_tree();
     sel_node_ = -1;

@@ -437,12 +437,8 @@ void TFParGen::Btn_OKClick()
     if (!unreadable_.empty() &&
         !state_.boxes.ask(this, MsgIcon::Warning, unreadable_ + "\n\n" + state_.text(kReplaceUnreadableEntry)))
         return;
-    try {
-        write_pargen(current, state_.project.file(SectionFile::ParGen));
-    } catch (const IoError& error) {
-        state_.boxes.error(this, error.what());
+    if (!state_.boxes.written(this, [&] { write_pargen(current, state_.project.file(SectionFile::ParGen)); }))
         return;
-    }
     unreadable_.clear();
     accept();
 }
