@@ -7,8 +7,6 @@
 //   second bank whose head points inside it, never writing outside a buffer.
 //
 // The input is "M_Bus.xml", then optionally a NUL byte and "ParGen.xml".
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +21,8 @@
 #include "shell/Errors.h"
 #include "shell/ProjectStore.h"
 
+#include "ScratchProject.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -30,12 +30,8 @@ using namespace tessera;
 
 const Project& scratch_project()
 {
-    static const Project project = [] {
-        const fs::path dir = fs::temp_directory_path() / ("tessera-fuzz-mbus-" + std::to_string(::getpid()));
-        fs::create_directories(dir / "bin");
-        return Project::at(dir);
-    }();
-    return project;
+    static const ScratchProject scratch("mbus");
+    return scratch.project;
 }
 
 void put(const fs::path& file, std::string_view text)
