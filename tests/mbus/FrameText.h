@@ -2,7 +2,11 @@
 
 // Frames for the decoder tests, written as hexadecimal text.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +20,22 @@ inline std::vector<std::uint8_t> hex(std::string_view text)
     std::string error;
     return mbus::parse_hex_text(text, error).value();
 }
+
+// Bytes held in a heap block of exactly their size, so that AddressSanitizer
+// catches a read past their end.
+class ExactBytes {
+public:
+    explicit ExactBytes(const std::vector<std::uint8_t>& bytes)
+        : block_(new std::uint8_t[bytes.empty() ? 1 : bytes.size()]), size_(bytes.size())
+    {
+        std::copy(bytes.begin(), bytes.end(), block_.get());
+    }
+    std::span<const std::uint8_t> span() const { return {block_.get(), size_}; }
+
+private:
+    std::unique_ptr<std::uint8_t[]> block_;
+    std::size_t size_;
+};
 
 // 68 L L 68, the body (C, A, CI, ...), the checksum and 16.
 inline std::vector<std::uint8_t> long_frame_of(const std::vector<std::uint8_t>& body)
