@@ -28,12 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tessera;
 
-const Project& scratch_project()
-{
-    static const ScratchProject scratch("mbus");
-    return scratch.project;
-}
-
 void put(const fs::path& file, std::string_view text)
 {
     std::error_code ec;
@@ -65,7 +59,8 @@ void check_banks(const compiler::ImageBuilder& builder)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static compiler::ImageBuilder builder;
-    const Project& project = scratch_project();
+    static const ScratchProject scratch("mbus");
+    const Project& project = scratch.project;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t split = input.find('\0');
     const std::string_view network = input.substr(0, split);
