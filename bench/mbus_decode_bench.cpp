@@ -153,29 +153,28 @@ void BM_MbusAcceptAndDecodeFrames(benchmark::State& state)
 }
 BENCHMARK(BM_MbusAcceptAndDecodeFrames);
 
-// The references' work: the hex text of every records area, one string per telegram.
-void hex_dump_records_areas(const std::vector<std::vector<std::uint8_t>>& frames)
+// Reference: the hex text of every records area, one string per telegram.
+void hex_dump_records_areas(benchmark::State& state, const Corpus& c)
 {
     constexpr char digits[] = "0123456789ABCDEF";
-    for (const auto& frame : frames) {
-        const auto area = long_frame_records(frame);
-        std::string text;
-        text.reserve(area.size() * 2);
-        for (const std::uint8_t b : area) {
-            text.push_back(digits[b >> 4]);
-            text.push_back(digits[b & 0x0F]);
+    for (auto _ : state) {
+        for (const auto& frame : c.frames) {
+            const auto area = long_frame_records(frame);
+            std::string text;
+            text.reserve(area.size() * 2);
+            for (const std::uint8_t b : area) {
+                text.push_back(digits[b >> 4]);
+                text.push_back(digits[b & 0x0F]);
+            }
+            benchmark::DoNotOptimize(text.data());
         }
-        benchmark::DoNotOptimize(text.data());
     }
+    set_rates(state, c);
 }
 
-// Reference: the hex text of every records area, one string per telegram.
 void BM_MbusReferenceHexDump(benchmark::State& state)
 {
-    const Corpus& c = corpus();
-    for (auto _ : state)
-        hex_dump_records_areas(c.frames);
-    set_rates(state, c);
+    hex_dump_records_areas(state, corpus());
 }
 BENCHMARK(BM_MbusReferenceHexDump);
 
@@ -233,10 +232,7 @@ BENCHMARK(BM_MbusDecodeMeterCorpusReusingRecords);
 // Reference: the hex text of the meters' records areas.
 void BM_MbusReferenceHexDumpMeterCorpus(benchmark::State& state)
 {
-    const MeterCorpus& c = meter_corpus();
-    for (auto _ : state)
-        hex_dump_records_areas(c.frames);
-    set_rates(state, c);
+    hex_dump_records_areas(state, meter_corpus());
 }
 BENCHMARK(BM_MbusReferenceHexDumpMeterCorpus);
 
