@@ -29,15 +29,10 @@ void MBusHeader::reset()
     put_u32le(r, mh::kConst0, 250000);
     put_u32le(r, mh::kConst4, 250000);
     put_u32le(r, mh::kConst8, 9600);
-    const std::uint8_t ip[4] = {192, 168, 0, 5};
-    const std::uint8_t mask[4] = {255, 255, 255, 0};
-    const std::uint8_t fixed72[4] = {192, 168, 0, 10};
-    for (std::size_t i = 0; i < 4; ++i) {
-        put_u8(r, mh::kIpAddress + i, ip[i]);
-        put_u8(r, mh::kSubnetMask + i, mask[i]);
-        put_u8(r, mh::kGateway + i, 255);
-        put_u8(r, mh::kConst72 + i, fixed72[i]);
-    }
+    put_bytes(r, mh::kIpAddress, {192, 168, 0, 5});
+    put_bytes(r, mh::kSubnetMask, {255, 255, 255, 0});
+    put_bytes(r, mh::kGateway, {255, 255, 255, 255});
+    put_bytes(r, mh::kConst72, {192, 168, 0, 10});
     put_u16le(r, mh::kConst52, 10000);
     put_u8(r, mh::kConst59, 0x40);
     put_u32le(r, mh::kConst60, 9600);
@@ -392,8 +387,7 @@ void write_settings(const MBusSettings& settings, std::size_t wired_count, std::
         }
     const std::int64_t en_gateway = settings.required("Modbus_TCP_Slave_EN_GAT");
     if (en_gateway == 0)
-        for (std::size_t i = 0; i < 4; ++i)
-            put_u8(header, mh::kGateway + i, 255);
+        put_bytes(header, mh::kGateway, {255, 255, 255, 255});
     const std::int64_t baud = settings.required("Meter_Baud");
     const std::int64_t parity = settings.required("Meter_Par");
     const std::int64_t delay = settings.required("Meter_Req_Delay");
