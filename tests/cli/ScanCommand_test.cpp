@@ -161,13 +161,7 @@ class EchoConverter {
 public:
     explicit EchoConverter(bool confirm_disable) : confirm_disable_(confirm_disable)
     {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-        port_ = ntohs(a.sin_port);
+        port_ = tessera::test::bind_to_loopback(fd_);
         thread_ = std::thread([this] { run(); });
     }
     ~EchoConverter()
