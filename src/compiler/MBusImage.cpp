@@ -11,13 +11,13 @@
 
 #include "compiler/ByteOrder.h"
 #include "compiler/GeneralBlock.h"
-#include "shell/RowAttributes.h"
 #include "compiler/Text.h"
 #include "editors/MeterBus.h"
 #include "editors/MeterBusLists.h"
 #include "editors/ParGen.h"
 #include "shell/CellNumber.h"
 #include "shell/Errors.h"
+#include "shell/RowAttributes.h"
 #include "shell/Xml.h"
 
 namespace tessera::compiler {

@@ -8,10 +8,10 @@
 #include <pugixml.hpp>
 
 #include "compiler/ByteOrder.h"
-#include "shell/RowAttributes.h"
 #include "compiler/Text.h"
 #include "shell/CellNumber.h"
 #include "shell/Errors.h"
+#include "shell/RowAttributes.h"
 #include "shell/TextTrim.h"
 #include "shell/Xml.h"
 

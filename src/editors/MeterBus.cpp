@@ -63,7 +63,6 @@ std::string unsigned_address_text(std::string text)
     return text;
 }
 
-
 struct Place {
     const std::filesystem::path& file;
     const pugi::xml_node& node;
