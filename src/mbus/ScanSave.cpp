@@ -220,30 +220,45 @@ std::optional<MeterKeys> meters_in_file(const std::filesystem::path& file)
     return meters_in(root);
 }
 
+// Which of `slaves` a merging save adds to the document at `file`, and
+// which it already holds (`is_new` records each as present).
+template <class Slave, class IsNew>
+std::optional<ScanMerge> count_merge(const std::vector<Slave>& slaves, const std::filesystem::path& file,
+                                     IsNew is_new)
+{
+    std::optional<MeterKeys> present = meters_in_file(file);
+    if (!present)
+        return std::nullopt;
+    ScanMerge merge;
+    for (const Slave& slave : slaves)
+        ++(is_new(*present, slave) ? merge.added : merge.already_present);
+    return merge;
+}
+
+bool new_wired(MeterKeys& present, const TSlave_MBus& slave, std::int32_t node_id_type)
+{
+    return present.wired.insert(wired_key(slave, node_id_type)).second;
+}
+
+bool new_wireless(MeterKeys& present, const TSlave_wMBus& slave)
+{
+    return present.wireless.insert(wireless_key(slave)).second;
+}
+
 } // namespace
 
 std::optional<ScanMerge> count_scan_merge(const std::vector<TSlave_MBus>& slaves, std::int32_t node_id_type,
                                           const std::filesystem::path& file)
 {
-    std::optional<MeterKeys> present = meters_in_file(file);
-    if (!present)
-        return std::nullopt;
-    ScanMerge merge;
-    for (const TSlave_MBus& slave : slaves)
-        ++(present->wired.insert(wired_key(slave, node_id_type)).second ? merge.added : merge.already_present);
-    return merge;
+    return count_merge(slaves, file, [node_id_type](MeterKeys& present, const TSlave_MBus& slave) {
+        return new_wired(present, slave, node_id_type);
+    });
 }
 
 std::optional<ScanMerge> count_scan_merge(const std::vector<TSlave_wMBus>& slaves,
                                           const std::filesystem::path& file)
 {
-    std::optional<MeterKeys> present = meters_in_file(file);
-    if (!present)
-        return std::nullopt;
-    ScanMerge merge;
-    for (const TSlave_wMBus& slave : slaves)
-        ++(present->wireless.insert(wireless_key(slave)).second ? merge.added : merge.already_present);
-    return merge;
+    return count_merge(slaves, file, new_wireless);
 }
 
 namespace {
@@ -282,9 +297,7 @@ SaveResult save_wired_scan(const std::vector<TSlave_MBus>& slaves, const TSaveCo
 {
     return save_scan(
         slaves, p,
-        [&p](MeterKeys& present, const TSlave_MBus& slave) {
-            return present.wired.insert(wired_key(slave, p.Node_ID_Type)).second;
-        },
+        [&p](MeterKeys& present, const TSlave_MBus& slave) { return new_wired(present, slave, p.Node_ID_Type); },
         [&p](pugi::xml_node& node, const TSlave_MBus& slave) {
             add(node, "Enable_Node", slave_ticked(slave) ? "1" : "0");
             add(node, "ID_Primary", slave.Primary_Addresss);
@@ -301,9 +314,7 @@ SaveResult save_wireless_scan(const std::vector<TSlave_wMBus>& slaves, const TSa
 {
     return save_scan(
         slaves, p,
-        [](MeterKeys& present, const TSlave_wMBus& slave) {
-            return present.wireless.insert(wireless_key(slave)).second;
-        },
+        new_wireless,
         [](pugi::xml_node& node, const TSlave_wMBus& slave) {
             add(node, "Enable_Node", slave.Enable ? "1" : "0");
             add(node, "ID_Primary", "1");
