@@ -7,6 +7,7 @@
 #include <string>
 
 #include "editors/MeterBusLists.h"
+#include "shell/AtomicFile.h"
 #include "shell/CellNumber.h"
 #include "shell/CharCodes.h"
 #include "shell/Errors.h"
@@ -304,9 +305,7 @@ std::string mbus_document_text(const MBusNetwork& network)
 
 void write_mbus_network(const MBusNetwork& network, const std::filesystem::path& path)
 {
-    pugi::xml_document doc;
-    build_mbus_document(network, doc);
-    save_document(doc, path);
+    write_file_atomic(path, mbus_document_text(network));
 }
 
 // --- Bytes used -----------------------------------------------------------------------------------
