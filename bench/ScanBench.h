@@ -70,7 +70,7 @@ inline double timed_scan(mbus::TMBusScanDecode& engine, const mbus::ScanSettings
     if (engine.Start_Scan(settings, slaves, ended) != mbus::TMBusScanDecode::StartResult::Started)
         return -1;
     ended.wait_ended();
-    ended.reset();
+    ended.rearm();
     return static_cast<double>(clock.now_ms() - start);
 }
 

@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<TSlave_MBus> slaves;
     WirelessSlaves heard;
-    listener.reset();
+    listener.rearm();
     if (wireless) {
         WirelessSettings w;
         w.IP_Address = "127.0.0.1";
@@ -144,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (engine.Start_Scan(settings, slaves, listener) != TMBusScanDecode::StartResult::Started) {
         std::abort();
     }
-    if (!listener.wait_ended(std::chrono::seconds(60)))
+    if (!listener.wait_ended_for(std::chrono::seconds(60)))
         std::abort();  // the scan did not end
     if (settings.ScanType == saPrimaryAddress)
         for (std::size_t i = 1; i < slaves.size(); ++i)
