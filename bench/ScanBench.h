@@ -4,13 +4,12 @@
 // one to three telegrams each), the simulator's meters file for them, and a
 // listener that waits for a scan's end.
 
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "mbus/MBusScanDecode.h"
+#include "mbus/ScanEnd.h"
 #include "platform/Clock.h"
 
 namespace tessera::bench {
@@ -47,27 +46,7 @@ inline std::string meters_config(int baud, std::uint64_t speed)
            meters + "]}";
 }
 
-class Ended final : public mbus::ScanListener {
-public:
-    void Proc_Slave_List(int, std::uint32_t, int, int) override {}
-    void Scan_Ended() override
-    {
-        std::lock_guard lock(mutex_);
-        ended_ = true;
-        cv_.notify_all();
-    }
-    void wait()
-    {
-        std::unique_lock lock(mutex_);
-        cv_.wait(lock, [this] { return ended_; });
-        ended_ = false;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool ended_ = false;
-};
+using Ended = test::EndListener;
 
 // A primary scan through the converter simulator on `port`, reading every
 // telegram of these meters (Cut After 3).
@@ -90,7 +69,8 @@ inline double timed_scan(mbus::TMBusScanDecode& engine, const mbus::ScanSettings
     const std::uint64_t start = clock.now_ms();
     if (engine.Start_Scan(settings, slaves, ended) != mbus::TMBusScanDecode::StartResult::Started)
         return -1;
-    ended.wait();
+    ended.wait_ended();
+    ended.rearm();
     return static_cast<double>(clock.now_ms() - start);
 }
 

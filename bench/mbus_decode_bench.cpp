@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "mbus/HexText.h"
+#include "mbus/FrameText.h"
 #include "mbus/LongFrame.h"
 #include "mbus/MeterCorpus.h"
 #include "mbus/RecordDecoder.h"
@@ -18,12 +18,7 @@
 namespace {
 
 using namespace tessera::mbus;
-
-std::vector<std::uint8_t> hex(std::string_view text)
-{
-    std::string error;
-    return tessera::mbus::parse_hex_text(text, error).value();
-}
+using tessera::test::hex;
 
 constexpr std::string_view kRecordKinds[] = {
     "04 06 3F 4E 00 00",             // energy kWh
@@ -90,16 +85,7 @@ const Corpus& corpus()
                 if (k.size() > 1)
                     ++out.records;
             }
-            std::vector<std::uint8_t> frame = {0x68, static_cast<std::uint8_t>(body.size()),
-                                               static_cast<std::uint8_t>(body.size()), 0x68};
-            std::uint8_t sum = 0;
-            for (const std::uint8_t b : body) {
-                frame.push_back(b);
-                sum = static_cast<std::uint8_t>(sum + b);
-            }
-            frame.push_back(sum);
-            frame.push_back(0x16);
-            out.frames.push_back(std::move(frame));
+            out.frames.push_back(tessera::test::long_frame_of(body));
         }
         return out;
     }();
@@ -116,20 +102,26 @@ void set_rates(benchmark::State& state, const Corpus& c)
 }
 
 // Records areas only, into a list reused per telegram as the scan does per slave.
-void decode_records_areas(benchmark::State& state, const Corpus& c)
+template <class List>
+void decode_records_areas(benchmark::State& state, const Corpus& c, List& records)
 {
     const DecodeStamp stamp = decode_stamp(0);
     const DecodeContext context{stamp.date, stamp.time, "."};
-    std::vector<TVariable_MBus> records;
-    records.reserve(64);
     for (auto _ : state) {
         for (const auto& frame : c.frames) {
             records.clear();
             decode_records(long_frame_records(frame), records, context);
-            benchmark::DoNotOptimize(records.data());
+            benchmark::DoNotOptimize(records.begin());
         }
     }
     set_rates(state, c);
+}
+
+void decode_records_areas(benchmark::State& state, const Corpus& c)
+{
+    std::vector<TVariable_MBus> records;
+    records.reserve(64);
+    decode_records_areas(state, c, records);
 }
 
 void BM_MbusDecodeRecords(benchmark::State& state)
@@ -161,29 +153,28 @@ void BM_MbusAcceptAndDecodeFrames(benchmark::State& state)
 }
 BENCHMARK(BM_MbusAcceptAndDecodeFrames);
 
-// The references' work: the hex text of every records area, one string per telegram.
-void hex_dump_records_areas(const std::vector<std::vector<std::uint8_t>>& frames)
+// Reference: the hex text of every records area, one string per telegram.
+void hex_dump_records_areas(benchmark::State& state, const Corpus& c)
 {
     constexpr char digits[] = "0123456789ABCDEF";
-    for (const auto& frame : frames) {
-        const auto area = long_frame_records(frame);
-        std::string text;
-        text.reserve(area.size() * 2);
-        for (const std::uint8_t b : area) {
-            text.push_back(digits[b >> 4]);
-            text.push_back(digits[b & 0x0F]);
+    for (auto _ : state) {
+        for (const auto& frame : c.frames) {
+            const auto area = long_frame_records(frame);
+            std::string text;
+            text.reserve(area.size() * 2);
+            for (const std::uint8_t b : area) {
+                text.push_back(digits[b >> 4]);
+                text.push_back(digits[b & 0x0F]);
+            }
+            benchmark::DoNotOptimize(text.data());
         }
-        benchmark::DoNotOptimize(text.data());
     }
+    set_rates(state, c);
 }
 
-// Reference: the hex text of every records area, one string per telegram.
 void BM_MbusReferenceHexDump(benchmark::State& state)
 {
-    const Corpus& c = corpus();
-    for (auto _ : state)
-        hex_dump_records_areas(c.frames);
-    set_rates(state, c);
+    hex_dump_records_areas(state, corpus());
 }
 BENCHMARK(BM_MbusReferenceHexDump);
 
@@ -233,27 +224,15 @@ void BM_MbusDecodeMeterCorpusReusingRecords(benchmark::State& state)
     const MeterCorpus& c = meter_corpus();
     if (!c.sound)
         state.SkipWithError("a corpus frame is rejected or cut short");
-    const DecodeStamp stamp = decode_stamp(0);
-    const DecodeContext context{stamp.date, stamp.time, "."};
     RecordList records;
-    for (auto _ : state) {
-        for (const auto& frame : c.frames) {
-            records.clear();
-            decode_records(long_frame_records(frame), records, context);
-            benchmark::DoNotOptimize(records.begin());
-        }
-    }
-    set_rates(state, c);
+    decode_records_areas(state, c, records);
 }
 BENCHMARK(BM_MbusDecodeMeterCorpusReusingRecords);
 
 // Reference: the hex text of the meters' records areas.
 void BM_MbusReferenceHexDumpMeterCorpus(benchmark::State& state)
 {
-    const MeterCorpus& c = meter_corpus();
-    for (auto _ : state)
-        hex_dump_records_areas(c.frames);
-    set_rates(state, c);
+    hex_dump_records_areas(state, meter_corpus());
 }
 BENCHMARK(BM_MbusReferenceHexDumpMeterCorpus);
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "mbus/MBusScanDecode.h"
+#include "mbus/ScanEnd.h"
 #include "mbus/WirelessTelegram.h"
 #include "platform/Clock.h"
 #include "platform/Udp.h"
@@ -129,27 +130,6 @@ private:
     std::atomic<bool> woken_{false};
 };
 
-class Quiet final : public ScanListener {
-public:
-    void Proc_Slave_List(int, std::uint32_t, int, int) override {}
-    void Scan_Ended() override
-    {
-        std::lock_guard lock(mutex_);
-        ended_ = true;
-        cv_.notify_all();
-    }
-    void wait_ended()
-    {
-        std::unique_lock lock(mutex_);
-        cv_.wait(lock, [this] { return ended_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool ended_ = false;
-};
-
 std::size_t text_bytes(const std::string& s)
 {
     return s.capacity() > 15 ? s.capacity() + 1 : 0;
@@ -190,7 +170,7 @@ void BM_WirelessFloodOfNewMeters(benchmark::State& state)
         FloodClock clock;
         FloodTransport transport(clock, kFloodTelegrams, widest);
         WirelessSlaves slaves;
-        Quiet listener;
+        test::EndListener listener;
         TMBusScanDecode engine(clock, transport);
         WirelessSettings settings;
         settings.IP_Address = "127.0.0.1";

@@ -26,12 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tessera;
 
-const Project& scratch_project()
-{
-    static const ScratchProject scratch("compiler");
-    return scratch.project;
-}
-
 void check_image(const compiler::ImageBuilder& builder, ModelType model)
 {
     if (builder.ImageLength != compiler::image_length_of(model))
@@ -50,7 +44,8 @@ void check_image(const compiler::ImageBuilder& builder, ModelType model)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static compiler::ImageBuilder builder;
-    const Project& project = scratch_project();
+    static const ScratchProject scratch("compiler");
+    const Project& project = scratch.project;
     const SectionFile files[] = {SectionFile::ParGen, SectionFile::KnxSetAccess, SectionFile::CanRecFrames,
                                  SectionFile::CanSendFrames, SectionFile::ModbusMSetAccess,
                                  SectionFile::ModbusTcpMSetAccess};

@@ -7,8 +7,6 @@
 //   second bank whose head points inside it, never writing outside a buffer.
 //
 // The input is "M_Bus.xml", then optionally a NUL byte and "ParGen.xml".
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,20 +21,12 @@
 #include "shell/Errors.h"
 #include "shell/ProjectStore.h"
 
+#include "ScratchProject.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using namespace tessera;
-
-const Project& scratch_project()
-{
-    static const Project project = [] {
-        const fs::path dir = fs::temp_directory_path() / ("tessera-fuzz-mbus-" + std::to_string(::getpid()));
-        fs::create_directories(dir / "bin");
-        return Project::at(dir);
-    }();
-    return project;
-}
 
 void put(const fs::path& file, std::string_view text)
 {
@@ -69,7 +59,8 @@ void check_banks(const compiler::ImageBuilder& builder)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static compiler::ImageBuilder builder;
-    const Project& project = scratch_project();
+    static const ScratchProject scratch("mbus");
+    const Project& project = scratch.project;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t split = input.find('\0');
     const std::string_view network = input.substr(0, split);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "mbus/MBusScanDecode.h"
+#include "mbus/ScanEnd.h"
 
 namespace {
 
@@ -90,39 +91,13 @@ private:
     TMBusScanDecode* stop_ = nullptr;
 };
 
-class EndListener final : public ScanListener {
-public:
-    void Proc_Slave_List(int, std::uint32_t, int, int) override {}
-    void Scan_Ended() override
-    {
-        std::lock_guard lock(mutex_);
-        ended_ = true;
-        cv_.notify_all();
-    }
-    void reset()
-    {
-        std::lock_guard lock(mutex_);
-        ended_ = false;
-    }
-    bool wait_ended()
-    {
-        std::unique_lock lock(mutex_);
-        return cv_.wait_for(lock, std::chrono::seconds(60), [this] { return ended_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool ended_ = false;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static FuzzClock clock;
     static FuzzTransport transport(clock);
-    static EndListener listener;
+    static test::EndListener listener;
     static TMBusScanDecode engine(clock, transport);
     if (size < 1)
         return 0;
@@ -154,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<TSlave_MBus> slaves;
     WirelessSlaves heard;
-    listener.reset();
+    listener.rearm();
     if (wireless) {
         WirelessSettings w;
         w.IP_Address = "127.0.0.1";
@@ -169,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (engine.Start_Scan(settings, slaves, listener) != TMBusScanDecode::StartResult::Started) {
         std::abort();
     }
-    if (!listener.wait_ended())
+    if (!listener.wait_ended_for(std::chrono::seconds(60)))
         std::abort();  // the scan did not end
     if (settings.ScanType == saPrimaryAddress)
         for (std::size_t i = 1; i < slaves.size(); ++i)

@@ -72,14 +72,18 @@ info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(pixels), 2835, 2835, 
 open(sys.argv[1], "wb").write(header + info + pixels)
 PY
     fi
-    shoot() {
-        local window="$1" screen="${2:-2400x1800}" scale
+    # shoot_as NAME WINDOW [SCREEN]: the window at 100% and 200% as $out/NAME-100.png and -200.png.
+    shoot_as() {
+        local name="$1" window="$2" screen="${3:-2400x1800}" scale
         for scale in 1 2; do
-            file="$out/model-$model-${1//\//-page}-$((scale * 100)).png"
+            file="$out/$name-$((scale * 100)).png"
             QT_SCALE_FACTOR="$scale" QT_QPA_PLATFORM=xcb \
-                xvfb-run -a -s "-screen 0 ${screen}x24" "$dir/tessera" --screenshot "$file" "$1"
+                xvfb-run -a -s "-screen 0 ${screen}x24" "$dir/tessera" --screenshot "$file" "$window"
             echo "$file"
         done
+    }
+    shoot() {
+        shoot_as "model-$model-${1//\//-page}" "$@"
     }
     for window in main options about new open; do
         shoot "$window"
@@ -202,12 +206,7 @@ PY
             printf '<Conf_Settings><lastproj><projectname>Demo plant</projectname></lastproj><lastlang><language>%s</language></lastlang></Conf_Settings>' \
                 "$language" >"$dir/Tessera.xml"
             for window in main comm knx; do
-                for scale in 1 2; do
-                    file="$out/lang-$language-$window-$((scale * 100)).png"
-                    QT_SCALE_FACTOR="$scale" QT_QPA_PLATFORM=xcb \
-                        xvfb-run -a -s "-screen 0 2400x1800x24" "$dir/tessera" --screenshot "$file" "$window"
-                    echo "$file"
-                done
+                shoot_as "lang-$language-$window" "$window"
             done
         done
         rm -f "$dir/Tessera.xml" "$sample/KNX_SetAccess.xml"

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 
 namespace tessera::compiler {
@@ -29,6 +30,14 @@ inline void put_u32le(std::span<std::uint8_t> buf, std::size_t offset, std::uint
     assert(offset + 4 <= buf.size());
     for (std::size_t i = 0; i < 4; ++i)
         buf[offset + i] = static_cast<std::uint8_t>((value >> (8 * i)) & 0xFFu);
+}
+
+// Bytes as they stand, such as the four numbers of an IPv4 address, first number first.
+inline void put_bytes(std::span<std::uint8_t> buf, std::size_t offset, std::initializer_list<std::uint8_t> bytes)
+{
+    assert(offset + bytes.size() <= buf.size());
+    for (const std::uint8_t b : bytes)
+        buf[offset++] = b;
 }
 
 inline std::uint32_t get_u8(std::span<const std::uint8_t> buf, std::size_t offset)

@@ -8,8 +8,8 @@
 #include <pugixml.hpp>
 
 #include "compiler/ByteOrder.h"
-#include "compiler/RowAttributes.h"
 #include "compiler/Text.h"
+#include "shell/RowAttributes.h"
 #include "shell/TextTrim.h"
 #include "shell/CellNumber.h"
 #include "shell/Errors.h"
@@ -49,15 +49,13 @@ bool is_exactly(const std::optional<std::string_view>& text, std::string_view wo
 
 void read_frames(const std::filesystem::path& document, bool send, CanTable& table)
 {
-    LoadedDocument loaded = load_document(document);
-    if (loaded.status == LoadedDocument::Status::Missing)
+    const auto loaded = read_document(document);
+    if (!loaded)
         return;
-    if (loaded.status == LoadedDocument::Status::Malformed)
-        throw ParseError(document, loaded.error);
 
     const std::span<std::uint8_t> records = table.records;
     int row_number = 0;
-    for (pugi::xml_node node : loaded.root().children()) {
+    for (pugi::xml_node node : loaded->root().children()) {
         if (node.type() != pugi::node_element)
             continue;
         ++row_number;

@@ -113,12 +113,7 @@ void read_section(const pugi::xml_node& root, const char* section, const std::fi
 
 std::optional<LoadedDocument> load(const std::filesystem::path& file)
 {
-    LoadedDocument loaded = load_document(file);
-    if (loaded.status == LoadedDocument::Status::Missing)
-        return std::nullopt;
-    if (!loaded.ok())
-        throw ParseError(file, "the document cannot be read: " + loaded.error);
-    return loaded;
+    return read_document(file, "the document cannot be read: ");
 }
 
 }  // namespace

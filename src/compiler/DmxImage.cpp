@@ -15,14 +15,12 @@ void DmxValues::pack(std::span<std::uint8_t> out) const
 
 void read_dmx_values(const std::filesystem::path& document, DmxValues& dmx)
 {
-    LoadedDocument loaded = load_document(document);
-    if (loaded.status == LoadedDocument::Status::Missing)
+    const auto loaded = read_document(document);
+    if (!loaded)
         return;
-    if (loaded.status == LoadedDocument::Status::Malformed)
-        throw ParseError(document, loaded.error);
 
     std::size_t channel = 0;
-    for (pugi::xml_node row = loaded.root().first_child(); row && channel < kDmxChannels;
+    for (pugi::xml_node row = loaded->root().first_child(); row && channel < kDmxChannels;
          row = row.next_sibling(), ++channel) {
         const pugi::xml_attribute value = row.attribute("Default_Value");
         // Only the low byte goes to the converter: "300" gives 44, "-1" gives 255.

@@ -21,13 +21,9 @@ void GeneralParams::reset()
     put_u32le(r, gb::kBitRate, 125000);
     put_u32le(r, gb::kConst12, 9600);
     put_u16le(r, gb::kConst16, 8);
-    const std::uint8_t ip[4] = {192, 168, 2, 205};
-    const std::uint8_t mask[4] = {255, 255, 255, 0};
-    for (std::size_t i = 0; i < 4; ++i) {
-        put_u8(r, gb::kIpAddress + i, ip[i]);
-        put_u8(r, gb::kSubnetMask + i, mask[i]);
-        put_u8(r, gb::kGateway + i, 255);
-    }
+    put_bytes(r, gb::kIpAddress, {192, 168, 2, 205});
+    put_bytes(r, gb::kSubnetMask, {255, 255, 255, 0});
+    put_bytes(r, gb::kGateway, {255, 255, 255, 255});
     put_u16le(r, gb::kConst52, 10000);
     put_u16le(r, gb::kTcpPort, 10001);
     put_u16le(r, gb::kTcpPort2, 10001);
@@ -112,8 +108,7 @@ void read_ip_group(const PargenKeys& keys, const std::string& prefix, bool model
         put_u8(r, gb::kGateway + i, u32(keys.integer(prefix + "GAT" + n, gateway[i])));
     }
     if (keys.text(prefix + "EN_GAT").value_or("") != "1")
-        for (std::size_t i = 0; i < 4; ++i)
-            put_u8(r, gb::kGateway + i, 255);
+        put_bytes(r, gb::kGateway, {255, 255, 255, 255});
 }
 
 std::uint32_t serial_bit_rate(std::int64_t index)

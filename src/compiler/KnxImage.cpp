@@ -6,8 +6,8 @@
 #include <pugixml.hpp>
 
 #include "compiler/ByteOrder.h"
-#include "compiler/RowAttributes.h"
 #include "compiler/Text.h"
+#include "shell/RowAttributes.h"
 #include "shell/TextTrim.h"
 #include "shell/CellNumber.h"
 #include "shell/Errors.h"
@@ -20,35 +20,45 @@ namespace {
 
 std::int64_t part_value(std::string_view part) { return cell_integer_or(trimmed_text(part), 0); }
 
+// An address's numbers, split at `separator` into at most three parts. A
+// further separator stays inside the last part, which then is not a number.
+struct AddressParts {
+    int count;
+    std::int64_t a, b, c;
+};
+
+AddressParts split_address(std::string_view text, char separator)
+{
+    text = trimmed_text(text);
+    const Split first = split_first(text, separator);
+    if (!first.found)
+        return {1, part_value(text), 0, 0};
+    const Split second = split_first(first.rest, separator);
+    if (!second.found)
+        return {2, part_value(first.head), part_value(first.rest), 0};
+    return {3, part_value(first.head), part_value(second.head), part_value(second.rest)};
+}
+
 }  // namespace
 
 std::uint16_t encode_individual_address(std::string_view text)
 {
-    text = trimmed_text(text);
-    const Split first = split_first(text, '.');
-    if (!first.found)
-        return static_cast<std::uint16_t>(part_value(text));
-    const Split second = split_first(first.rest, '.');
-    const std::int64_t a = part_value(first.head);
-    const std::int64_t b = second.found ? part_value(second.head) : 0;
-    const std::int64_t c = part_value(second.found ? second.rest : second.head);
-    return static_cast<std::uint16_t>((a & 15) * 4096 + (b & 15) * 256 + (c & 255));
+    const AddressParts p = split_address(text, '.');
+    switch (p.count) {
+    case 1: return static_cast<std::uint16_t>(p.a);
+    case 2: return static_cast<std::uint16_t>((p.a & 15) * 4096 + (p.b & 255));
+    default: return static_cast<std::uint16_t>((p.a & 15) * 4096 + (p.b & 15) * 256 + (p.c & 255));
+    }
 }
 
 std::uint16_t encode_group_address(std::string_view text)
 {
-    text = trimmed_text(text);
-    const Split first = split_first(text, '/');
-    if (!first.found)
-        return static_cast<std::uint16_t>(part_value(text));
-    const Split second = split_first(first.rest, '/');
-    const std::int64_t a = part_value(first.head);
-    if (!second.found)
-        return static_cast<std::uint16_t>((a & 31) * 2048 + (part_value(first.rest) & 2047));
-    // A third "/" stays inside c, which then is not a number.
-    const std::int64_t b = part_value(second.head);
-    const std::int64_t c = part_value(second.rest);
-    return static_cast<std::uint16_t>((a & 31) * 2048 + (b & 7) * 256 + (c & 255));
+    const AddressParts p = split_address(text, '/');
+    switch (p.count) {
+    case 1: return static_cast<std::uint16_t>(p.a);
+    case 2: return static_cast<std::uint16_t>((p.a & 31) * 2048 + (p.b & 2047));
+    default: return static_cast<std::uint16_t>((p.a & 31) * 2048 + (p.b & 7) * 256 + (p.c & 255));
+    }
 }
 
 void KnxTables::clear()
@@ -109,11 +119,9 @@ void read_knx_table(ModelType model, const std::filesystem::path& document,
 {
     tables.read_count = 0;
     tables.write_count = 0;
-    LoadedDocument loaded = load_document(document);
-    if (loaded.status == LoadedDocument::Status::Missing)
+    const auto loaded = read_document(document);
+    if (!loaded)
         return;
-    if (loaded.status == LoadedDocument::Status::Malformed)
-        throw ParseError(document, loaded.error);
 
     // On the DMX models with no input channels, KNX rows only carry values
     // out: no service word and no send triggers.
@@ -123,7 +131,7 @@ void read_knx_table(ModelType model, const std::filesystem::path& document,
     const std::span<std::uint8_t> table = tables.write;
     std::uint32_t w = 0;
     int row_number = 0;
-    for (pugi::xml_node node : loaded.root().child("KNX_in_Write").children()) {
+    for (pugi::xml_node node : loaded->root().child("KNX_in_Write").children()) {
         if (node.type() != pugi::node_element)
             continue;
         ++row_number;

@@ -11,13 +11,13 @@
 
 #include "compiler/ByteOrder.h"
 #include "compiler/GeneralBlock.h"
-#include "compiler/RowAttributes.h"
 #include "compiler/Text.h"
 #include "editors/MeterBus.h"
 #include "editors/MeterBusLists.h"
 #include "editors/ParGen.h"
 #include "shell/CellNumber.h"
 #include "shell/Errors.h"
+#include "shell/RowAttributes.h"
 #include "shell/Xml.h"
 
 namespace tessera::compiler {
@@ -29,15 +29,10 @@ void MBusHeader::reset()
     put_u32le(r, mh::kConst0, 250000);
     put_u32le(r, mh::kConst4, 250000);
     put_u32le(r, mh::kConst8, 9600);
-    const std::uint8_t ip[4] = {192, 168, 0, 5};
-    const std::uint8_t mask[4] = {255, 255, 255, 0};
-    const std::uint8_t fixed72[4] = {192, 168, 0, 10};
-    for (std::size_t i = 0; i < 4; ++i) {
-        put_u8(r, mh::kIpAddress + i, ip[i]);
-        put_u8(r, mh::kSubnetMask + i, mask[i]);
-        put_u8(r, mh::kGateway + i, 255);
-        put_u8(r, mh::kConst72 + i, fixed72[i]);
-    }
+    put_bytes(r, mh::kIpAddress, {192, 168, 0, 5});
+    put_bytes(r, mh::kSubnetMask, {255, 255, 255, 0});
+    put_bytes(r, mh::kGateway, {255, 255, 255, 255});
+    put_bytes(r, mh::kConst72, {192, 168, 0, 10});
     put_u16le(r, mh::kConst52, 10000);
     put_u8(r, mh::kConst59, 0x40);
     put_u32le(r, mh::kConst60, 9600);
@@ -76,69 +71,7 @@ void WMBusTable::pack(std::span<std::uint8_t> out) const { std::copy(records.beg
 
 namespace {
 
-// Attributes of a node and of a variable, in the order the editor writes them.
-enum NodeAttr : std::size_t {
-    kEnableNode,
-    kIdPrimary,
-    kIdSecondary,
-    kSendSndNke,
-    kResetApp,
-    kNodeStateAttr,
-    kIdentNumAttr,
-    kBcdIn,
-    kSwapInAttr,
-    kNodeIdType,
-    kVarListTypeAttr,
-    kCutAfterAttr,
-    kMBusType,
-    kManId,
-    kAdd,
-    kVer,
-    kDevType,
-    kEnKey,
-    kKey1,
-    kLegacyId = kKey1 + 16,
-    kLegacyEnable,
-    kDescription,
-    kNodeAttrCount
-};
-constexpr std::array<const char*, kNodeAttrCount> kNodeNames = {
-    "Enable_Node",   "ID_Primary",    "ID_Secondary", "Send_SND_NKE", "Reset_App",
-    "Node_State",    "Ident_Num",     "BCDtoINT_IN",  "Swap_IN",      "Node_ID_Type",
-    "Var_List_Type", "Cut_After",     "MBus_Type",    "wMBus_ManID",  "wMBus_Add",
-    "wMBus_Ver",     "wMBus_DevType", "wMBus_En_Key", "wMBus_Key_1",  "wMBus_Key_2",
-    "wMBus_Key_3",   "wMBus_Key_4",   "wMBus_Key_5",  "wMBus_Key_6",  "wMBus_Key_7",
-    "wMBus_Key_8",   "wMBus_Key_9",   "wMBus_Key_10", "wMBus_Key_11", "wMBus_Key_12",
-    "wMBus_Key_13",  "wMBus_Key_14",  "wMBus_Key_15", "wMBus_Key_16", "ID",
-    "Node_Enable",   "Descrizione"};
-
-enum VarAttr : std::size_t {
-    kEnable, kTypeAttr, kFunField, kDim, kUnitAttr, kStoNumber, kTariffAttr, kVifeAttr, kBcdAttr, kVifAscii,
-    kLengthAttr, kConvFloat, kForceInt32, kPositionAttr, kPostOperation, kVarAttrCount
-};
-constexpr std::array<const char*, kVarAttrCount> kVarNames = {
-    "Enable", "Type", "Fun_Field", "Dim", "Unit", "StoNumber", "Tariff", "VIFE", "BCDtoINT", "VIF_ASCII",
-    "Length", "Conv_Float", "Force_Int32", "Position", "Post_Operation"};
-
-template <std::size_t N>
-std::optional<std::int64_t> integer_of(const RowAttributes<N>& row, std::size_t which,
-                                       CellWidth width = CellWidth::I32)
-{
-    return row[which] ? cell_integer(*row[which], width) : std::nullopt;
-}
-
-template <std::size_t N>
-std::int64_t integer_or(const RowAttributes<N>& row, std::size_t which, std::int64_t fallback,
-                        CellWidth width = CellWidth::I32)
-{
-    return integer_of(row, which, width).value_or(fallback);
-}
-
-template <std::size_t N>
-bool is_one(const RowAttributes<N>& row, std::size_t which)
-{
-    return row[which] && *row[which] == "1";
-}
+using namespace mbus_attr;
 
 std::uint32_t u32(std::int64_t value) { return static_cast<std::uint32_t>(value); }
 
@@ -182,21 +115,6 @@ struct NodeImage {
     int number = 0; // in the document, for messages
     std::string description;
 };
-
-std::int64_t dimension_bytes(std::int64_t dimension, std::int64_t length)
-{
-    switch (dimension) {
-    case 0: return 1;
-    case 1: return 2;
-    case 2: return 4;
-    case 3: return 8;
-    case 4: return 3;
-    case 5: return 6;
-    case 6: return 4;
-    case 7: return length;
-    default: return 2;
-    }
-}
 
 std::uint32_t size_code(std::int64_t dimension)
 {
@@ -282,59 +200,59 @@ public:
 private:
     void read_node(const pugi::xml_node& e, int node_number)
     {
-        const RowAttributes<kNodeAttrCount> a(e, kNodeNames);
-        const std::string_view description = a[kDescription].value_or(std::string_view());
+        const RowAttributes<kNodeCount> a(e, kNodeNames);
+        const std::string_view description = a.text(kDescription);
         const auto leave_out = [&](LeftOutReason reason) {
             if (warnings_)
                 warnings_->push_back(
                     left_out_warning(file_.filename().string(), node_number, description, reason));
         };
         // Scans saved by older versions wrote the flag as "Node_Enable".
-        if (integer_or(a, a[kEnableNode] ? kEnableNode : kLegacyEnable, 1) != 1)
+        if (a.integer_or(a[kEnableNode] ? kEnableNode : kLegacyEnable, 1) != 1)
             return leave_out(LeftOutReason::Disabled);
         NodeImage node;
-        node.wired = mbus_type_of(integer_or(a, kMBusType, kWiredMBus)) == kWiredMBus;
+        node.wired = mbus_type_of(a.integer_or(kMBusType, kWiredMBus)) == kWiredMBus;
         if (const auto absent = node.wired ? wired_absent_ : wireless_absent_)
             return leave_out(*absent);
 
         std::array<std::uint8_t, kWMBusRecordSize> meter{};
         if (node.wired) {
-            node.id_type = integer_or(a, kNodeIdType, 0);
-            if (const auto id = integer_of(a, kLegacyId))
+            node.id_type = a.integer_or(kNodeIdType, 0);
+            if (const auto id = a.integer(kLegacyId))
                 node.id = u32(*id);
             else
-                node.id = u32(integer_or(a, node.id_type != 0 ? kIdSecondary : kIdPrimary, 1));
-            node.send_snd_nke = integer_or(a, kSendSndNke, 0);
-            node.reset_app = integer_or(a, kResetApp, 0);
-            node.cut_after = a[kCutAfterAttr] ? integer_or(a, kCutAfterAttr, 0) + 1 : 250;
+                node.id = u32(a.integer_or(node.id_type != 0 ? kIdSecondary : kIdPrimary, 1));
+            node.send_snd_nke = a.integer_or(kSendSndNke, 0);
+            node.reset_app = a.integer_or(kResetApp, 0);
+            node.cut_after = a[kCutAfter] ? a.integer_or(kCutAfter, 0) + 1 : 250;
         } else {
             // The address is up to 0xFFFFFFFF, which the editor accepts in decimal too.
-            const std::uint32_t address = u32(integer_or(a, kAdd, 0, CellWidth::I64));
+            const std::uint32_t address = u32(a.integer_or(kAdd, 0, CellWidth::I64));
             const std::span<std::uint8_t> m = meter;
-            put_u16le(m, wm::kManufacturer, u32(integer_or(a, kManId, 0)));
+            put_u16le(m, wm::kManufacturer, u32(a.integer_or(kManId, 0)));
             put_u32le(m, wm::kAddress, address);
-            put_u8(m, wm::kVersion, u32(integer_or(a, kVer, 0)));
-            put_u8(m, wm::kDeviceType, u32(integer_or(a, kDevType, 0)));
-            const std::int64_t key_enabled = integer_or(a, kEnKey, 0);
+            put_u8(m, wm::kVersion, u32(a.integer_or(kVer, 0)));
+            put_u8(m, wm::kDeviceType, u32(a.integer_or(kDevType, 0)));
+            const std::int64_t key_enabled = a.integer_or(kEnKey, 0);
             if (key_enabled == 1)
                 for (std::size_t k = 0; k < wm::kKeyBytes; ++k)
-                    put_u8(m, wm::kKey + k, u32(integer_or(a, kKey1 + k, 0)));
+                    put_u8(m, wm::kKey + k, u32(a.integer_or(kKey1 + k, 0)));
             put_u8(m, wm::kKeyEnable, u32(key_enabled));
             node.id = address;
         }
-        node.node_state = integer_or(a, kNodeStateAttr, 0);
-        node.ident_num = integer_or(a, kIdentNumAttr, 0);
-        node.bcd_in = integer_or(a, kBcdIn, 0);
-        node.swap = integer_or(a, kSwapInAttr, 0);
-        node.var_list_type = integer_or(a, kVarListTypeAttr, 0);
+        node.node_state = a.integer_or(kNodeState, 0);
+        node.ident_num = a.integer_or(kIdentNum, 0);
+        node.bcd_in = a.integer_or(kBcdIn, 0);
+        node.swap = a.integer_or(kSwapIn, 0);
+        node.var_list_type = a.integer_or(kVarListType, 0);
 
         int variable_number = 0;
         for (const pugi::xml_node& v : e.children()) {
             if (v.type() != pugi::node_element)
                 continue;
             ++variable_number;
-            const RowAttributes<kVarAttrCount> row(v, kVarNames);
-            if (!is_one(row, kEnable))
+            const RowAttributes<kVariableCount> row(v, kVariableNames);
+            if (!row.is_one(kEnable))
                 continue;
             node.variables.push_back(read_variable(row, e, node_number, v, variable_number));
         }
@@ -362,27 +280,27 @@ private:
         wireless.push_back(std::move(node));
     }
 
-    VariableImage read_variable(const RowAttributes<kVarAttrCount>& row, const pugi::xml_node& node,
+    VariableImage read_variable(const RowAttributes<kVariableCount>& row, const pugi::xml_node& node,
                                 int node_number, const pugi::xml_node& v, int variable_number) const
     {
         const auto required = [&](std::size_t which) {
-            const auto value = integer_of(row, which);
+            const auto value = row.integer(which);
             if (!value)
                 throw ParseError(file_,
                                  variable_location(node_number, node, variable_number, v) +
                                      ": required attribute missing or not a number",
-                                 0, kVarNames[which]);
+                                 0, kVariableNames[which]);
             return *value;
         };
         VariableImage out;
-        out.type = required(kTypeAttr);
+        out.type = required(kType);
         out.function = mbus::dif_function_of(static_cast<int>(required(kFunField)));
         out.dimension = required(kDim);
-        out.unit = integer_or(row, kUnitAttr, 0);
-        out.storage = u32(integer_or(row, kStoNumber, 0, CellWidth::U32));
-        out.tariff = integer_or(row, kTariffAttr, 0);
-        out.vife = integer_or(row, kVifeAttr, 0);
-        out.bcd = integer_or(row, kBcdAttr, 0);
+        out.unit = row.integer_or(kUnit, 0);
+        out.storage = u32(row.integer_or(kStoNumber, 0, CellWidth::U32));
+        out.tariff = row.integer_or(kTariff, 0);
+        out.vife = row.integer_or(kVife, 0);
+        out.bcd = row.integer_or(kBcd, 0);
         if (out.type == kTypeVifAscii && row[kVifAscii]) {
             out.text = char_code_low_bytes(*row[kVifAscii]);
             // The record gives the text's length in one byte.
@@ -391,18 +309,18 @@ private:
                                  variable_location(node_number, node, variable_number, v) + ": the unit text is " +
                                      std::to_string(out.text.size()) + " characters long, at most " +
                                      std::to_string(kMBusMaxUnitText) + " fit",
-                                 0, kVarNames[kVifAscii]);
+                                 0, kVariableNames[kVifAscii]);
         }
         out.number = variable_number;
-        out.description = v.attribute("Desc").value();
+        out.description = row.text(kDesc);
         if (out.dimension == 7)
-            out.length = integer_or(row, kLengthAttr, 0);
-        if (is_one(row, kConvFloat))
+            out.length = row.integer_or(kLength, 0);
+        if (row.is_one(kConvFloat))
             out.options |= b2::kConvFloat;
-        if (is_one(row, kForceInt32))
+        if (row.is_one(kForceInt32))
             out.options |= b2::kForceInt32;
-        out.position = integer_or(row, kPositionAttr, 1);
-        out.post_operation = integer_or(row, kPostOperation, 0);
+        out.position = row.integer_or(kPosition, 1);
+        out.post_operation = row.integer_or(kPostOperation, 0);
         return out;
     }
 
@@ -469,8 +387,7 @@ void write_settings(const MBusSettings& settings, std::size_t wired_count, std::
         }
     const std::int64_t en_gateway = settings.required("Modbus_TCP_Slave_EN_GAT");
     if (en_gateway == 0)
-        for (std::size_t i = 0; i < 4; ++i)
-            put_u8(header, mh::kGateway + i, 255);
+        put_bytes(header, mh::kGateway, {255, 255, 255, 255});
     const std::int64_t baud = settings.required("Meter_Baud");
     const std::int64_t parity = settings.required("Meter_Par");
     const std::int64_t delay = settings.required("Meter_Req_Delay");
@@ -520,11 +437,8 @@ std::size_t read_mbus_image(const std::filesystem::path& network, const std::fil
     const MBusSettings settings(settings_document, pargen);
     NetworkReader reader(network, mbus_port_left_out(settings_document, false),
                          mbus_port_left_out(settings_document, true), wireless, warnings);
-    const LoadedDocument loaded = load_document(network);
-    if (loaded.status == LoadedDocument::Status::Malformed)
-        throw ParseError(network, loaded.error);
-    if (loaded.ok())
-        reader.read(loaded.root());
+    if (const auto loaded = read_document(network))
+        reader.read(loaded->root());
     put_u8(h, mh::kWirelessCount, wireless.count);
 
     // Wired nodes first, then wireless ones.

@@ -8,10 +8,10 @@
 #include <pugixml.hpp>
 
 #include "compiler/ByteOrder.h"
-#include "compiler/RowAttributes.h"
 #include "compiler/Text.h"
 #include "shell/CellNumber.h"
 #include "shell/Errors.h"
+#include "shell/RowAttributes.h"
 #include "shell/TextTrim.h"
 #include "shell/Xml.h"
 
@@ -213,12 +213,10 @@ void ModbusTable::pack(std::span<std::uint8_t> out) const
 void read_modbus_table(ModbusMaster master, const std::filesystem::path& document, ModbusTable& table)
 {
     table.count = 0;
-    LoadedDocument loaded = load_document(document);
-    if (loaded.status == LoadedDocument::Status::Missing)
+    const auto loaded = read_document(document);
+    if (!loaded)
         return;
-    if (loaded.status == LoadedDocument::Status::Malformed)
-        throw ParseError(document, loaded.error);
-    const pugi::xml_node root = loaded.root();
+    const pugi::xml_node root = loaded->root();
     read_section(master, false, root, document, table);
     read_section(master, true, root, document, table);
 }

@@ -283,12 +283,7 @@ void application_variables(Sheet& s, const std::vector<SDO_Index>& indexes)
 
 std::optional<LoadedDocument> load(const std::filesystem::path& file)
 {
-    LoadedDocument loaded = load_document(file);
-    if (loaded.status == LoadedDocument::Status::Missing)
-        return std::nullopt;
-    if (!loaded.ok())
-        throw ParseError(file, "the document cannot be read: " + loaded.error);
-    return loaded;
+    return read_document(file, "the document cannot be read: ");
 }
 
 std::vector<EdsPdo> read_pdos(const pugi::xml_node& root, const char* section, const std::filesystem::path& file)

@@ -7,9 +7,11 @@
 #include <string>
 
 #include "editors/MeterBusLists.h"
+#include "shell/AtomicFile.h"
 #include "shell/CellNumber.h"
 #include "shell/CharCodes.h"
 #include "shell/Errors.h"
+#include "shell/RowAttributes.h"
 #include "shell/Xml.h"
 
 namespace tessera {
@@ -45,32 +47,9 @@ constexpr std::int64_t kMaxPosition = 100;
 
 // --- Reading ----------------------------------------------------------------------------------
 
-// The attributes of one element, looked up in the order the writer puts them:
-// each search starts after the previous find, so an element costs one pass
-// over its attributes rather than a scan per attribute.
-class Attributes {
-public:
-    explicit Attributes(const pugi::xml_node& node) : node_(node), hint_(node.first_attribute()) {}
-
-    pugi::xml_attribute find(const char* name) { return node_.attribute(name, hint_); }
-    std::string text(const char* name) { return find(name).value(); }
-    std::optional<std::int64_t> integer(const char* name, CellWidth width = CellWidth::I32)
-    {
-        const pugi::xml_attribute attribute = find(name);
-        if (!attribute)
-            return std::nullopt;
-        return cell_integer(attribute.value(), width);
-    }
-    std::int64_t integer_or(const char* name, std::int64_t fallback) { return integer(name).value_or(fallback); }
-    // Flags stored as integers: set exactly when the number is 1.
-    bool integer_flag(const char* name) { return integer_or(name, 0) == 1; }
-    // Flags set exactly by the text "1".
-    bool text_flag(const char* name) { return std::string_view(find(name).value()) == "1"; }
-
-private:
-    pugi::xml_node node_;
-    pugi::xml_attribute hint_;
-};
+using namespace mbus_attr;
+using NodeAttributes = RowAttributes<kNodeCount>;
+using VariableAttributes = RowAttributes<kVariableCount>;
 
 std::uint8_t low_byte(std::int64_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
 
@@ -85,11 +64,6 @@ std::string unsigned_address_text(std::string text)
     return text;
 }
 
-constexpr std::array<const char*, kMBusKeyBytes> kKeyNames = {
-    "wMBus_Key_1",  "wMBus_Key_2",  "wMBus_Key_3",  "wMBus_Key_4",  "wMBus_Key_5",  "wMBus_Key_6",
-    "wMBus_Key_7",  "wMBus_Key_8",  "wMBus_Key_9",  "wMBus_Key_10", "wMBus_Key_11", "wMBus_Key_12",
-    "wMBus_Key_13", "wMBus_Key_14", "wMBus_Key_15", "wMBus_Key_16"};
-
 struct Place {
     const std::filesystem::path& file;
     const pugi::xml_node& node;
@@ -97,38 +71,38 @@ struct Place {
     int variable_number;
 };
 
-std::int32_t required_integer(Attributes& attributes, const char* name, const pugi::xml_node& element,
+std::int32_t required_integer(const VariableAttributes& a, Variable which, const pugi::xml_node& element,
                               const Place& place)
 {
-    const auto value = attributes.integer(name);
+    const auto value = a.integer(which);
     if (!value)
         throw ParseError(place.file,
                          variable_location(place.node_number, place.node, place.variable_number, element) +
                              ": required attribute missing or not a number",
-                         0, name);
+                         0, kVariableNames[which]);
     return static_cast<std::int32_t>(*value);
 }
 
 TVariabile read_variable(const pugi::xml_node& element, const Place& place)
 {
-    Attributes a(element);
+    const VariableAttributes a(element, kVariableNames);
     TVariabile v;
-    v.Enable = a.text_flag("Enable");
-    v.Description = a.text("Desc");
-    v.Type_Of_Data = required_integer(a, "Type", element, place);
-    v.Function_Field = required_integer(a, "Fun_Field", element, place);
-    v.Dimension = required_integer(a, "Dim", element, place);
-    v.Unita = static_cast<std::int32_t>(a.integer_or("Unit", 0));
-    v.Storage_Number = static_cast<std::uint32_t>(a.integer("StoNumber", CellWidth::U32).value_or(0));
-    v.Tariff = static_cast<std::int32_t>(a.integer_or("Tariff", 0));
-    v.VIFE = low_byte(a.integer_or("VIFE", 0));
-    v.BCDtoINT = a.text_flag("BCDtoINT");
-    v.VIF_ASCII = a.text("VIF_ASCII");
-    v.Length = static_cast<std::int32_t>(a.integer_or("Length", 0));
-    v.Conv_Float = a.text_flag("Conv_Float");
-    v.Force_Int32 = a.text_flag("Force_Int32");
-    v.Position = low_byte(a.integer_or("Position", 1));
-    v.Post_Operation = low_byte(a.integer_or("Post_Operation", 0));
+    v.Enable = a.is_one(kEnable);
+    v.Description = a.text(kDesc);
+    v.Type_Of_Data = required_integer(a, kType, element, place);
+    v.Function_Field = required_integer(a, kFunField, element, place);
+    v.Dimension = required_integer(a, kDim, element, place);
+    v.Unita = static_cast<std::int32_t>(a.integer_or(kUnit, 0));
+    v.Storage_Number = static_cast<std::uint32_t>(a.integer_or(kStoNumber, 0, CellWidth::U32));
+    v.Tariff = static_cast<std::int32_t>(a.integer_or(kTariff, 0));
+    v.VIFE = low_byte(a.integer_or(kVife, 0));
+    v.BCDtoINT = a.is_one(kBcd);
+    v.VIF_ASCII = a.text(kVifAscii);
+    v.Length = static_cast<std::int32_t>(a.integer_or(kLength, 0));
+    v.Conv_Float = a.is_one(kConvFloat);
+    v.Force_Int32 = a.is_one(kForceInt32);
+    v.Position = low_byte(a.integer_or(kPosition, 1));
+    v.Post_Operation = low_byte(a.integer_or(kPostOperation, 0));
     return v;
 }
 
@@ -136,37 +110,33 @@ TVariabile read_variable(const pugi::xml_node& element, const Place& place)
 
 TNodo read_mbus_node(const pugi::xml_node& element)
 {
-    Attributes a(element);
+    const NodeAttributes a(element, kNodeNames);
     TNodo n;
     // Scans saved by older versions wrote the flag as "Node_Enable".
-    pugi::xml_attribute enable = a.find("Enable_Node");
-    if (!enable)
-        enable = element.attribute("Node_Enable");
-    n.Enable = std::string_view(enable.value()) != "0";
-    const std::int64_t primary = a.integer_or("ID_Primary", 1);
-    const std::int64_t secondary = a.integer_or("ID_Secondary", 1);
-    n.Description = a.text("Descrizione");
-    n.Send_SNK = a.integer_flag("Send_SND_NKE");
-    n.Reset_App = a.integer_flag("Reset_App");
-    n.Node_State = a.integer_flag("Node_State");
-    n.Ident_Num = a.integer_flag("Ident_Num");
-    n.BCDtoINT_IN = a.integer_flag("BCDtoINT_IN");
-    n.Swap_Ident = static_cast<std::int32_t>(a.integer_or("Swap_IN", 0));
-    n.Node_ID_Type = low_byte(a.integer_or("Node_ID_Type", 0));
-    n.Var_List_Type = low_byte(a.integer_or("Var_List_Type", 0));
-    n.Cut_After = low_byte(a.integer_or("Cut_After", 0));
-    n.MBus_Type = mbus_type_of(a.integer_or("MBus_Type", kWiredMBus));
-    n.wMBus_ManID = a.text("wMBus_ManID");
-    n.wMBus_Add = unsigned_address_text(a.text("wMBus_Add"));
-    n.wMBus_Ver = a.text("wMBus_Ver");
-    n.wMBus_DevType = a.text("wMBus_DevType");
-    n.wMBus_En_Key = a.integer_flag("wMBus_En_Key");
-    for (std::size_t k = 0; k < kKeyNames.size(); ++k)
-        n.wMBus_Key[k] = a.text(kKeyNames[k]);
+    n.Enable = (a[kEnableNode] ? *a[kEnableNode] : a.text(kLegacyEnable)) != "0";
+    const std::int64_t primary = a.integer_or(kIdPrimary, 1);
+    const std::int64_t secondary = a.integer_or(kIdSecondary, 1);
+    n.Description = a.text(kDescription);
+    n.Send_SNK = a.integer_or(kSendSndNke, 0) == 1;
+    n.Reset_App = a.integer_or(kResetApp, 0) == 1;
+    n.Node_State = a.integer_or(kNodeState, 0) == 1;
+    n.Ident_Num = a.integer_or(kIdentNum, 0) == 1;
+    n.BCDtoINT_IN = a.integer_or(kBcdIn, 0) == 1;
+    n.Swap_Ident = static_cast<std::int32_t>(a.integer_or(kSwapIn, 0));
+    n.Node_ID_Type = low_byte(a.integer_or(kNodeIdType, 0));
+    n.Var_List_Type = low_byte(a.integer_or(kVarListType, 0));
+    n.Cut_After = low_byte(a.integer_or(kCutAfter, 0));
+    n.MBus_Type = mbus_type_of(a.integer_or(kMBusType, kWiredMBus));
+    n.wMBus_ManID = a.text(kManId);
+    n.wMBus_Add = unsigned_address_text(std::string(a.text(kAdd)));
+    n.wMBus_Ver = a.text(kVer);
+    n.wMBus_DevType = a.text(kDevType);
+    n.wMBus_En_Key = a.integer_or(kEnKey, 0) == 1;
+    for (std::size_t k = 0; k < n.wMBus_Key.size(); ++k)
+        n.wMBus_Key[k] = a.text(kKey1 + k);
 
     // Older documents carry one "ID", meant for the node's addressing kind.
-    const pugi::xml_attribute legacy = element.attribute("ID");
-    if (const auto id = legacy ? cell_integer(legacy.value()) : std::nullopt) {
+    if (const auto id = a.integer(kLegacyId)) {
         const auto value = static_cast<std::int32_t>(*id);
         n.Node_ID_Primary = n.Node_ID_Type == kBySecondaryId ? 1 : value;
         n.Node_ID_Secondary = n.Node_ID_Type == kBySecondaryId ? value : 1;
@@ -277,12 +247,8 @@ MBusNetwork parse_mbus_network(const pugi::xml_node& root, const std::filesystem
 
 MBusNetwork read_mbus_network(const std::filesystem::path& path)
 {
-    const LoadedDocument loaded = load_document(path);
-    if (loaded.status == LoadedDocument::Status::Missing)
-        return {};
-    if (loaded.status == LoadedDocument::Status::Malformed)
-        throw ParseError(path, loaded.error);
-    return parse_mbus_network(loaded.root(), path);
+    const auto loaded = read_document(path);
+    return loaded ? parse_mbus_network(loaded->root(), path) : MBusNetwork{};
 }
 
 MBusNetwork parse_mbus_network_text(std::string_view text, const std::filesystem::path& file)
@@ -316,7 +282,7 @@ void append_mbus_node(pugi::xml_node parent, const TNodo& n)
     put(e, "wMBus_DevType", n.wMBus_DevType);
     put_flag(e, "wMBus_En_Key", n.wMBus_En_Key);
     for (int k = 0; k < kMBusKeyBytes; ++k)
-        put(e, kKeyNames[static_cast<std::size_t>(k)], n.wMBus_Key[static_cast<std::size_t>(k)]);
+        put(e, kNodeNames[kKey1 + static_cast<std::size_t>(k)], n.wMBus_Key[static_cast<std::size_t>(k)]);
     for (const TVariabile& v : n.Var_List)
         append_variable(e, v);
 }
@@ -339,20 +305,14 @@ std::string mbus_document_text(const MBusNetwork& network)
 
 void write_mbus_network(const MBusNetwork& network, const std::filesystem::path& path)
 {
-    pugi::xml_document doc;
-    build_mbus_document(network, doc);
-    save_document(doc, path);
+    write_file_atomic(path, mbus_document_text(network));
 }
 
 // --- Bytes used -----------------------------------------------------------------------------------
 
-std::int64_t variable_bytes(const TVariabile& variable)
+std::int64_t dimension_bytes(std::int64_t dimension, std::int64_t length)
 {
-    if (variable.Dimension == kDimVariableLength)
-        return variable.Length;
-    if (variable.Conv_Float || variable.Force_Int32)
-        return 4;
-    switch (variable.Dimension) {
+    switch (dimension) {
     case 0: return 1;
     case 1: return 2;
     case 2: return 4;
@@ -360,9 +320,18 @@ std::int64_t variable_bytes(const TVariabile& variable)
     case 4: return 3;
     case 5: return 6;
     case 6: return 4;
-    case kDimVariableLength: return variable.Length;
+    case kDimVariableLength: return length;
     default: return 2;
     }
+}
+
+std::int64_t variable_bytes(const TVariabile& variable)
+{
+    if (variable.Dimension == kDimVariableLength)
+        return variable.Length;
+    if (variable.Conv_Float || variable.Force_Int32)
+        return 4;
+    return dimension_bytes(variable.Dimension, variable.Length);
 }
 
 std::int64_t node_bytes(const TNodo& node)

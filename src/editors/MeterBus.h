@@ -6,7 +6,7 @@
 // the converter's data array, and the checks of the network editor and of its
 // New Node ID dialog. The network editor, the scan window's save and the
 // command line all go through this module; the compiler reads the document by
-// its own rules (compiler/MBusImage).
+// its own rules (compiler/MBusImage), through the same attribute tables.
 
 #include <array>
 #include <cstdint>
@@ -53,6 +53,37 @@ inline constexpr std::uint8_t kVarListByPosition = 1;
 // Dimension index of "Variable Length", and the Type of Data index "VIF is in ASCII".
 inline constexpr std::int32_t kDimVariableLength = 7;
 inline constexpr std::int32_t kTypeVifAscii = 21;
+
+// The attributes of a node element and of a variable element, in the order
+// the writer puts them (readers look them up in this order, which finds each
+// at once), then the names older versions wrote. The network editor's reader
+// and the compiler's read nodes and variables through these tables.
+namespace mbus_attr {
+enum Node : std::size_t {
+    kEnableNode, kIdPrimary, kIdSecondary, kDescription, kSendSndNke, kResetApp, kNodeState, kIdentNum,
+    kBcdIn, kSwapIn, kNodeIdType, kVarListType, kCutAfter, kMBusType, kManId, kAdd, kVer, kDevType, kEnKey,
+    kKey1,
+    kLegacyId = kKey1 + kMBusKeyBytes, // one "ID" for the node's addressing kind
+    kLegacyEnable,                      // "Node_Enable", written by older scans
+    kNodeCount
+};
+inline constexpr std::array<const char*, kNodeCount> kNodeNames = {
+    "Enable_Node",  "ID_Primary",   "ID_Secondary", "Descrizione",  "Send_SND_NKE",  "Reset_App",
+    "Node_State",   "Ident_Num",    "BCDtoINT_IN",  "Swap_IN",      "Node_ID_Type",  "Var_List_Type",
+    "Cut_After",    "MBus_Type",    "wMBus_ManID",  "wMBus_Add",    "wMBus_Ver",     "wMBus_DevType",
+    "wMBus_En_Key", "wMBus_Key_1",  "wMBus_Key_2",  "wMBus_Key_3",  "wMBus_Key_4",   "wMBus_Key_5",
+    "wMBus_Key_6",  "wMBus_Key_7",  "wMBus_Key_8",  "wMBus_Key_9",  "wMBus_Key_10",  "wMBus_Key_11",
+    "wMBus_Key_12", "wMBus_Key_13", "wMBus_Key_14", "wMBus_Key_15", "wMBus_Key_16",  "ID",
+    "Node_Enable"};
+
+enum Variable : std::size_t {
+    kEnable, kDesc, kType, kFunField, kDim, kUnit, kStoNumber, kTariff, kVife, kBcd, kVifAscii, kLength,
+    kConvFloat, kForceInt32, kPosition, kPostOperation, kVariableCount
+};
+inline constexpr std::array<const char*, kVariableCount> kVariableNames = {
+    "Enable",  "Desc",      "Type",   "Fun_Field",  "Dim",         "Unit",     "StoNumber",     "Tariff",
+    "VIFE",    "BCDtoINT",  "VIF_ASCII", "Length",  "Conv_Float",  "Force_Int32", "Position", "Post_Operation"};
+} // namespace mbus_attr
 
 // One data record to read from a meter. List fields hold the 0-based index
 // into their value list (editors/MeterBusLists.h).
@@ -149,6 +180,9 @@ void write_mbus_network(const MBusNetwork& network, const std::filesystem::path&
 
 // --- Bytes used -----------------------------------------------------------------------------
 
+// Bytes a value of the Dimension index takes as read; "Variable Length" takes
+// the variable's length.
+std::int64_t dimension_bytes(std::int64_t dimension, std::int64_t length);
 // Bytes of the data array a variable's value takes: by its Dimension, and 4
 // for a value converted to a float or a 32-bit integer (a "Variable Length"
 // value keeps its length), as the converter lays the values out.

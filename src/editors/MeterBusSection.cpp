@@ -101,14 +101,12 @@ std::uint8_t mbus_type_of(std::int64_t value)
 CheckResult check_mbus_network(ModelType, const Project& project)
 {
     const std::filesystem::path path = project.file(SectionFile::MBus);
-    const LoadedDocument loaded = load_document(path);
-    if (loaded.status == LoadedDocument::Status::Missing)
+    const auto loaded = read_document(path);
+    if (!loaded)
         return std::nullopt;
-    if (loaded.status == LoadedDocument::Status::Malformed)
-        throw ParseError(path, loaded.error);
-    if (CheckResult failure = check_mbus_document(loaded.root()))
+    if (CheckResult failure = check_mbus_document(loaded->root()))
         return failure;
-    const MBusNetwork network = parse_mbus_network(loaded.root(), path);
+    const MBusNetwork network = parse_mbus_network(loaded->root(), path);
     if (CheckResult failure = check_unit_texts(network))
         return failure;
     return check_bytes_used(network);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 
+#include "shell/AtomicFile.h"
 #include "shell/CellNumber.h"
 #include "shell/Errors.h"
 #include "shell/KnxAddress.h"
@@ -440,9 +441,7 @@ std::string pargen_document_text(const ParGenValues& values)
 
 void write_pargen(const ParGenValues& values, const std::filesystem::path& path)
 {
-    pugi::xml_document doc;
-    build_pargen_document(values, doc);
-    save_document(doc, path);
+    write_file_atomic(path, pargen_document_text(values));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 // A scan listener whose owner can wait for the scan's end.
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -22,6 +23,12 @@ public:
     {
         std::unique_lock lock(end_mutex_);
         end_.wait(lock, [this] { return ended_; });
+    }
+    // The same, giving up after `limit`: false then.
+    bool wait_ended_for(std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(end_mutex_);
+        return end_.wait_for(lock, limit, [this] { return ended_; });
     }
     // Before each start.
     void rearm()

@@ -220,33 +220,54 @@ std::optional<MeterKeys> meters_in_file(const std::filesystem::path& file)
     return meters_in(root);
 }
 
+// Which of `slaves` a merging save adds to the document at `file`, and
+// which it already holds (`is_new` records each as present).
+template <class Slave, class IsNew>
+std::optional<ScanMerge> count_merge(const std::vector<Slave>& slaves, const std::filesystem::path& file,
+                                     IsNew is_new)
+{
+    std::optional<MeterKeys> present = meters_in_file(file);
+    if (!present)
+        return std::nullopt;
+    ScanMerge merge;
+    for (const Slave& slave : slaves)
+        ++(is_new(*present, slave) ? merge.added : merge.already_present);
+    return merge;
+}
+
+bool new_wired(MeterKeys& present, const TSlave_MBus& slave, std::int32_t node_id_type)
+{
+    return present.wired.insert(wired_key(slave, node_id_type)).second;
+}
+
+bool new_wireless(MeterKeys& present, const TSlave_wMBus& slave)
+{
+    return present.wireless.insert(wireless_key(slave)).second;
+}
+
 } // namespace
 
 std::optional<ScanMerge> count_scan_merge(const std::vector<TSlave_MBus>& slaves, std::int32_t node_id_type,
                                           const std::filesystem::path& file)
 {
-    std::optional<MeterKeys> present = meters_in_file(file);
-    if (!present)
-        return std::nullopt;
-    ScanMerge merge;
-    for (const TSlave_MBus& slave : slaves)
-        ++(present->wired.insert(wired_key(slave, node_id_type)).second ? merge.added : merge.already_present);
-    return merge;
+    return count_merge(slaves, file, [node_id_type](MeterKeys& present, const TSlave_MBus& slave) {
+        return new_wired(present, slave, node_id_type);
+    });
 }
 
 std::optional<ScanMerge> count_scan_merge(const std::vector<TSlave_wMBus>& slaves,
                                           const std::filesystem::path& file)
 {
-    std::optional<MeterKeys> present = meters_in_file(file);
-    if (!present)
-        return std::nullopt;
-    ScanMerge merge;
-    for (const TSlave_wMBus& slave : slaves)
-        ++(present->wireless.insert(wireless_key(slave)).second ? merge.added : merge.already_present);
-    return merge;
+    return count_merge(slaves, file, new_wireless);
 }
 
-SaveResult save_wired_scan(const std::vector<TSlave_MBus>& slaves, const TSaveConfXML& p)
+namespace {
+
+// Appends one node per scanned slave, with its variables; an appending save
+// passes over the slaves the document holds already (`is_new` records the
+// others as present).
+template <class Slave, class IsNew, class WriteNode>
+SaveResult save_scan(const std::vector<Slave>& slaves, const TSaveConfXML& p, IsNew is_new, WriteNode write_node)
 {
     SaveResult result;
     if (slaves.empty())
@@ -257,64 +278,62 @@ SaveResult save_wired_scan(const std::vector<TSlave_MBus>& slaves, const TSaveCo
         return result;
     MeterKeys present = meters_in(root);
     std::int64_t register_number = p.Mod_Start;
-    for (const TSlave_MBus& slave : slaves) {
-        if (p.Append && !present.wired.insert(wired_key(slave, p.Node_ID_Type)).second) {
+    for (const Slave& slave : slaves) {
+        if (p.Append && !is_new(present, slave)) {
             ++result.already_present;
             continue;
         }
         ++result.added;
         pugi::xml_node node = root.append_child(std::string(kMBusNodeElement).c_str());
-        add(node, "Enable_Node", slave_ticked(slave) ? "1" : "0");
-        add(node, "ID_Primary", slave.Primary_Addresss);
-        add(node, "ID_Secondary", slave.Secondary_Addresss);
-        add(node, "Node_ID_Type", p.Node_ID_Type);
-        add(node, "Descrizione", slave.descManufacture);
-        add(node, "Send_SND_NKE", p.SND_NKE ? "1" : "0");
-        add(node, "Reset_App", p.Reset_App ? "1" : "0");
-        add(node, "Cut_After", cut_after_index(p.Cut_After));
+        write_node(node, slave);
         add_variables(node, slave.List_Var, register_number);
     }
     return write_target(doc, p, result);
+}
+
+} // namespace
+
+SaveResult save_wired_scan(const std::vector<TSlave_MBus>& slaves, const TSaveConfXML& p)
+{
+    return save_scan(
+        slaves, p,
+        [&p](MeterKeys& present, const TSlave_MBus& slave) { return new_wired(present, slave, p.Node_ID_Type); },
+        [&p](pugi::xml_node& node, const TSlave_MBus& slave) {
+            add(node, "Enable_Node", slave_ticked(slave) ? "1" : "0");
+            add(node, "ID_Primary", slave.Primary_Addresss);
+            add(node, "ID_Secondary", slave.Secondary_Addresss);
+            add(node, "Node_ID_Type", p.Node_ID_Type);
+            add(node, "Descrizione", slave.descManufacture);
+            add(node, "Send_SND_NKE", p.SND_NKE ? "1" : "0");
+            add(node, "Reset_App", p.Reset_App ? "1" : "0");
+            add(node, "Cut_After", cut_after_index(p.Cut_After));
+        });
 }
 
 SaveResult save_wireless_scan(const std::vector<TSlave_wMBus>& slaves, const TSaveConfXML& p)
 {
-    SaveResult result;
-    if (slaves.empty())
-        return result;
-    pugi::xml_document doc;
-    pugi::xml_node root = open_target(doc, p, result);
-    if (!root)
-        return result;
-    MeterKeys present = meters_in(root);
-    std::int64_t register_number = p.Mod_Start;
-    for (const TSlave_wMBus& slave : slaves) {
-        if (p.Append && !present.wireless.insert(wireless_key(slave)).second) {
-            ++result.already_present;
-            continue;
-        }
-        ++result.added;
-        pugi::xml_node node = root.append_child(std::string(kMBusNodeElement).c_str());
-        add(node, "Enable_Node", slave.Enable ? "1" : "0");
-        add(node, "ID_Primary", "1");
-        add(node, "ID_Secondary", "1");
-        add(node, "Node_ID_Type", "0");
-        add(node, "Descrizione", slave.ALA_Manu_str);
-        add(node, "Send_SND_NKE", "0");
-        add(node, "Reset_App", "0");
-        add(node, "Cut_After", cut_after_index(3));
-        add(node, "MBus_Type", "0");
-        add(node, "wMBus_ManID", slave.ALA_Manufacturer);
-        add(node, "wMBus_Add", std::int64_t{slave.ALA_Address});
-        add(node, "wMBus_Ver", slave.ALA_Version);
-        add(node, "wMBus_DevType", slave.ALA_DeviceType);
-        add(node, "wMBus_En_Key", slave.Enable_Key ? "1" : "0");
-        // The converter decrypts with these; a node saved without a key gets zeros.
-        for (std::size_t i = 0; i < slave.Key.size(); ++i)
-            add(node, ("wMBus_Key_" + std::to_string(i + 1)).c_str(), slave.Enable_Key ? slave.Key[i] : 0);
-        add_variables(node, slave.List_Var, register_number);
-    }
-    return write_target(doc, p, result);
+    return save_scan(
+        slaves, p,
+        new_wireless,
+        [](pugi::xml_node& node, const TSlave_wMBus& slave) {
+            add(node, "Enable_Node", slave.Enable ? "1" : "0");
+            add(node, "ID_Primary", "1");
+            add(node, "ID_Secondary", "1");
+            add(node, "Node_ID_Type", "0");
+            add(node, "Descrizione", slave.ALA_Manu_str);
+            add(node, "Send_SND_NKE", "0");
+            add(node, "Reset_App", "0");
+            add(node, "Cut_After", cut_after_index(3));
+            add(node, "MBus_Type", "0");
+            add(node, "wMBus_ManID", slave.ALA_Manufacturer);
+            add(node, "wMBus_Add", std::int64_t{slave.ALA_Address});
+            add(node, "wMBus_Ver", slave.ALA_Version);
+            add(node, "wMBus_DevType", slave.ALA_DeviceType);
+            add(node, "wMBus_En_Key", slave.Enable_Key ? "1" : "0");
+            // The converter decrypts with these; a node saved without a key gets zeros.
+            for (std::size_t i = 0; i < slave.Key.size(); ++i)
+                add(node, ("wMBus_Key_" + std::to_string(i + 1)).c_str(), slave.Enable_Key ? slave.Key[i] : 0);
+        });
 }
 
 } // namespace tessera::mbus

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "shell/AtomicFile.h"
+#include "shell/Errors.h"
 
 namespace tessera {
 
@@ -120,6 +121,16 @@ LoadedDocument load_document(const std::filesystem::path& path, unsigned options
     std::ifstream again(path, std::ios::binary);
     const std::string original{std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>()};
     return finish_parse(std::move(loaded), result, original);
+}
+
+std::optional<LoadedDocument> read_document(const std::filesystem::path& path, std::string_view reason_prefix)
+{
+    LoadedDocument loaded = load_document(path);
+    if (loaded.status == LoadedDocument::Status::Missing)
+        return std::nullopt;
+    if (!loaded.ok())
+        throw ParseError(path, std::string(reason_prefix) + loaded.error);
+    return loaded;
 }
 
 }  // namespace tessera

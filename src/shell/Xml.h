@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,5 +38,10 @@ struct LoadedDocument {
 // text made only of blanks adds pugi::parse_ws_pcdata_single).
 LoadedDocument load_document(const std::filesystem::path& path, unsigned options = pugi::parse_default);
 LoadedDocument parse_document(std::string_view text, unsigned options = pugi::parse_default);
+
+// The document a reader goes on with: nothing for a missing file; one that
+// cannot be read or parsed throws ParseError naming the file, with the
+// parser's description after `reason_prefix`.
+std::optional<LoadedDocument> read_document(const std::filesystem::path& path, std::string_view reason_prefix = {});
 
 }  // namespace tessera

@@ -19,6 +19,7 @@
 #include "CliRun.h"
 #include "MbusSim.h"
 #include "ScratchDir.h"
+#include "SilentPeer.h"
 #include "editors/MeterBus.h"
 
 namespace {
@@ -99,22 +100,7 @@ TEST(ScanCommand, SaveReplacesThenAppendsTheProjectNetwork)
     EXPECT_EQ(tessera::read_mbus_network(project / "M_Bus.xml").size(), 2u);
 }
 
-// A socket on 127.0.0.1 that takes datagrams and never answers.
-struct SilentPeer {
-    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    std::uint16_t port = 0;
-    SilentPeer()
-    {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-        port = ntohs(a.sin_port);
-    }
-    ~SilentPeer() { ::close(fd); }
-};
+using tessera::test::SilentPeer;
 
 TEST(ScanCommand, NoConverterIsAnIoFailureWithAClearMessage)
 {
@@ -175,13 +161,7 @@ class EchoConverter {
 public:
     explicit EchoConverter(bool confirm_disable) : confirm_disable_(confirm_disable)
     {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-        port_ = ntohs(a.sin_port);
+        port_ = tessera::test::bind_to_loopback(fd_);
         thread_ = std::thread([this] { run(); });
     }
     ~EchoConverter()

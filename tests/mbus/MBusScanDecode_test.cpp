@@ -18,6 +18,7 @@
 
 #include "MbusSim.h"
 #include "ScaledTime.h"
+#include "SilentPeer.h"
 #include "mbus/LinkLayer.h"
 #include "mbus/MBusScanDecode.h"
 #include "mbus/ScanKit.h"
@@ -354,13 +355,7 @@ Bytes meter_frame(std::uint8_t address, std::uint32_t id_bcd, const Bytes& recor
 int loopback_socket(std::uint16_t& port)
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    port = ntohs(a.sin_port);
+    port = test::bind_to_loopback(fd);
     return fd;
 }
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "mbus/HexText.h"
+#include "mbus/FrameText.h"
 
 namespace tessera::test {
 
@@ -102,28 +102,13 @@ inline constexpr CorpusMeter kCorpusMeters[] = {
      "02 FB 60 64 00 02 FB 5A 2C 01 02 FB 77 0A 00 04 FB 7B E8 03 00 00 02 FB 21 05 00"},
 };
 
-inline std::vector<std::uint8_t> corpus_hex(std::string_view text)
-{
-    std::string error;
-    return mbus::parse_hex_text(text, error).value();
-}
-
 // The meter's answer as a long frame: 68 L L 68, header, records, checksum, 16.
 inline std::vector<std::uint8_t> corpus_frame(const CorpusMeter& meter)
 {
-    std::vector<std::uint8_t> body = corpus_hex(meter.header);
-    const std::vector<std::uint8_t> records = corpus_hex(meter.records);
+    std::vector<std::uint8_t> body = hex(meter.header);
+    const std::vector<std::uint8_t> records = hex(meter.records);
     body.insert(body.end(), records.begin(), records.end());
-    std::vector<std::uint8_t> frame = {0x68, static_cast<std::uint8_t>(body.size()),
-                                       static_cast<std::uint8_t>(body.size()), 0x68};
-    std::uint8_t sum = 0;
-    for (const std::uint8_t b : body) {
-        frame.push_back(b);
-        sum = static_cast<std::uint8_t>(sum + b);
-    }
-    frame.push_back(sum);
-    frame.push_back(0x16);
-    return frame;
+    return long_frame_of(body);
 }
 
 } // namespace tessera::test

@@ -30,11 +30,9 @@ struct Decoded {
 // catches any read past the area.
 Decoded decode(std::string_view text, const DecodeContext& context = kContext)
 {
-    const std::vector<std::uint8_t> bytes = hex(text);
-    std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[bytes.size() + (bytes.empty() ? 1 : 0)]);
-    std::copy(bytes.begin(), bytes.end(), exact.get());
+    const test::ExactBytes exact(hex(text));
     Decoded d;
-    d.result = decode_records(std::span<const std::uint8_t>(exact.get(), bytes.size()), d.records, context);
+    d.result = decode_records(exact.span(), d.records, context);
     return d;
 }
 

@@ -48,11 +48,9 @@ void expect_shown(const TVariable_MBus& r, const Shown& c)
 // catches any read past it), least significant byte first.
 std::vector<TVariable_MBus> decode_area(std::string_view text, const DecodeContext& context = kDot)
 {
-    const std::vector<std::uint8_t> bytes = hex(text);
-    std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[bytes.size() + 1]);
-    std::copy(bytes.begin(), bytes.end(), exact.get());
+    const test::ExactBytes exact(hex(text));
     std::vector<TVariable_MBus> records;
-    decode_records(std::span<const std::uint8_t>(exact.get(), bytes.size()), records, context);
+    decode_records(exact.span(), records, context);
     return records;
 }
 

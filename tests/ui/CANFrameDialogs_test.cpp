@@ -18,24 +18,10 @@ namespace tx = can_tx_col;
 using testing::UiTest;
 
 template <class Dialog>
-class CanDialogTest : public UiTest {
+class CanDialogTest : public testing::DialogTest<Dialog> {
 protected:
-    void open()
-    {
-        project_dir = program_dir.path() / "PROJECTS" / "C";
-        state = make_state_in(5, project_dir, "bin");
-        dialog = std::make_unique<Dialog>(*state);
-    }
-    std::string read(const char* name) const
-    {
-        return testing::read_text_file(project_dir / name);
-    }
-    void click(const char* button) { dialog->template findChild<QPushButton*>(QString::fromLatin1(button))->click(); }
+    void open() { this->open_dialog(5, "C", "bin"); }
     QString cell(QTableView* view, int row, int col) const { return view->model()->index(row, col).data().toString(); }
-
-    std::unique_ptr<AppState> state;
-    fs::path project_dir;
-    std::unique_ptr<Dialog> dialog;
 };
 
 using ReceiveDialogTest = CanDialogTest<TFReceiveCAN>;

@@ -24,25 +24,18 @@ using testing::UiTest;
 using testing::read_text_file;
 
 template <class Dialog>
-class CanOpenDialogTest : public UiTest {
+class CanOpenDialogTest : public testing::DialogTest<Dialog> {
 protected:
-    void open()
+    void open() { this->open_dialog(6, "C", "bin"); }
+    QTabWidget* pages() const { return this->dialog->template findChild<QTabWidget*>(QStringLiteral("PC_Tables")); }
+    QString cell(int t, int row, int col) const
     {
-        project_dir = program_dir.path() / "PROJECTS" / "C";
-        state = make_state_in(6, project_dir, "bin");
-        dialog = std::make_unique<Dialog>(*state);
+        return this->dialog->view(t)->model()->index(row, col).data().toString();
     }
-    QPushButton* button(const char* name) const { return dialog->template findChild<QPushButton*>(QString::fromLatin1(name)); }
-    QTabWidget* pages() const { return dialog->template findChild<QTabWidget*>(QStringLiteral("PC_Tables")); }
-    QString cell(int t, int row, int col) const { return dialog->view(t)->model()->index(row, col).data().toString(); }
     QString hint(int t, int col) const
     {
-        return dialog->view(t)->model()->headerData(col, Qt::Horizontal, Qt::ToolTipRole).toString();
+        return this->dialog->view(t)->model()->headerData(col, Qt::Horizontal, Qt::ToolTipRole).toString();
     }
-
-    std::unique_ptr<AppState> state;
-    fs::path project_dir;
-    std::unique_ptr<Dialog> dialog;
 };
 
 using PdoDialogTest = CanOpenDialogTest<TFSet_PDO_Access>;
@@ -166,10 +159,7 @@ protected:
 TEST_F(CanOpenMainWindowTest, StepButtonsOpenTheirDialogs)
 {
     QStringList opened;
-    on_modal = [&opened](QDialog& dialog) {
-        opened << dialog.objectName();
-        return static_cast<int>(QDialog::Rejected);
-    };
+    record_modals(opened);
     click(SectionButton::SetSdoServer);
     click(SectionButton::SetSdoClient);
     click(SectionButton::SetPdoAccess);

@@ -19,27 +19,10 @@ namespace fs = std::filesystem;
 namespace col = dmx_col;
 using testing::UiTest;
 
-class DmxDialogTest : public UiTest {
+class DmxDialogTest : public testing::DialogTest<TFDMXDefVal> {
 protected:
-    void open(ModelType model = 11)
-    {
-        project_dir = program_dir.path() / "PROJECTS" / "D";
-        state = make_state_in(model, project_dir, "bin");
-        dialog = std::make_unique<TFDMXDefVal>(*state);
-    }
-    std::string read(const char* name) const
-    {
-        return testing::read_text_file(project_dir / name);
-    }
+    void open(ModelType model = 11) { open_dialog(model, "D", "bin"); }
     QTableView* view() const { return dialog->findChild<QTableView*>(QStringLiteral("ACG_DMX_Default")); }
-    QPushButton* button(const char* name) const
-    {
-        return dialog->findChild<QPushButton*>(QString::fromLatin1(name));
-    }
-
-    std::unique_ptr<AppState> state;
-    fs::path project_dir;
-    std::unique_ptr<TFDMXDefVal> dialog;
 };
 
 TEST_F(DmxDialogTest, OneRowPerChannelOnlyOkAndCancelAndHintsOnEveryColumn)

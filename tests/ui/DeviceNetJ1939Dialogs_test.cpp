@@ -366,10 +366,7 @@ TEST_F(SectionDialogTest, StepButtonsOpenTheDeviceNetAndJ1939Dialogs)
 {
     make_current_project("Plant");
     QStringList opened;
-    on_modal = [&opened](QDialog& dialog) {
-        opened << dialog.objectName();
-        return static_cast<int>(QDialog::Rejected);
-    };
+    record_modals(opened);
     using B = SectionButton;
     for (const auto& [model, buttons] :
          std::vector<std::pair<ModelType, std::vector<B>>>{{7, {B::DeviceNetNetwork, B::DeviceNetOffset}},

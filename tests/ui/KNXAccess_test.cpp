@@ -15,23 +15,10 @@ namespace fs = std::filesystem;
 namespace col = knx_col;
 using testing::UiTest;
 
-class KnxDialogTest : public UiTest {
+class KnxDialogTest : public testing::DialogTest<TFKNXAccess> {
 protected:
-    void open(ModelType model)
-    {
-        project_dir = program_dir.path() / "PROJECTS" / "K";
-        state = make_state_in(model, project_dir);
-        dialog = std::make_unique<TFKNXAccess>(*state);
-    }
-    std::string saved() const
-    {
-        return testing::read_text_file(project_dir / "KNX_SetAccess.xml");
-    }
-    void click(const char* button) { dialog->findChild<QPushButton*>(QString::fromLatin1(button))->click(); }
-
-    std::unique_ptr<AppState> state;
-    fs::path project_dir;
-    std::unique_ptr<TFKNXAccess> dialog;
+    void open(ModelType model) { open_dialog(model, "K"); }
+    std::string saved() const { return read("KNX_SetAccess.xml"); }
 };
 
 const char* kRow = "Enable=\"Y\" Source_Address=\"1.1.1\" Destination_Address=\"1/1/1\" APCI=\"Write\" "

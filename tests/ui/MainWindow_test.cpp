@@ -169,20 +169,14 @@ TEST_F(MainWindowTest, SectionButtonsWithoutProjectAnswerEntry18AndOpenNothing)
 
 TEST_F(MainWindowTest, SectionButtonRunsItsPluggedActionOnceAProjectIsOpen)
 {
-    std::filesystem::create_directories(program_dir.path() / "PROJECTS" / "Plant");
-    Settings settings;
-    settings.ProjectName = "Plant";
-    Save_Setting(settings, settings_file(program_dir.path()));
+    make_current_project("Plant");
     auto state = make_state(5);
     TFTesseraFirmWare window(*state);
     std::vector<B> ran;
     for (const B button : {B::SetCommunication, B::ReceiveFramesCan, B::UpdateDevice})
         window.set_section_action(button, [&ran, button] { ran.push_back(button); });
     QStringList opened;
-    on_modal = [&opened](QDialog& dialog) {
-        opened << dialog.objectName();
-        return static_cast<int>(QDialog::Rejected);
-    };
+    record_modals(opened);
     QTest::mouseClick(window.section_button(B::ReceiveFramesCan), Qt::LeftButton);
     QTest::mouseClick(window.section_button(B::KnxAccess), Qt::LeftButton);  // the built-in KNX table
     QTest::mouseClick(window.section_button(B::UpdateDevice), Qt::LeftButton);
@@ -197,17 +191,11 @@ TEST_F(MainWindowTest, SectionButtonRunsItsPluggedActionOnceAProjectIsOpen)
 
 TEST_F(MainWindowTest, UpdateDeviceCompilesThenShowsUpdateDialogUnlessADocumentIsUnreadable)
 {
-    std::filesystem::create_directories(program_dir.path() / "PROJECTS" / "Plant");
-    Settings settings;
-    settings.ProjectName = "Plant";
-    Save_Setting(settings, settings_file(program_dir.path()));
+    make_current_project("Plant");
     auto state = make_state(5);
     TFTesseraFirmWare window(*state);
     QStringList opened;
-    on_modal = [&opened](QDialog& dialog) {
-        opened << dialog.objectName();
-        return static_cast<int>(QDialog::Rejected);
-    };
+    record_modals(opened);
     // A new project has no documents: defaults are compiled.
     QTest::mouseClick(window.section_button(B::UpdateDevice), Qt::LeftButton);
     EXPECT_TRUE(boxes.shown.empty());
@@ -227,10 +215,7 @@ TEST_F(MainWindowTest, UpdateDeviceCompilesThenShowsUpdateDialogUnlessADocumentI
 
 TEST_F(MainWindowTest, UpdateDeviceLeavesTheBankFileAloneWhileAnUpdateProgramRuns)
 {
-    std::filesystem::create_directories(program_dir.path() / "PROJECTS" / "Plant");
-    Settings settings;
-    settings.ProjectName = "Plant";
-    Save_Setting(settings, settings_file(program_dir.path()));
+    make_current_project("Plant");
     test::install_stub_update(program_dir.path() / "TCP_24105_Update.exe");
     ::setenv("TESSERA_STUB_SLEEP_MS", "20000", 1);
     auto state = make_state(5);
@@ -324,10 +309,7 @@ TEST_F(MainWindowTest, RememberedNameOutsideTheProjectsFolderOpensNothing)
 
 TEST_F(MainWindowTest, ScanAndDecodeAsksBeforeReplacingAnExistingMBusNetwork)
 {
-    std::filesystem::create_directories(program_dir.path() / "PROJECTS" / "Meters");
-    Settings settings;
-    settings.ProjectName = "Meters";
-    Save_Setting(settings, settings_file(program_dir.path()));
+    make_current_project("Meters");
     auto state = make_state(1010);
     TFTesseraFirmWare window(*state);
     int scans = 0;

@@ -19,5 +19,19 @@ TEST(ScriptedMessageBoxes, RecordsBoxesAndAnswersFromScriptThenDefault)
     EXPECT_EQ(boxes.last_text(), "third");
 }
 
+TEST(MessageBoxes, WrittenNamesAFileThatCannotBeWrittenAndAnswersFalse)
+{
+    ScriptedMessageBoxes boxes;
+    EXPECT_TRUE(boxes.written(nullptr, [] {}));
+    EXPECT_TRUE(boxes.shown.empty());
+
+    const IoError failure("/plant/ParGen.xml", "Permission denied");
+    EXPECT_FALSE(boxes.written(nullptr, [&failure] { throw failure; }));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Error);
+    EXPECT_EQ(boxes.last_text(), failure.what());
+    EXPECT_NE(boxes.last_text().find("ParGen.xml"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tessera::ui

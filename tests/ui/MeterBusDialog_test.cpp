@@ -677,17 +677,11 @@ class MeterBusWindowTest : public testing::UiTest {};
 
 TEST_F(MeterBusWindowTest, StepButtonOpensTheEditorUnlessTheNetworkIsDamaged)
 {
-    fs::create_directories(program_dir.path() / "PROJECTS" / "Meters");
-    Settings settings;
-    settings.ProjectName = "Meters";
-    Save_Setting(settings, settings_file(program_dir.path()));
+    make_current_project("Meters");
     auto state = make_state(10);
     TFTesseraFirmWare window(*state);
     QStringList opened;
-    on_modal = [&opened](QDialog& dialog) {
-        opened << dialog.objectName();
-        return static_cast<int>(QDialog::Rejected);
-    };
+    record_modals(opened);
     QTest::mouseClick(window.section_button(SectionButton::MBus), Qt::LeftButton);
     EXPECT_EQ(opened, QStringList{QStringLiteral("TFMeter_Bus")});
 
@@ -713,17 +707,11 @@ TEST_F(MeterBusWindowTest, StepButtonOpensTheEditorUnlessTheNetworkIsDamaged)
 // dialog opens: here a wired meter of a project without communication settings.
 TEST_F(MeterBusWindowTest, UpdateDeviceNamesTheNodesLeftOut)
 {
-    fs::create_directories(program_dir.path() / "PROJECTS" / "Meters");
-    Settings settings;
-    settings.ProjectName = "Meters";
-    Save_Setting(settings, settings_file(program_dir.path()));
+    make_current_project("Meters");
     auto state = make_state(10);
     TFTesseraFirmWare window(*state);
     QStringList opened;
-    on_modal = [&opened](QDialog& dialog) {
-        opened << dialog.objectName();
-        return static_cast<int>(QDialog::Rejected);
-    };
+    record_modals(opened);
     TNodo meter;
     meter.Description = "Gas";
     meter.MBus_Type = kWiredMBus;

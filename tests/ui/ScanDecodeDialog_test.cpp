@@ -29,6 +29,7 @@
 #include <sstream>
 
 #include "MbusSim.h"
+#include "SilentPeer.h"
 #include "UiFixture.h"
 #include "WirelessKit.h"
 #include "editors/MeterBus.h"
@@ -48,22 +49,7 @@ const char* const kMeters = R"({"baud": 38400, "speed": 10, "meters": [
      "telegrams": ["04 13 40 E2 01 00 1F", "02 5D 3C 11"]},
     {"primary": 9, "id": "55556666", "manufacturer": "XYZ", "telegrams": ["0F 01 02 03"]}]})";
 
-// A socket on 127.0.0.1 that takes datagrams and never answers.
-struct SilentPeer {
-    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    std::uint16_t port = 0;
-    SilentPeer()
-    {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-        port = ntohs(a.sin_port);
-    }
-    ~SilentPeer() { ::close(fd); }
-};
+using tessera::test::SilentPeer;
 
 std::string read_text(const std::filesystem::path& p)
 {

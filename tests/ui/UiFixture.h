@@ -6,8 +6,10 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QThread>
 #include <QString>
+#include <QStringList>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -122,9 +124,42 @@ protected:
         return dir;
     }
 
+    // Every modal dialog from now on is closed at once (rejected), its object
+    // name added to `opened`.
+    void record_modals(QStringList& opened)
+    {
+        on_modal = [&opened](QDialog& dialog) {
+            opened << dialog.objectName();
+            return static_cast<int>(QDialog::Rejected);
+        };
+    }
+
     TempProgramDir program_dir;
     ScriptedMessageBoxes boxes;
     std::function<int(QDialog&)> on_modal;
+};
+
+// One dialog of type Dialog over the project folder PROJECTS/<folder>.
+template <class Dialog>
+class DialogTest : public UiTest {
+protected:
+    void open_dialog(ModelType model, const char* folder, const char* subfolder = "")
+    {
+        project_dir = program_dir.path() / "PROJECTS" / folder;
+        state = make_state_in(model, project_dir, subfolder);
+        dialog = std::make_unique<Dialog>(*state);
+    }
+    // The project's document `name` as text (empty when there is none).
+    std::string read(const char* name) const { return read_text_file(project_dir / name); }
+    QPushButton* button(const char* name) const
+    {
+        return dialog->template findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+    void click(const char* name) { button(name)->click(); }
+
+    std::unique_ptr<AppState> state;
+    std::filesystem::path project_dir;
+    std::unique_ptr<Dialog> dialog;
 };
 
 }  // namespace tessera::ui::testing

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/Errors.h"
+
 class QWidget;
 
 namespace tessera::ui {
@@ -32,6 +34,19 @@ public:
     bool ask(QWidget* parent, MsgIcon icon, const std::string& text)
     {
         return show(parent, icon, MsgButtons::YesNo, text) == MsgAnswer::Yes;
+    }
+    // Runs `write`; a file it cannot write is named in an error box, and the
+    // answer is false: the window stays open with everything as typed.
+    template <class Write>
+    bool written(QWidget* parent, Write&& write)
+    {
+        try {
+            write();
+            return true;
+        } catch (const IoError& failure) {
+            error(parent, failure.what());
+            return false;
+        }
     }
 };
 

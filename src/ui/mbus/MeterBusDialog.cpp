@@ -30,6 +30,7 @@
 #include "editors/MeterBusLists.h"
 #include "shell/Errors.h"
 #include "shell/Xml.h"
+#include "ui/common/DialogFrame.h"
 #include "ui/common/Header.h"
 #include "ui/mbus/MeterBusShared.h"
 #include "ui/mbus/NewIDNodeDialog.h"
@@ -109,16 +110,10 @@ TFMeter_Bus::TFMeter_Bus(AppState& state, QWidget* parent)
     body->addWidget(tree_, 2);
     body->addWidget(pages_, 3);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(12, 4, 12, 12);
-    buttons->addWidget(Btn_ImportNet_);
-    buttons->addStretch(1);
-    buttons->addWidget(Btn_OK_);
-    buttons->addWidget(Btn_Cancel_);
+    QHBoxLayout* buttons = buttons_at_right(QMargins(12, 4, 12, 12), {Btn_OK_, Btn_Cancel_});
+    buttons->insertWidget(0, Btn_ImportNet_);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(header_);
+    QVBoxLayout* layout = under_header(this, header_);
     layout->addLayout(body, 1);
     layout->addLayout(buttons);
 
@@ -367,12 +362,8 @@ void TFMeter_Bus::Btn_OKClick()
         state_.boxes.error(this, failure->text(state_.lang));
         return;
     }
-    try {
-        write_mbus_network(nodes_, state_.project.file(SectionFile::MBus));
-    } catch (const IoError& error) {
-        state_.boxes.error(this, error.what());
+    if (!state_.boxes.written(this, [this] { write_mbus_network(nodes_, state_.project.file(SectionFile::MBus)); }))
         return;
-    }
     nodes_.clear();
     rebuild_tree();
     sel_node_ = -1;

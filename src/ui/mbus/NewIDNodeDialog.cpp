@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "ui/common/DialogFrame.h"
 #include "ui/common/Header.h"
 #include "ui/common/Text.h"
 
@@ -60,17 +61,9 @@ TFNewIDNode::TFNewIDNode(AppState& state, QWidget* parent)
     grid->addWidget(E_ID_Secondary_, 2, 1);
     grid->setColumnStretch(2, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(16, 8, 16, 12);
-    buttons->addStretch(1);
-    buttons->addWidget(Btn_OK_);
-    buttons->addWidget(Btn_Cancel_);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(header_);
+    QVBoxLayout* layout = under_header(this, header_);
     layout->addLayout(grid);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons_at_right(QMargins(16, 8, 16, 12), {Btn_OK_, Btn_Cancel_}));
     layout->setSizeConstraint(QLayout::SetFixedSize);
     Set_Lang();
 }

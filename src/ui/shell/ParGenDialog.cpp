@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "shell/Errors.h"
+#include "ui/common/DialogFrame.h"
 #include "ui/common/Header.h"
 #include "ui/common/Text.h"
 
@@ -90,18 +91,10 @@ TFParGen::TFParGen(AppState& state, QWidget* parent)
     for (CommGroup id : pargen_groups(state.model))
         build_group(id, groups);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(12, 4, 12, 12);
-    buttons->addStretch(1);
-    buttons->addWidget(Btn_OK_);
-    buttons->addWidget(Btn_Cancel_);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(header_);
+    QVBoxLayout* layout = under_header(this, header_);
     layout->addLayout(groups);
     layout->addStretch(1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons_at_right(QMargins(12, 4, 12, 12), {Btn_OK_, Btn_Cancel_}));
     // The window follows its contents: collapsing a group moves the ones below it up.
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -444,12 +437,8 @@ void TFParGen::Btn_OKClick()
     if (!unreadable_.empty() &&
         !state_.boxes.ask(this, MsgIcon::Warning, unreadable_ + "\n\n" + state_.text(kReplaceUnreadableEntry)))
         return;
-    try {
-        write_pargen(current, state_.project.file(SectionFile::ParGen));
-    } catch (const IoError& error) {
-        state_.boxes.error(this, error.what());
+    if (!state_.boxes.written(this, [&] { write_pargen(current, state_.project.file(SectionFile::ParGen)); }))
         return;
-    }
     unreadable_.clear();
     accept();
 }

@@ -181,10 +181,7 @@ TFSoftOptions::TFSoftOptions(AppState& state, std::function<void()> change_langu
     body->setContentsMargins(12, 12, 12, 12);
     body->addWidget(PageControl_, 1);
     body->addLayout(buttons);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(header_);
-    layout->addLayout(body, 1);
+    under_header(this, header_)->addLayout(body, 1);
 
     Set_Lang();
 }

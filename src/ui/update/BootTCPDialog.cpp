@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "shell/Errors.h"
+#include "ui/common/DialogFrame.h"
 #include "ui/common/Header.h"
 #include "ui/common/Text.h"
 
@@ -129,9 +130,7 @@ TFBootTCP::TFBootTCP(AppState& state, QWidget* parent, EchoFactory echo, const C
     body->addWidget(page1_);
     body->addWidget(page2_);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(header_);
+    QVBoxLayout* layout = under_header(this, header_);
     layout->addLayout(body);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 

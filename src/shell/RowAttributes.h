@@ -3,11 +3,14 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <cstdint>
 #include <string_view>
 
 #include <pugixml.hpp>
 
-namespace tessera::compiler {
+#include "shell/CellNumber.h"
+
+namespace tessera {
 
 // The attributes of one row element, looked up once each, as views into the
 // parsed document. Names are listed in the order the editors write them.
@@ -58,6 +61,21 @@ public:
     // The attribute's text, or nothing when the row lacks it.
     const std::optional<std::string_view>& operator[](std::size_t index) const { return values_[index]; }
 
+    // The attribute's text, empty when the row lacks it.
+    std::string_view text(std::size_t index) const { return values_[index].value_or(std::string_view()); }
+    // The attribute's number by the cell number rule, or nothing when the
+    // row lacks it or it is not a number.
+    std::optional<std::int64_t> integer(std::size_t index, CellWidth width = CellWidth::I32) const
+    {
+        return values_[index] ? cell_integer(*values_[index], width) : std::nullopt;
+    }
+    std::int64_t integer_or(std::size_t index, std::int64_t fallback, CellWidth width = CellWidth::I32) const
+    {
+        return integer(index, width).value_or(fallback);
+    }
+    // Flags set exactly by the text "1".
+    bool is_one(std::size_t index) const { return values_[index] && *values_[index] == "1"; }
+
 private:
     static bool same_name(const char* a, const char* b)
     {
@@ -92,4 +110,4 @@ private:
     std::array<std::optional<std::string_view>, N> values_{};
 };
 
-}  // namespace tessera::compiler
+}  // namespace tessera

@@ -1,4 +1,4 @@
-#include "compiler/RowAttributes.h"
+#include "shell/RowAttributes.h"
 
 #include <gtest/gtest.h>
 
