@@ -50,16 +50,13 @@ public:
             } else if (arg == "--strict") {
                 options.strict = true;
             } else if (arg.starts_with("--") || project_arg || arg.empty()) {
-                io.err << "usage: tessera-cli check " << usage() << '\n';
-                return kBadInput;
+                return usage_error(*this, io.err);
             } else {
                 project_arg = &arg;
             }
         }
-        if (!project_arg) {
-            io.err << "usage: tessera-cli check " << usage() << '\n';
-            return kBadInput;
-        }
+        if (!project_arg)
+            return usage_error(*this, io.err);
         int exit = kOk;
         const auto project = open_project(*project_arg, context, io, name(), exit);
         if (!project)

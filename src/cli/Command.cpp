@@ -17,6 +17,14 @@
 
 namespace tessera::cli {
 
+int usage_error(const Command& command, std::ostream& err, std::string_view why)
+{
+    if (!why.empty())
+        err << "tessera-cli " << command.name() << ": " << why << '\n';
+    err << "usage: tessera-cli " << command.name() << ' ' << command.usage() << '\n';
+    return kBadInput;
+}
+
 Registry& Registry::instance()
 {
     static Registry registry;

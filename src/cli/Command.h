@@ -55,6 +55,10 @@ private:
     std::vector<std::unique_ptr<Command>> commands_;
 };
 
+// Writes the usage line of `command` to `err` ("usage: tessera-cli NAME
+// USAGE"), after "tessera-cli NAME: WHY" when a reason is given; kBadInput.
+int usage_error(const Command& command, std::ostream& err, std::string_view why = {});
+
 template <class T>
 struct Registrar {
     Registrar() { Registry::instance().add(std::make_unique<T>()); }

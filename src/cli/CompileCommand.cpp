@@ -54,16 +54,13 @@ public:
             if (arg == "--no-check") {
                 check = false;
             } else if (arg.starts_with("--") || project_arg || arg.empty()) {
-                io.err << "usage: tessera-cli compile " << usage() << '\n';
-                return kBadInput;
+                return usage_error(*this, io.err);
             } else {
                 project_arg = &arg;
             }
         }
-        if (!project_arg) {
-            io.err << "usage: tessera-cli compile " << usage() << '\n';
-            return kBadInput;
-        }
+        if (!project_arg)
+            return usage_error(*this, io.err);
         int exit = kOk;
         const std::optional<Project> opened = open_project(*project_arg, context, io, name(), exit);
         if (!opened)

@@ -123,12 +123,9 @@ public:
             if (arg == "--json") {
                 json = true;
             } else if (arg.size() > 1 && arg[0] == '-') {
-                io.err << "tessera-cli mbus-decode: unknown option " << arg << '\n'
-                       << "usage: tessera-cli mbus-decode " << usage() << '\n';
-                return kBadInput;
+                return usage_error(*this, io.err, "unknown option " + arg);
             } else if (source) {
-                io.err << "usage: tessera-cli mbus-decode " << usage() << '\n';
-                return kBadInput;
+                return usage_error(*this, io.err);
             } else {
                 source = arg;
             }

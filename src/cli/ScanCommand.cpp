@@ -155,10 +155,7 @@ public:
         std::optional<std::string> save;
         ConverterOptions converter;
         long max_seconds = kDefaultMaxSeconds;
-        auto bad = [&](const std::string& why) {
-            io.err << "tessera-cli scan: " << why << '\n' << "usage: tessera-cli scan " << usage() << '\n';
-            return kBadInput;
-        };
+        auto bad = [&](const std::string& why) { return usage_error(*this, io.err, why); };
         for (std::size_t i = 0; i < args.size(); ++i) {
             const std::string& arg = args[i];
             auto value = [&]() -> std::optional<std::string> {

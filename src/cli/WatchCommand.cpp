@@ -161,10 +161,7 @@ public:
         std::optional<std::string> meters_text;
         bool json = false;
         bool every_given = false;
-        auto bad = [&](const std::string& why) {
-            io.err << "tessera-cli watch: " << why << '\n' << "usage: tessera-cli watch " << usage() << '\n';
-            return kBadInput;
-        };
+        auto bad = [&](const std::string& why) { return usage_error(*this, io.err, why); };
         for (std::size_t i = 0; i < args.size(); ++i) {
             const std::string& arg = args[i];
             if (arg == "--json") {

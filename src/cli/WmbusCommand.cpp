@@ -162,10 +162,7 @@ public:
         bool have_mode = false, have_channel = false;
         long seconds = 10;
         std::optional<std::string> save, keys_path;
-        auto bad = [&](const std::string& why) {
-            io.err << "tessera-cli wmbus: " << why << '\n' << "usage: tessera-cli wmbus " << usage() << '\n';
-            return kBadInput;
-        };
+        auto bad = [&](const std::string& why) { return usage_error(*this, io.err, why); };
         for (std::size_t i = 0; i < args.size(); ++i) {
             const std::string& arg = args[i];
             if (arg == "--json") {
