@@ -184,10 +184,8 @@ public:
                     if (const std::optional<std::string> why = take_converter_option(arg, *v, converter))
                         return bad(*why);
                 } else if (arg == "--cut-after") {
-                    const std::optional<long> n = parse_number(*v, 0, 250);
-                    if (!n)
-                        return bad("--cut-after must be 0..250");
-                    settings.Cut_After = static_cast<int>(*n);
+                    if (const std::optional<std::string> why = take_cut_after(*v, settings))
+                        return bad(*why);
                 } else if (arg == "--max-seconds") {
                     const std::optional<long> n = parse_number(*v, 1, 7 * 86400);
                     if (!n)

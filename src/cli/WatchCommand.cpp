@@ -195,10 +195,8 @@ public:
                     return bad("--count must be 1..1000000000");
                 settings.count = static_cast<std::uint64_t>(*n);
             } else if (arg == "--cut-after") {
-                const std::optional<long> n = parse_number(v, 0, 250);
-                if (!n)
-                    return bad("--cut-after must be 0..250");
-                settings.scan.Cut_After = static_cast<int>(*n);
+                if (const std::optional<std::string> why = take_cut_after(v, settings.scan))
+                    return bad(*why);
             } else {
                 csv_path = v;
             }
