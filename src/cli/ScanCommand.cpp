@@ -206,12 +206,8 @@ public:
             return bad("--append goes with --save");
 
         std::optional<Project> project;
-        if (save) {
-            int exit = kOk;
-            project = open_project(*save, context, io, name(), exit);
-            if (!project)
-                return exit;
-        }
+        if (int exit = kOk; !open_save_project(save, context, io, name(), project, exit))
+            return exit;
 
         const LangStrings lang;
         SteadyClock clock;
@@ -276,8 +272,7 @@ public:
         }
 
         if (project) {
-            TSaveConfXML p;
-            p.Append = append && std::filesystem::exists(project->file(SectionFile::MBus));
+            TSaveConfXML p = scan_save_target(*project, append);
             p.Index_Baud = static_cast<std::int32_t>(
                 std::find(std::begin(kBaudRates), std::end(kBaudRates), settings.Baudrate) -
                 std::begin(kBaudRates));
@@ -286,7 +281,6 @@ public:
             p.SND_NKE = settings.SND_NKE;
             p.Reset_App = settings.App_Reset;
             p.Cut_After = settings.Cut_After;
-            p.File_Name = project->file(SectionFile::MBus);
             // Adding leaves out the meters the network holds already.
             const SaveResult saved = save_wired_scan(slaves, p);
             if (!report_scan_save(io.err, "scan", saved, p.File_Name, saved.added, p.Append,
