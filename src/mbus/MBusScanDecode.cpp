@@ -324,17 +324,7 @@ void TMBusScanDecode::report(int kind, std::uint32_t value, int found, int scan)
 bool TMBusScanDecode::take_user_data(std::span<const std::uint8_t> frame)
 {
     if (Num_Frame_Read == 0 || slaves_->empty()) {
-        const LongFrameHeader h = read_long_frame_header(frame);
-        TSlave_MBus slave;
-        slave.Primary_Addresss = h.address;
-        slave.Secondary_Addresss = h.Secondary_Addresss;
-        slave.Manufacture = h.manufacturer;
-        slave.Version = h.version;
-        slave.Medium = h.medium;
-        slave.Status = h.status;
-        slave.descManufacture = h.manufacturer_letters;
-        slave.descmedium = medium_name(h.medium);
-        slaves_->push_back(std::move(slave));
+        slaves_->push_back(slave_from_header(read_long_frame_header(frame)));
     }
     // Date and time are taken once per telegram.
     const DecodeStamp stamp = decode_stamp(std::time(nullptr));
