@@ -145,6 +145,21 @@ void add(std::vector<Field>& fields, std::string name, std::string value, std::s
     fields.push_back({std::move(name), std::move(value), offset});
 }
 
+void add_u8(std::vector<Field>& fields, const Bytes& bytes, std::string name, std::size_t offset)
+{
+    add(fields, std::move(name), dec(bytes.u8(offset)), offset);
+}
+
+void add_u16(std::vector<Field>& fields, const Bytes& bytes, std::string name, std::size_t offset)
+{
+    add(fields, std::move(name), dec(bytes.u16(offset)), offset);
+}
+
+void add_u32(std::vector<Field>& fields, const Bytes& bytes, std::string name, std::size_t offset)
+{
+    add(fields, std::move(name), dec(bytes.u32(offset)), offset);
+}
+
 void check_count(const Structure& table, std::uint32_t count, std::string_view counted_by, Inspection& out)
 {
     // The compiled records come first; the count names how many.
