@@ -111,7 +111,12 @@ TMBusScanDecode::StartResult TMBusScanDecode::Start_Scan(const ScanSettings& set
     listener_ = &listener;
     lost_ = false;
     MBusType = mtWired;
-    Step_Scan = scan_step::kStart;
+    return start_job(scan_step::kStart);
+}
+
+TMBusScanDecode::StartResult TMBusScanDecode::start_job(int step)
+{
+    Step_Scan = step;
     FStopScan.store(false, std::memory_order_release);
     FAbortScan.store(false, std::memory_order_release);
     FInScan.store(true, std::memory_order_release);
