@@ -70,10 +70,7 @@ struct NodeSpan {
 void read_bank2(const Bytes& bytes, Inspection& out)
 {
     const std::size_t length = bytes.size();
-    Structure head;
-    head.name = "bank 2 head";
-    head.offset = 0;
-    head.size = b2::kHeadSize;
+    Structure head = structure("bank 2 head", 0, b2::kHeadSize);
     if (!bytes.holds(0, b2::kHeadSize)) {
         out.problems.push_back({Problem::Kind::WrongLength, head.name, 0,
                                 "the file holds " + dec(length) + (length == 1 ? " byte" : " bytes") +
@@ -124,10 +121,7 @@ void read_bank2(const Bytes& bytes, Inspection& out)
         return;
     }
 
-    Structure node_table;
-    node_table.name = "nodes";
-    node_table.offset = b2::kHeadSize;
-    node_table.size = nodes * b2::kNodeSize;
+    Structure node_table = structure("nodes", b2::kHeadSize, nodes * b2::kNodeSize);
     std::vector<NodeSpan> spans;
     std::size_t expected_variable = variables_at;
     std::size_t total_variables = 0;
@@ -201,10 +195,7 @@ void read_bank2(const Bytes& bytes, Inspection& out)
                          dec(parameters_at));
         return;
     }
-    Structure variables;
-    variables.name = "variables";
-    variables.offset = variables_at;
-    variables.size = texts_at - variables_at;
+    Structure variables = structure("variables", variables_at, texts_at - variables_at);
     std::size_t expected_text = texts_at;
     for (std::size_t n = 0; n < spans.size(); ++n) {
         for (std::size_t v = 0; v < spans[n].variables; ++v) {
@@ -287,10 +278,7 @@ void read_bank2(const Bytes& bytes, Inspection& out)
 
     if (!has_parameters)
         return;
-    Structure p;
-    p.name = "parameters";
-    p.offset = parameters_at;
-    p.size = b2::kParametersSize;
+    Structure p = structure("parameters", parameters_at, b2::kParametersSize);
     const std::size_t a = parameters_at;
     add(p.fields, "IP address", dotted(bytes.span(a + b2::kParIp, 4)), a + b2::kParIp);
     add(p.fields, "subnet mask", dotted(bytes.span(a + b2::kParMask, 4)), a + b2::kParMask);

@@ -92,10 +92,7 @@ void walk_records(const Bytes& bytes, Structure& s, ZeroCheck& zeros, std::size_
 void read_knx_table(const Bytes& bytes, std::size_t offset, const char* name, std::uint32_t count,
                     Inspection& out)
 {
-    Structure s;
-    s.name = name;
-    s.offset = offset;
-    s.size = kKnxTableSize;
+    Structure s = structure(name, offset, kKnxTableSize);
     {
         ZeroCheck zeros(bytes, s.name, s.offset, out.problems);
         walk_records(
@@ -181,10 +178,7 @@ void read_knx_tables(const Bytes& bytes, std::size_t offset, std::uint32_t read_
 
 void read_can_table(const Bytes& bytes, std::size_t offset, std::uint32_t count, Inspection& out)
 {
-    Structure s;
-    s.name = "CAN frame table";
-    s.offset = offset;
-    s.size = kCanTableSize;
+    Structure s = structure("CAN frame table", offset, kCanTableSize);
     {
         ZeroCheck zeros(bytes, s.name, s.offset, out.problems);
         walk_records(
@@ -220,10 +214,7 @@ void read_modbus_table(const Bytes& bytes, std::size_t offset, std::uint32_t cou
                        Inspection& out)
 {
     const bool tcp = base_model(model) == 3;
-    Structure s;
-    s.name = tcp ? "Modbus TCP master table" : "Modbus master table";
-    s.offset = offset;
-    s.size = kModbusTableSize;
+    Structure s = structure(tcp ? "Modbus TCP master table" : "Modbus master table", offset, kModbusTableSize);
     {
         ZeroCheck zeros(bytes, s.name, s.offset, out.problems);
         walk_records(
@@ -277,10 +268,7 @@ void read_canopen_tables(const Bytes& bytes, std::size_t offset, std::span<const
         const bool pdo = t == kPdoReceive || t == kPdoTransmit;
         const bool client = t == kSdoClientRead || t == kSdoClientWrite;
         const bool send_mode = t == kSdoClientWrite || t == kPdoTransmit;
-        Structure s;
-        s.name = names[t];
-        s.offset = at;
-        s.size = kCanOpenRecords[t] * kCanOpenRecordSize;
+        Structure s = structure(names[t], at, kCanOpenRecords[t] * kCanOpenRecordSize);
         {
             ZeroCheck zeros(bytes, s.name, s.offset, out.problems);
             walk_records(
@@ -335,10 +323,7 @@ void read_canopen_tables(const Bytes& bytes, std::size_t offset, std::span<const
 
 void read_dmx_values(const Bytes& bytes, std::size_t offset, Inspection& out)
 {
-    Structure s;
-    s.name = "DMX default values";
-    s.offset = offset;
-    s.size = kDmxValuesSize;
+    Structure s = structure("DMX default values", offset, kDmxValuesSize);
     for (std::size_t i = 0; i < records_to_read(bytes, offset, kDmxChannels, 1); ++i) {
         Record rec;
         rec.name = "channel " + dec(i + 1);
@@ -352,10 +337,7 @@ void read_dmx_values(const Bytes& bytes, std::size_t offset, Inspection& out)
 
 void read_wmbus_table(const Bytes& bytes, std::size_t offset, std::uint32_t count, Inspection& out)
 {
-    Structure s;
-    s.name = "wireless meter table";
-    s.offset = offset;
-    s.size = kWMBusTableSize;
+    Structure s = structure("wireless meter table", offset, kWMBusTableSize);
     {
         ZeroCheck zeros(bytes, s.name, s.offset, out.problems);
         walk_records(

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace tessera::inspect::detail {
 
@@ -138,6 +139,15 @@ void ZeroCheck::bits(std::size_t offset, std::uint32_t value, std::uint32_t allo
                          structure_ + (place_.empty() ? "" : ", " + place_) + ": byte " + dec(offset - place_base_) +
                              " (" + std::string(what) + ") has bits " + hex(value & ~allowed, 4) +
                              " set that are always zero (file offset " + dec(offset) + ")"});
+}
+
+Structure structure(std::string name, std::size_t offset, std::size_t size)
+{
+    Structure s;
+    s.name = std::move(name);
+    s.offset = offset;
+    s.size = size;
+    return s;
 }
 
 void add(std::vector<Field>& fields, std::string name, std::string value, std::size_t offset)
