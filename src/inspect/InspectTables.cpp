@@ -89,6 +89,16 @@ void walk_records(const Bytes& bytes, Structure& s, ZeroCheck& zeros, std::size_
     }
 }
 
+// The same for a table whose unused records hold zeros only.
+template <typename Decode>
+void walk_records(const Bytes& bytes, Structure& s, ZeroCheck& zeros, std::size_t records, std::size_t size,
+                  std::uint32_t count, Decode decode)
+{
+    walk_records(
+        bytes, s, zeros, records, size, count, [&](std::size_t r) { return all_zero(bytes.span(r, size)); },
+        decode);
+}
+
 void read_knx_table(const Bytes& bytes, std::size_t offset, const char* name, std::uint32_t count,
                     Inspection& out)
 {
@@ -97,7 +107,6 @@ void read_knx_table(const Bytes& bytes, std::size_t offset, const char* name, st
         ZeroCheck zeros(bytes, s.name, s.offset, out.problems);
         walk_records(
             bytes, s, zeros, kKnxRecords, kKnxRecordSize, count,
-            [&](std::size_t r) { return all_zero(bytes.span(r, kKnxRecordSize)); },
             [&](auto& f, std::size_t r) {
                 const std::uint32_t options = bytes.u16(r + knx::kOptions);
                 const bool group = (options & knx::kGroup) != 0;
@@ -219,7 +228,6 @@ void read_modbus_table(const Bytes& bytes, std::size_t offset, std::uint32_t cou
         ZeroCheck zeros(bytes, s.name, s.offset, out.problems);
         walk_records(
             bytes, s, zeros, kModbusRecords, kModbusRecordSize, count,
-            [&](std::size_t r) { return all_zero(bytes.span(r, kModbusRecordSize)); },
             [&](auto& f, std::size_t r) {
                 const std::uint32_t options = bytes.u8(r + modbus::kOptions);
                 add_u8(f, bytes, "slave ID", r + modbus::kSlaveId);
@@ -273,7 +281,6 @@ void read_canopen_tables(const Bytes& bytes, std::size_t offset, std::span<const
             ZeroCheck zeros(bytes, s.name, s.offset, out.problems);
             walk_records(
                 bytes, s, zeros, kCanOpenRecords[t], kCanOpenRecordSize, counts[t],
-                [&](std::size_t r) { return all_zero(bytes.span(r, kCanOpenRecordSize)); },
                 [&](auto& f, std::size_t r) {
                     if (pdo) {
                         add(f, "COB-ID", hex(bytes.u32(r + canopen::kCobId), 3), r + canopen::kCobId);
@@ -342,7 +349,6 @@ void read_wmbus_table(const Bytes& bytes, std::size_t offset, std::uint32_t coun
         ZeroCheck zeros(bytes, s.name, s.offset, out.problems);
         walk_records(
             bytes, s, zeros, kWMBusRecords, kWMBusRecordSize, count,
-            [&](std::size_t r) { return all_zero(bytes.span(r, kWMBusRecordSize)); },
             [&](auto& f, std::size_t r) {
                 add(f, "manufacturer", hex(bytes.u16(r + wm::kManufacturer), 4), r + wm::kManufacturer);
                 add(f, "address", hex(bytes.u32(r + wm::kAddress), 8), r + wm::kAddress);
