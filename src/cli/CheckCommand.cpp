@@ -43,28 +43,16 @@ public:
     {
         SectionCheckOptions options;
         options.print_ok = true;
-        const std::string* project_arg = nullptr;
-        for (const std::string& arg : args) {
-            if (arg == "--json") {
-                options.json = true;
-            } else if (arg == "--strict") {
-                options.strict = true;
-            } else if (arg.starts_with("--") || project_arg || arg.empty()) {
-                io.err << "usage: tessera-cli check " << usage() << '\n';
-                return kBadInput;
-            } else {
-                project_arg = &arg;
-            }
-        }
-        if (!project_arg) {
-            io.err << "usage: tessera-cli check " << usage() << '\n';
-            return kBadInput;
-        }
+        std::vector<std::string> plain;
+        if (!take_flags(args, {{"--json", &options.json}, {"--strict", &options.strict}}, plain) ||
+            plain.size() != 1)
+            return usage_error(*this, io.err);
+        const std::string& project_arg = plain[0];
         int exit = kOk;
-        const auto project = open_project(*project_arg, context, io, name(), exit);
+        const auto project = open_project(project_arg, context, io, name(), exit);
         if (!project)
             return exit;
-        if (!project_fits_model(*project, *project_arg, context, io, name()))
+        if (!project_fits_model(*project, project_arg, context, io, name()))
             return kBadInput;
         return run_section_checks(context.model, *project, io, options);
     }

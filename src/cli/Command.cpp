@@ -17,6 +17,29 @@
 
 namespace tessera::cli {
 
+int usage_error(const Command& command, std::ostream& err, std::string_view why)
+{
+    if (!why.empty())
+        err << "tessera-cli " << command.name() << ": " << why << '\n';
+    err << "usage: tessera-cli " << command.name() << ' ' << command.usage() << '\n';
+    return kBadInput;
+}
+
+bool take_flags(const std::vector<std::string>& args, std::initializer_list<Flag> flags,
+                std::vector<std::string>& plain)
+{
+    for (const std::string& arg : args) {
+        const auto flag = std::find_if(flags.begin(), flags.end(), [&](const Flag& f) { return f.option == arg; });
+        if (flag != flags.end())
+            *flag->set = true;
+        else if (arg.starts_with("--") || arg.empty())
+            return false;
+        else
+            plain.push_back(arg);
+    }
+    return true;
+}
+
 Registry& Registry::instance()
 {
     static Registry registry;

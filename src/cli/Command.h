@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -54,6 +55,20 @@ public:
 private:
     std::vector<std::unique_ptr<Command>> commands_;
 };
+
+// Writes the usage line of `command` to `err` ("usage: tessera-cli NAME
+// USAGE"), after "tessera-cli NAME: WHY" when a reason is given; kBadInput.
+int usage_error(const Command& command, std::ostream& err, std::string_view why = {});
+
+// A flag a command takes, and the setting it sets.
+struct Flag {
+    std::string_view option;
+    bool* set;
+};
+// Sorts `args` into the given flags and the plain arguments (into `plain`, in
+// order); false on an option not among them or an empty argument.
+bool take_flags(const std::vector<std::string>& args, std::initializer_list<Flag> flags,
+                std::vector<std::string>& plain);
 
 template <class T>
 struct Registrar {

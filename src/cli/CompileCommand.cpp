@@ -48,28 +48,18 @@ public:
 
     int run(const std::vector<std::string>& args, const Context& context, Io& io) override
     {
-        bool check = true;
-        const std::string* project_arg = nullptr;
-        for (const std::string& arg : args) {
-            if (arg == "--no-check") {
-                check = false;
-            } else if (arg.starts_with("--") || project_arg || arg.empty()) {
-                io.err << "usage: tessera-cli compile " << usage() << '\n';
-                return kBadInput;
-            } else {
-                project_arg = &arg;
-            }
-        }
-        if (!project_arg) {
-            io.err << "usage: tessera-cli compile " << usage() << '\n';
-            return kBadInput;
-        }
+        bool no_check = false;
+        std::vector<std::string> plain;
+        if (!take_flags(args, {{"--no-check", &no_check}}, plain) || plain.size() != 1)
+            return usage_error(*this, io.err);
+        const std::string& project_arg = plain[0];
+        const bool check = !no_check;
         int exit = kOk;
-        const std::optional<Project> opened = open_project(*project_arg, context, io, name(), exit);
+        const std::optional<Project> opened = open_project(project_arg, context, io, name(), exit);
         if (!opened)
             return exit;
         const Project& project = *opened;
-        if (!project_fits_model(project, *project_arg, context, io, name()))
+        if (!project_fits_model(project, project_arg, context, io, name()))
             return kBadInput;
 
         if (check) {

@@ -87,4 +87,13 @@ std::string serial_port_hint()
            " (a USB adapter's lasting name is under /dev/serial/by-id/)";
 }
 
+std::optional<std::string> take_cut_after(const std::string& value, mbus::ScanSettings& settings)
+{
+    const std::optional<long> n = parse_number(value, 0, 250);
+    if (!n)
+        return "--cut-after must be 0..250";
+    settings.Cut_After = static_cast<int>(*n);
+    return std::nullopt;
+}
+
 }  // namespace tessera::cli

@@ -43,6 +43,10 @@ std::optional<std::string> take_converter_option(std::string_view option, const 
 // rate). The reason when they do not.
 std::optional<std::string> apply_wired_bus_options(const ConverterOptions& options, mbus::ScanSettings& settings);
 
+// --cut-after N: how many answer telegrams each meter is read for (0..250),
+// into `settings`; the reason when N is not one of them.
+std::optional<std::string> take_cut_after(const std::string& value, mbus::ScanSettings& settings);
+
 // The line to add to a serial port's open failure: the ports present and
 // where to look for the lasting names.
 std::string serial_port_hint();

@@ -49,17 +49,7 @@ public:
         }
         bool json = false;
         std::vector<std::string> files;
-        for (const std::string& arg : args) {
-            if (arg == "--json") {
-                json = true;
-            } else if (arg.starts_with("--") || arg.empty()) {
-                io.err << "usage: tessera-cli [--model N] diff " << usage() << '\n';
-                return kBadInput;
-            } else {
-                files.push_back(arg);
-            }
-        }
-        if (files.size() != 2) {
+        if (!take_flags(args, {{"--json", &json}}, files) || files.size() != 2) {
             io.err << "usage: tessera-cli [--model N] diff " << usage() << '\n';
             return kBadInput;
         }

@@ -41,10 +41,8 @@ public:
 
     int run(const std::vector<std::string>& args, const Context& context, Io& io) override
     {
-        if (args.size() != 2 || args[0].empty() || args[1].empty()) {
-            io.err << "usage: tessera-cli eds " << usage() << '\n';
-            return kBadInput;
-        }
+        if (args.size() != 2 || args[0].empty() || args[1].empty())
+            return usage_error(*this, io.err);
         if (base_model(context.model) != kCanOpenModel) {
             io.err << "tessera-cli eds: the EDS file belongs to the CANopen model; run it with --model "
                    << kCanOpenModel << '\n';

@@ -56,35 +56,26 @@ public:
             return kBadInput;
         }
         bool json = false;
-        const std::string* bank = nullptr;
-        for (const std::string& arg : args) {
-            if (arg == "--json") {
-                json = true;
-            } else if (arg.starts_with("--") || arg.empty() || bank) {
-                io.err << "usage: tessera-cli [--model N] inspect " << usage() << '\n';
-                return kBadInput;
-            } else {
-                bank = &arg;
-            }
-        }
-        if (!bank) {
+        std::vector<std::string> plain;
+        if (!take_flags(args, {{"--json", &json}}, plain) || plain.size() != 1) {
             io.err << "usage: tessera-cli [--model N] inspect " << usage() << '\n';
             return kBadInput;
         }
-        const inspect::BankFile file = inspect::read_bank_file(*bank);
+        const std::string& bank = plain[0];
+        const inspect::BankFile file = inspect::read_bank_file(bank);
         if (!file.error.empty()) {
             io.err << "tessera-cli inspect: " << file.error << '\n';
             return file.too_large ? kBadInput : kIoFailure;
         }
         inspect::Inspection in = inspect::inspect_image(file.bytes, model.value_or(context.model));
-        check_bank_beside(in, *bank, model.value_or(context.model));
+        check_bank_beside(in, bank, model.value_or(context.model));
         if (json) {
-            write_inspection_json(io.out, *bank, in, true);
+            write_inspection_json(io.out, bank, in, true);
             io.out << '\n';
         } else {
-            write_inspection_text(io.out, *bank, in);
+            write_inspection_text(io.out, bank, in);
         }
-        write_problems(io.err, "inspect", *bank, in);
+        write_problems(io.err, "inspect", bank, in);
         return inspection_exit_code(in);
     }
 };

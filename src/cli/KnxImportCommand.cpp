@@ -65,12 +65,12 @@ public:
             else if (arg == "--password-file" && i + 1 < args.size() && !password_file && !args[i + 1].empty())
                 password_file = args[++i];
             else if (arg.starts_with("--") || arg.empty())
-                return usage_error(io);
+                return usage_error(*this, io.err);
             else
                 plain.push_back(arg);
         }
         if (plain.size() != 2)
-            return usage_error(io);
+            return usage_error(*this, io.err);
         if (!knx_access_applies(context.model)) {
             io.err << "tessera-cli knx-import: model " << context.model << " has no KNX table\n";
             return kBadInput;
@@ -132,13 +132,6 @@ public:
         }
         io.out << editor.file().string() << ": " << plan.added.size() << " rows added\n";
         return kOk;
-    }
-
-private:
-    int usage_error(Io& io) const
-    {
-        io.err << "usage: tessera-cli knx-import " << usage() << '\n';
-        return kBadInput;
     }
 };
 

@@ -68,8 +68,7 @@ public:
             return check_file(args[1], io);
         if ((args.size() == 1 || args.size() == 2) && args[0] == "stats")
             return stats(args.size() == 2 ? fs::path(args[1]) : context.program_dir / "LANGUAGE", io);
-        io.err << "usage: tessera-cli lang " << usage() << '\n';
-        return kBadInput;
+        return usage_error(*this, io.err);
     }
 
 private:

@@ -48,14 +48,7 @@ void write_json(std::ostream& out, const LongFrameHeader& h, DecodeResult result
 void write_listing(std::ostream& out, const LongFrameHeader& h, DecodeResult result,
                    const std::vector<TVariable_MBus>& records, std::optional<std::size_t> stopped_at)
 {
-    TSlave_MBus slave;
-    slave.Primary_Addresss = h.address;
-    slave.Secondary_Addresss = h.Secondary_Addresss;
-    slave.descManufacture = h.manufacturer_letters;
-    slave.Manufacture = h.manufacturer;
-    slave.Version = h.version;
-    slave.Medium = h.medium;
-    write_records_listing(out, slave_line(slave), records);
+    write_records_listing(out, slave_line(slave_from_header(h)), records);
     if (result == DecodeResult::MoreFollows)
         out << "More records follow in the next telegram.\n";
     if (stopped_at)
@@ -123,12 +116,9 @@ public:
             if (arg == "--json") {
                 json = true;
             } else if (arg.size() > 1 && arg[0] == '-') {
-                io.err << "tessera-cli mbus-decode: unknown option " << arg << '\n'
-                       << "usage: tessera-cli mbus-decode " << usage() << '\n';
-                return kBadInput;
+                return usage_error(*this, io.err, "unknown option " + arg);
             } else if (source) {
-                io.err << "usage: tessera-cli mbus-decode " << usage() << '\n';
-                return kBadInput;
+                return usage_error(*this, io.err);
             } else {
                 source = arg;
             }

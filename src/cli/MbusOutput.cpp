@@ -83,6 +83,14 @@ void write_records_listing(std::ostream& out, const std::string& slave_line,
     }
 }
 
+mbus::TSaveConfXML scan_save_target(const Project& project, bool append)
+{
+    mbus::TSaveConfXML p;
+    p.File_Name = project.file(SectionFile::MBus);
+    p.Append = append && std::filesystem::exists(p.File_Name);
+    return p;
+}
+
 bool report_scan_save(std::ostream& err, std::string_view command, const mbus::SaveResult& saved,
                       const std::filesystem::path& file, std::size_t meters, bool appended,
                       std::string_view nothing_heard)

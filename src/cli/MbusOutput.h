@@ -14,6 +14,7 @@
 #include "cli/Json.h"
 #include "mbus/Record.h"
 #include "mbus/ScanSave.h"
+#include "shell/ProjectStore.h"
 
 namespace tessera::cli {
 
@@ -33,6 +34,10 @@ void write_records_json(std::ostream& out, const std::vector<mbus::TVariable_MBu
 // The slave line, then per record its summary line and twelve detail lines.
 void write_records_listing(std::ostream& out, const std::string& slave_line,
                            const std::vector<mbus::TVariable_MBus>& records);
+
+// Where a scan's meters are saved: the project's M-Bus network, added to
+// (with `append`) only when the project has one already.
+mbus::TSaveConfXML scan_save_target(const Project& project, bool append);
 
 // Tells on the error stream what saving a scan's meters into `file` did;
 // false when the save failed. `nothing_heard` opens the line for an empty scan.

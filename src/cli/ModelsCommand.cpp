@@ -30,10 +30,8 @@ public:
     int run(const std::vector<std::string>& args, const Context&, Io& io) override
     {
         const bool json = args.size() == 1 && args[0] == "--json";
-        if (!args.empty() && !json) {
-            io.err << "usage: tessera-cli models " << usage() << '\n';
-            return kBadInput;
-        }
+        if (!args.empty() && !json)
+            return usage_error(*this, io.err);
         if (json) {
             io.out << '[';
             bool first = true;

@@ -41,18 +41,18 @@ public:
                 options_done = true;
             } else if (!options_done && arg == "--root") {
                 if (i + 1 >= args.size() || root)
-                    return bad_arguments(io);
+                    return usage_error(*this, io.err);
                 root = args[++i];
             } else if (!options_done && arg.starts_with("--")) {
-                return bad_arguments(io);
+                return usage_error(*this, io.err);
             } else if (!project_name) {
                 project_name = arg;
             } else {
-                return bad_arguments(io);
+                return usage_error(*this, io.err);
             }
         }
         if (!project_name)
-            return bad_arguments(io);
+            return usage_error(*this, io.err);
 
         ProgramPaths paths = ProgramPaths::beside(context.program_dir);
         if (root) {
@@ -90,13 +90,6 @@ public:
         }
         io.out << project.ProjectDir.string() << '\n';
         return kOk;
-    }
-
-private:
-    int bad_arguments(Io& io) const
-    {
-        io.err << "usage: tessera-cli new " << usage() << '\n';
-        return kBadInput;
     }
 };
 

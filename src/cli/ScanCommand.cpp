@@ -155,10 +155,7 @@ public:
         std::optional<std::string> save;
         ConverterOptions converter;
         long max_seconds = kDefaultMaxSeconds;
-        auto bad = [&](const std::string& why) {
-            io.err << "tessera-cli scan: " << why << '\n' << "usage: tessera-cli scan " << usage() << '\n';
-            return kBadInput;
-        };
+        auto bad = [&](const std::string& why) { return usage_error(*this, io.err, why); };
         for (std::size_t i = 0; i < args.size(); ++i) {
             const std::string& arg = args[i];
             auto value = [&]() -> std::optional<std::string> {
@@ -187,10 +184,8 @@ public:
                     if (const std::optional<std::string> why = take_converter_option(arg, *v, converter))
                         return bad(*why);
                 } else if (arg == "--cut-after") {
-                    const std::optional<long> n = parse_number(*v, 0, 250);
-                    if (!n)
-                        return bad("--cut-after must be 0..250");
-                    settings.Cut_After = static_cast<int>(*n);
+                    if (const std::optional<std::string> why = take_cut_after(*v, settings))
+                        return bad(*why);
                 } else if (arg == "--max-seconds") {
                     const std::optional<long> n = parse_number(*v, 1, 7 * 86400);
                     if (!n)
@@ -211,12 +206,8 @@ public:
             return bad("--append goes with --save");
 
         std::optional<Project> project;
-        if (save) {
-            int exit = kOk;
-            project = open_project(*save, context, io, name(), exit);
-            if (!project)
-                return exit;
-        }
+        if (int exit = kOk; !open_save_project(save, context, io, name(), project, exit))
+            return exit;
 
         const LangStrings lang;
         SteadyClock clock;
@@ -281,8 +272,7 @@ public:
         }
 
         if (project) {
-            TSaveConfXML p;
-            p.Append = append && std::filesystem::exists(project->file(SectionFile::MBus));
+            TSaveConfXML p = scan_save_target(*project, append);
             p.Index_Baud = static_cast<std::int32_t>(
                 std::find(std::begin(kBaudRates), std::end(kBaudRates), settings.Baudrate) -
                 std::begin(kBaudRates));
@@ -291,7 +281,6 @@ public:
             p.SND_NKE = settings.SND_NKE;
             p.Reset_App = settings.App_Reset;
             p.Cut_After = settings.Cut_After;
-            p.File_Name = project->file(SectionFile::MBus);
             // Adding leaves out the meters the network holds already.
             const SaveResult saved = save_wired_scan(slaves, p);
             if (!report_scan_save(io.err, "scan", saved, p.File_Name, saved.added, p.Append,

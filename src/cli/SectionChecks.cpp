@@ -54,6 +54,14 @@ std::string unreadable_reason(const fs::path& file)
 
 }  // namespace
 
+bool open_save_project(const std::optional<std::string>& save, const Context& context, Io& io,
+                       std::string_view command, std::optional<Project>& project, int& exit)
+{
+    if (save)
+        project = open_project(*save, context, io, command, exit);
+    return !save || project;
+}
+
 std::optional<Project> open_project(const std::string& arg, const Context& context, Io& io,
                                     std::string_view command, int& exit)
 {

@@ -22,6 +22,12 @@ namespace tessera::cli {
 std::optional<Project> open_project(const std::string& arg, const Context& context, Io& io,
                                     std::string_view command, int& exit);
 
+// open_project for --save PROJECT: the project into `project` when `save`
+// names one, nothing to do otherwise. False, with the message on io.err and
+// `exit` set, when it cannot be opened.
+bool open_save_project(const std::optional<std::string>& save, const Context& context, Io& io,
+                       std::string_view command, std::optional<Project>& project, int& exit);
+
 struct SectionCheckOptions {
     bool print_ok = false;  // "SECTION: OK" on io.out for each passing section
     bool json = false;      // one JSON array on io.out, one object per section document

@@ -83,13 +83,13 @@ public:
                 page = static_cast<int>(*number);
                 ++i;
             } else if (args[i].starts_with("--") || args[i].empty()) {
-                return usage_error(io);
+                return usage_error(*this, io.err);
             } else {
                 plain.push_back(args[i]);
             }
         }
         if (plain.size() != 4 || (plain[0] != "export" && plain[0] != "import"))
-            return usage_error(io);
+            return usage_error(*this, io.err);
         const bool exporting = plain[0] == "export";
 
         const TableSection* section = find_table_section(plain[2]);
@@ -171,13 +171,6 @@ public:
         }
         io.out << editor->file().string() << ": " << import.imported << " rows imported\n";
         return kOk;
-    }
-
-private:
-    int usage_error(Io& io) const
-    {
-        io.err << "usage: tessera-cli table " << usage() << '\n';
-        return kBadInput;
     }
 };
 

@@ -161,10 +161,7 @@ public:
         std::optional<std::string> meters_text;
         bool json = false;
         bool every_given = false;
-        auto bad = [&](const std::string& why) {
-            io.err << "tessera-cli watch: " << why << '\n' << "usage: tessera-cli watch " << usage() << '\n';
-            return kBadInput;
-        };
+        auto bad = [&](const std::string& why) { return usage_error(*this, io.err, why); };
         for (std::size_t i = 0; i < args.size(); ++i) {
             const std::string& arg = args[i];
             if (arg == "--json") {
@@ -198,10 +195,8 @@ public:
                     return bad("--count must be 1..1000000000");
                 settings.count = static_cast<std::uint64_t>(*n);
             } else if (arg == "--cut-after") {
-                const std::optional<long> n = parse_number(v, 0, 250);
-                if (!n)
-                    return bad("--cut-after must be 0..250");
-                settings.scan.Cut_After = static_cast<int>(*n);
+                if (const std::optional<std::string> why = take_cut_after(v, settings.scan))
+                    return bad(*why);
             } else {
                 csv_path = v;
             }

@@ -162,10 +162,7 @@ public:
         bool have_mode = false, have_channel = false;
         long seconds = 10;
         std::optional<std::string> save, keys_path;
-        auto bad = [&](const std::string& why) {
-            io.err << "tessera-cli wmbus: " << why << '\n' << "usage: tessera-cli wmbus " << usage() << '\n';
-            return kBadInput;
-        };
+        auto bad = [&](const std::string& why) { return usage_error(*this, io.err, why); };
         for (std::size_t i = 0; i < args.size(); ++i) {
             const std::string& arg = args[i];
             if (arg == "--json") {
@@ -225,12 +222,8 @@ public:
                 return read;
 
         std::optional<Project> project;
-        if (save) {
-            int exit = kOk;
-            project = open_project(*save, context, io, name(), exit);
-            if (!project)
-                return exit;
-        }
+        if (int exit = kOk; !open_save_project(save, context, io, name(), project, exit))
+            return exit;
 
         const LangStrings lang;
         SteadyClock clock;
@@ -325,12 +318,10 @@ public:
         }
 
         if (project) {
-            TSaveConfXML p;
-            p.Append = append && std::filesystem::exists(project->file(SectionFile::MBus));
+            TSaveConfXML p = scan_save_target(*project, append);
             p.Index_Baud = 0;
             p.Index_Par = 0;
             p.Cut_After = 3;
-            p.File_Name = project->file(SectionFile::MBus);
             const SaveResult saved = save_wireless_scan(heard, p);
             if (!report_scan_save(io.err, "wmbus", saved, p.File_Name, heard.size(), p.Append,
                                   "no meter heard"))

@@ -198,11 +198,7 @@ public:
         bool json = false;
         std::optional<std::string> keys_path;
         std::optional<std::string> telegram;
-        const auto bad = [&](const std::string& why) {
-            io.err << "tessera-cli wmbus-decode: " << why << '\n'
-                   << "usage: tessera-cli wmbus-decode " << usage() << '\n';
-            return kBadInput;
-        };
+        const auto bad = [&](const std::string& why) { return usage_error(*this, io.err, why); };
         for (std::size_t i = 0; i < args.size(); ++i) {
             const std::string& arg = args[i];
             if (arg == "--json") {

@@ -47,23 +47,25 @@ int line_of(std::string_view text, std::size_t offset)
 
 char detect_separator(std::string_view text)
 {
-    std::size_t commas = 0;
-    std::size_t semicolons = 0;
-    bool quoted = false;
-    for (const char c : text) {
-        if (c == '"')
-            quoted = !quoted;
-        else if (!quoted && (c == '\n' || c == '\r'))
-            break;
-        else if (!quoted && c == ',')
-            ++commas;
-        else if (!quoted && c == ';')
-            ++semicolons;
-    }
-    return semicolons > commas ? ';' : ',';
+    return first_line_count(text, ';') > first_line_count(text, ',') ? ';' : ',';
 }
 
 } // namespace
+
+std::size_t first_line_count(std::string_view text, char c)
+{
+    std::size_t count = 0;
+    bool quoted = false;
+    for (const char t : text) {
+        if (t == '"')
+            quoted = !quoted;
+        else if (!quoted && (t == '\n' || t == '\r'))
+            break;
+        else if (!quoted && t == c)
+            ++count;
+    }
+    return count;
+}
 
 std::size_t first_bad_utf8(std::string_view text)
 {

@@ -93,6 +93,10 @@ struct FileText {
 };
 FileText read_csv_file(const std::string& path);
 
+// How often `c` stands outside quotes in the first record's line of `text`:
+// what tells a file's separator.
+std::size_t first_line_count(std::string_view text, char c);
+
 // The position of the first byte that is not well-formed UTF-8 (overlong
 // forms, surrogates and values above U+10FFFF included), or npos.
 std::size_t first_bad_utf8(std::string_view text);

@@ -34,14 +34,7 @@ EditorSpec make_spec()
     spec.root = "DNET_Net";
     spec.tables = {std::move(table)};
     spec.version = dnet_version;
-    spec.texts.caption = 625;
-    spec.texts.title = 626;
-    spec.texts.ok = 627;
-    spec.texts.cancel = 628;
-    spec.texts.delete_row = 629;
-    spec.texts.insert_row = 630;
-    spec.texts.delete_question = 640;
-    spec.texts.error_row = kErrorRow;
+    spec.texts = dialog_texts(625, 626, 627, 640, kErrorRow, false);
     spec.copy_paste = false;
     return spec;
 }

@@ -68,16 +68,9 @@ EditorSpec make_spec()
     spec.sections = {"KNX_in_Read", "KNX_in_Write"};  // the read section stays empty
     spec.tables = {std::move(table)};
     spec.version = knx_access_version;
-    spec.texts.caption = 168;
-    spec.texts.title = 169;
-    spec.texts.ok = 170;
-    spec.texts.cancel = 171;
-    spec.texts.delete_row = 172;
-    spec.texts.insert_row = 173;
+    spec.texts = dialog_texts(168, 169, 170, 227, kErrorRow, false);
     spec.texts.copy_row = 877;
     spec.texts.paste_row = 878;
-    spec.texts.delete_question = 227;
-    spec.texts.error_row = kErrorRow;
     return spec;
 }
 

@@ -32,23 +32,12 @@ std::string upper_trimmed(std::string_view text)
 // The separator of the export: tab, semicolon or comma, by the header line.
 char export_separator(std::string_view text)
 {
-    std::size_t counts[3] = {0, 0, 0};
-    bool quoted = false;
-    for (const char c : text) {
-        if (c == '"')
-            quoted = !quoted;
-        else if (!quoted && (c == '\n' || c == '\r'))
-            break;
-        else if (!quoted && c == '\t')
-            ++counts[0];
-        else if (!quoted && c == ';')
-            ++counts[1];
-        else if (!quoted && c == ',')
-            ++counts[2];
-    }
-    if (counts[0] > counts[1] && counts[0] > counts[2])
+    const std::size_t tabs = first_line_count(text, '\t');
+    const std::size_t semicolons = first_line_count(text, ';');
+    const std::size_t commas = first_line_count(text, ',');
+    if (tabs > semicolons && tabs > commas)
         return '\t';
-    return counts[1] > counts[2] ? ';' : ',';
+    return semicolons > commas ? ';' : ',';
 }
 
 // A group address as its 16-bit number, for finding the same address written

@@ -101,15 +101,8 @@ EditorSpec make_spec(bool tcp)
     spec.tables = {make_table(tcp, false), make_table(tcp, true)};
     spec.version = tcp ? modbus_tcp_master_version : set_access_version;
     const int base = tcp ? Modbus_TCP_Master_Set_Access::Ind_Lang : 230;
-    spec.texts.caption = base;
-    spec.texts.title = base + 1;
-    spec.texts.ok = base + 2;
-    spec.texts.cancel = base + 3;
-    spec.texts.delete_row = base + 4;
-    spec.texts.insert_row = base + 5;
     // Copy Row and Paste Row keep their built-in captions (entries 0).
-    spec.texts.delete_question = tcp ? 337 : 280;
-    spec.texts.error_row = tcp ? kTcpErrorRow : kSerialErrorRow;
+    spec.texts = dialog_texts(base, base + 1, base + 2, tcp ? 337 : 280, tcp ? kTcpErrorRow : kSerialErrorRow, false);
     return spec;
 }
 

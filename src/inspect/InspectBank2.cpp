@@ -70,10 +70,7 @@ struct NodeSpan {
 void read_bank2(const Bytes& bytes, Inspection& out)
 {
     const std::size_t length = bytes.size();
-    Structure head;
-    head.name = "bank 2 head";
-    head.offset = 0;
-    head.size = b2::kHeadSize;
+    Structure head = structure("bank 2 head", 0, b2::kHeadSize);
     if (!bytes.holds(0, b2::kHeadSize)) {
         out.problems.push_back({Problem::Kind::WrongLength, head.name, 0,
                                 "the file holds " + dec(length) + (length == 1 ? " byte" : " bytes") +
@@ -124,10 +121,7 @@ void read_bank2(const Bytes& bytes, Inspection& out)
         return;
     }
 
-    Structure node_table;
-    node_table.name = "nodes";
-    node_table.offset = b2::kHeadSize;
-    node_table.size = nodes * b2::kNodeSize;
+    Structure node_table = structure("nodes", b2::kHeadSize, nodes * b2::kNodeSize);
     std::vector<NodeSpan> spans;
     std::size_t expected_variable = variables_at;
     std::size_t total_variables = 0;
@@ -147,19 +141,19 @@ void read_bank2(const Bytes& bytes, Inspection& out)
         if (is_wired) {
             add(f, "ID type", bytes.u8(r + b2::kNodeIdType) == 0 ? "primary" : "secondary", r + b2::kNodeIdType);
             add(f, "ID", bytes.u8(r + b2::kNodeIdType) == 0 ? dec(id) : hex(id, 8), r + b2::kNodeId);
-            add(f, "send SND_NKE", dec(bytes.u8(r + b2::kSendSndNke)), r + b2::kSendSndNke);
-            add(f, "reset application", dec(bytes.u8(r + b2::kResetApp)), r + b2::kResetApp);
-            add(f, "cut after (frames)", dec(bytes.u8(r + b2::kCutAfter)), r + b2::kCutAfter);
+            add_u8(f, bytes, "send SND_NKE", r + b2::kSendSndNke);
+            add_u8(f, bytes, "reset application", r + b2::kResetApp);
+            add_u8(f, bytes, "cut after (frames)", r + b2::kCutAfter);
         } else {
             add(f, "address", hex(id, 8), r + b2::kNodeId);
         }
         add(f, "variables", dec(count), r + b2::kVariableCount);
         add(f, "first variable at", dec(first), r + b2::kFirstVariable);
-        add(f, "node state", dec(bytes.u8(r + b2::kNodeState)), r + b2::kNodeState);
-        add(f, "node state position", dec(bytes.u16(r + b2::kNodeStatePos)), r + b2::kNodeStatePos);
-        add(f, "identification number", dec(bytes.u8(r + b2::kIdentNum)), r + b2::kIdentNum);
-        add(f, "identification position", dec(bytes.u16(r + b2::kIdentNumPos)), r + b2::kIdentNumPos);
-        add(f, "BCD to integer", dec(bytes.u8(r + b2::kBcdToIntIn)), r + b2::kBcdToIntIn);
+        add_u8(f, bytes, "node state", r + b2::kNodeState);
+        add_u16(f, bytes, "node state position", r + b2::kNodeStatePos);
+        add_u8(f, bytes, "identification number", r + b2::kIdentNum);
+        add_u16(f, bytes, "identification position", r + b2::kIdentNumPos);
+        add_u8(f, bytes, "BCD to integer", r + b2::kBcdToIntIn);
         add(f, "swap", list_item(mbus::kSwapList, bytes.u8(r + b2::kSwapIn)), r + b2::kSwapIn);
         add(f, "variable list", list_item(mbus::kVariablesListTypeList, bytes.u8(r + b2::kVarListType)),
             r + b2::kVarListType);
@@ -201,10 +195,7 @@ void read_bank2(const Bytes& bytes, Inspection& out)
                          dec(parameters_at));
         return;
     }
-    Structure variables;
-    variables.name = "variables";
-    variables.offset = variables_at;
-    variables.size = texts_at - variables_at;
+    Structure variables = structure("variables", variables_at, texts_at - variables_at);
     std::size_t expected_text = texts_at;
     for (std::size_t n = 0; n < spans.size(); ++n) {
         for (std::size_t v = 0; v < spans[n].variables; ++v) {
@@ -229,13 +220,13 @@ void read_bank2(const Bytes& bytes, Inspection& out)
                                                         static_cast<int>(function)))),
                 r + b2::kFunction);
             add(f, "size", size_code_name(bytes.u8(r + b2::kSizeCode)), r + b2::kSizeCode);
-            add(f, "value position", dec(bytes.u16(r + b2::kValuePos)), r + b2::kValuePos);
-            add(f, "unit", dec(bytes.u8(r + b2::kUnit)), r + b2::kUnit);
-            add(f, "storage number", dec(bytes.u32(r + b2::kStorage)), r + b2::kStorage);
-            add(f, "tariff", dec(bytes.u32(r + b2::kTariff)), r + b2::kTariff);
+            add_u16(f, bytes, "value position", r + b2::kValuePos);
+            add_u8(f, bytes, "unit", r + b2::kUnit);
+            add_u32(f, bytes, "storage number", r + b2::kStorage);
+            add_u32(f, bytes, "tariff", r + b2::kTariff);
             add(f, "VIFE", list_item(mbus::kVifeList, bytes.u8(r + b2::kVife)), r + b2::kVife);
-            add(f, "BCD to integer", dec(bytes.u8(r + b2::kBcdToInt)), r + b2::kBcdToInt);
-            add(f, "length", dec(bytes.u8(r + b2::kLength)), r + b2::kLength);
+            add_u8(f, bytes, "BCD to integer", r + b2::kBcdToInt);
+            add_u8(f, bytes, "length", r + b2::kLength);
             std::string unit_text;
             if (text_length > 0) {
                 if (text_at != expected_text || std::size_t{text_at} + text_length > parameters_at) {
@@ -252,7 +243,7 @@ void read_bank2(const Bytes& bytes, Inspection& out)
                 expected_text = std::size_t{text_at} + text_length;
             }
             add(f, "unit text", '"' + unit_text + '"', text_at);
-            add(f, "position", dec(bytes.u8(r + b2::kPosition)), r + b2::kPosition);
+            add_u8(f, bytes, "position", r + b2::kPosition);
             add(f, "post operation", list_item(mbus::kPostOperationList, bytes.u8(r + b2::kPostOperation)),
                 r + b2::kPostOperation);
             add(f, "convert to float", yes_no(options & b2::kConvFloat), r + b2::kOptions);
@@ -287,22 +278,19 @@ void read_bank2(const Bytes& bytes, Inspection& out)
 
     if (!has_parameters)
         return;
-    Structure p;
-    p.name = "parameters";
-    p.offset = parameters_at;
-    p.size = b2::kParametersSize;
+    Structure p = structure("parameters", parameters_at, b2::kParametersSize);
     const std::size_t a = parameters_at;
     add(p.fields, "IP address", dotted(bytes.span(a + b2::kParIp, 4)), a + b2::kParIp);
     add(p.fields, "subnet mask", dotted(bytes.span(a + b2::kParMask, 4)), a + b2::kParMask);
     add(p.fields, "gateway", dotted(bytes.span(a + b2::kParGateway, 4)), a + b2::kParGateway);
-    add(p.fields, "gateway enabled", dec(bytes.u8(a + b2::kParEnGateway)), a + b2::kParEnGateway);
-    add(p.fields, "port", dec(bytes.u16(a + b2::kParPort)), a + b2::kParPort);
-    add(p.fields, "M-Bus bit rate index", dec(bytes.u8(a + b2::kParBaud)), a + b2::kParBaud);
-    add(p.fields, "M-Bus parity index", dec(bytes.u8(a + b2::kParParity)), a + b2::kParParity);
-    add(p.fields, "request delay (ms)", dec(bytes.u16(a + b2::kParReqDelay)), a + b2::kParReqDelay);
-    add(p.fields, "wired nodes", dec(bytes.u8(a + b2::kParWiredCount)), a + b2::kParWiredCount);
-    add(p.fields, "node state error code", dec(bytes.u8(a + b2::kParNsErrorCode)), a + b2::kParNsErrorCode);
-    add(p.fields, "wireless nodes", dec(bytes.u8(a + b2::kParWirelessCount)), a + b2::kParWirelessCount);
+    add_u8(p.fields, bytes, "gateway enabled", a + b2::kParEnGateway);
+    add_u16(p.fields, bytes, "port", a + b2::kParPort);
+    add_u8(p.fields, bytes, "M-Bus bit rate index", a + b2::kParBaud);
+    add_u8(p.fields, bytes, "M-Bus parity index", a + b2::kParParity);
+    add_u16(p.fields, bytes, "request delay (ms)", a + b2::kParReqDelay);
+    add_u8(p.fields, bytes, "wired nodes", a + b2::kParWiredCount);
+    add_u8(p.fields, bytes, "node state error code", a + b2::kParNsErrorCode);
+    add_u8(p.fields, bytes, "wireless nodes", a + b2::kParWirelessCount);
     {
         ZeroCheck zeros(bytes, p.name, p.offset, out.problems);
         zeros.range(a + b2::kParZero, a + b2::kParZero + 1);

@@ -186,10 +186,7 @@ const std::vector<FieldSpec>& mbus_header_fields()
 void read_checksummed_block(const Bytes& bytes, std::size_t offset, const char* name,
                             const std::vector<FieldSpec>& specs, std::size_t checksum_offset, Inspection& out)
 {
-    Structure s;
-    s.name = name;
-    s.offset = offset;
-    s.size = checksum_offset + 4;
+    Structure s = structure(name, offset, checksum_offset + 4);
     {
         ZeroCheck zeros(bytes, s.name, s.offset, out.problems);
         for (const FieldSpec& f : specs) {

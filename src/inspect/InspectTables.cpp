@@ -89,18 +89,24 @@ void walk_records(const Bytes& bytes, Structure& s, ZeroCheck& zeros, std::size_
     }
 }
 
+// The same for a table whose unused records hold zeros only.
+template <typename Decode>
+void walk_records(const Bytes& bytes, Structure& s, ZeroCheck& zeros, std::size_t records, std::size_t size,
+                  std::uint32_t count, Decode decode)
+{
+    walk_records(
+        bytes, s, zeros, records, size, count, [&](std::size_t r) { return all_zero(bytes.span(r, size)); },
+        decode);
+}
+
 void read_knx_table(const Bytes& bytes, std::size_t offset, const char* name, std::uint32_t count,
                     Inspection& out)
 {
-    Structure s;
-    s.name = name;
-    s.offset = offset;
-    s.size = kKnxTableSize;
+    Structure s = structure(name, offset, kKnxTableSize);
     {
         ZeroCheck zeros(bytes, s.name, s.offset, out.problems);
         walk_records(
             bytes, s, zeros, kKnxRecords, kKnxRecordSize, count,
-            [&](std::size_t r) { return all_zero(bytes.span(r, kKnxRecordSize)); },
             [&](auto& f, std::size_t r) {
                 const std::uint32_t options = bytes.u16(r + knx::kOptions);
                 const bool group = (options & knx::kGroup) != 0;
@@ -120,11 +126,11 @@ void read_knx_table(const Bytes& bytes, std::size_t offset, const char* name, st
                 add(f, "retest", yes_no(options & knx::kReTest), r + knx::kOptions);
                 add(f, "on command", yes_no(options & knx::kOnCommand), r + knx::kOptions);
                 add(f, "on change", yes_no(options & knx::kOnChange), r + knx::kOptions);
-                add(f, "poll period (ms)", dec(bytes.u32(r + knx::kPollPeriod)), r + knx::kPollPeriod);
+                add_u32(f, bytes, "poll period (ms)", r + knx::kPollPeriod);
                 add(f, "bit mode", yes_no(bit_mode), r + knx::kOptions);
                 add(f, "position", bit_mode ? dec(position / 8) + " bit " + dec(position % 8) : dec(position),
                     r + knx::kPosition);
-                add(f, "length", dec(bytes.u8(r + knx::kLength)), r + knx::kLength);
+                add_u8(f, bytes, "length", r + knx::kLength);
                 zeros.range(r + knx::kReserved, r + knx::kReserved + 4, "reserved");
                 zeros.bits(r + knx::kOptions, options,
                            knx::kOnChange | knx::kReTest | knx::kOnCommand | knx::kExtended | knx::kGroup |
@@ -181,10 +187,7 @@ void read_knx_tables(const Bytes& bytes, std::size_t offset, std::uint32_t read_
 
 void read_can_table(const Bytes& bytes, std::size_t offset, std::uint32_t count, Inspection& out)
 {
-    Structure s;
-    s.name = "CAN frame table";
-    s.offset = offset;
-    s.size = kCanTableSize;
+    Structure s = structure("CAN frame table", offset, kCanTableSize);
     {
         ZeroCheck zeros(bytes, s.name, s.offset, out.problems);
         walk_records(
@@ -197,12 +200,12 @@ void read_can_table(const Bytes& bytes, std::size_t offset, std::uint32_t count,
                 add(f, "direction", send ? "send" : "receive", r + can::kKind);
                 add(f, "COB-ID", hex(cob & ~can::kExtendedFrame, 3), r + can::kCobId);
                 add(f, "frame", (cob & can::kExtendedFrame) ? "29-bit" : "11-bit", r + can::kCobId);
-                add(f, "length", dec(bytes.u8(r + can::kLength)), r + can::kLength);
+                add_u8(f, bytes, "length", r + can::kLength);
                 add(f, "on change", yes_no(kind & can::kOnChange), r + can::kKind);
                 add(f, "on timer", yes_no(kind & can::kOnTimer), r + can::kKind);
                 add(f, "on command", yes_no(kind & can::kOnCommand), r + can::kKind);
-                add(f, "send period (ms)", dec(bytes.u32(r + can::kSendPeriod)), r + can::kSendPeriod);
-                add(f, "time-out (ms)", dec(bytes.u32(r + can::kTimeOut)), r + can::kTimeOut);
+                add_u32(f, bytes, "send period (ms)", r + can::kSendPeriod);
+                add_u32(f, bytes, "time-out (ms)", r + can::kTimeOut);
                 for (std::size_t k = 0; k < can::kDataBytes; ++k)
                     add(f, "byte " + dec(k + 1) + " position",
                         data_position(bytes.u16(r + can::kPositions + 2 * k)), r + can::kPositions + 2 * k);
@@ -220,27 +223,23 @@ void read_modbus_table(const Bytes& bytes, std::size_t offset, std::uint32_t cou
                        Inspection& out)
 {
     const bool tcp = base_model(model) == 3;
-    Structure s;
-    s.name = tcp ? "Modbus TCP master table" : "Modbus master table";
-    s.offset = offset;
-    s.size = kModbusTableSize;
+    Structure s = structure(tcp ? "Modbus TCP master table" : "Modbus master table", offset, kModbusTableSize);
     {
         ZeroCheck zeros(bytes, s.name, s.offset, out.problems);
         walk_records(
             bytes, s, zeros, kModbusRecords, kModbusRecordSize, count,
-            [&](std::size_t r) { return all_zero(bytes.span(r, kModbusRecordSize)); },
             [&](auto& f, std::size_t r) {
                 const std::uint32_t options = bytes.u8(r + modbus::kOptions);
-                add(f, "slave ID", dec(bytes.u8(r + modbus::kSlaveId)), r + modbus::kSlaveId);
+                add_u8(f, bytes, "slave ID", r + modbus::kSlaveId);
                 add(f, "function", modbus_function_name(bytes.u8(r + modbus::kFunction)),
                     r + modbus::kFunction);
-                add(f, "address", dec(bytes.u16(r + modbus::kAddress)), r + modbus::kAddress);
-                add(f, "points", dec(bytes.u16(r + modbus::kNPoint)), r + modbus::kNPoint);
-                add(f, "position", dec(bytes.u16(r + modbus::kPosition)), r + modbus::kPosition);
-                add(f, "start bit", dec(bytes.u16(r + modbus::kBit)), r + modbus::kBit);
-                add(f, "data length", dec(bytes.u8(r + modbus::kDataLength)), r + modbus::kDataLength);
-                add(f, "poll time (ms)", dec(bytes.u32(r + modbus::kPollTime)), r + modbus::kPollTime);
-                add(f, "max errors", dec(bytes.u32(r + modbus::kMaxError)), r + modbus::kMaxError);
+                add_u16(f, bytes, "address", r + modbus::kAddress);
+                add_u16(f, bytes, "points", r + modbus::kNPoint);
+                add_u16(f, bytes, "position", r + modbus::kPosition);
+                add_u16(f, bytes, "start bit", r + modbus::kBit);
+                add_u8(f, bytes, "data length", r + modbus::kDataLength);
+                add_u32(f, bytes, "poll time (ms)", r + modbus::kPollTime);
+                add_u32(f, bytes, "max errors", r + modbus::kMaxError);
                 if (tcp) {
                     // Stored as one number with the first dotted part most significant.
                     const std::uint32_t ip = bytes.u32(r + modbus::kIpAddress);
@@ -248,7 +247,7 @@ void read_modbus_table(const Bytes& bytes, std::size_t offset, std::uint32_t cou
                         static_cast<std::uint8_t>(ip >> 24), static_cast<std::uint8_t>(ip >> 16),
                         static_cast<std::uint8_t>(ip >> 8), static_cast<std::uint8_t>(ip)};
                     add(f, "IP address", dotted(parts), r + modbus::kIpAddress);
-                    add(f, "port", dec(bytes.u16(r + modbus::kPort)), r + modbus::kPort);
+                    add_u16(f, bytes, "port", r + modbus::kPort);
                 } else {
                     zeros.range(r + modbus::kPort, r + modbus::kIpAddress + 4,
                                 "TCP fields of the serial table");
@@ -277,43 +276,35 @@ void read_canopen_tables(const Bytes& bytes, std::size_t offset, std::span<const
         const bool pdo = t == kPdoReceive || t == kPdoTransmit;
         const bool client = t == kSdoClientRead || t == kSdoClientWrite;
         const bool send_mode = t == kSdoClientWrite || t == kPdoTransmit;
-        Structure s;
-        s.name = names[t];
-        s.offset = at;
-        s.size = kCanOpenRecords[t] * kCanOpenRecordSize;
+        Structure s = structure(names[t], at, kCanOpenRecords[t] * kCanOpenRecordSize);
         {
             ZeroCheck zeros(bytes, s.name, s.offset, out.problems);
             walk_records(
                 bytes, s, zeros, kCanOpenRecords[t], kCanOpenRecordSize, counts[t],
-                [&](std::size_t r) { return all_zero(bytes.span(r, kCanOpenRecordSize)); },
                 [&](auto& f, std::size_t r) {
                     if (pdo) {
                         add(f, "COB-ID", hex(bytes.u32(r + canopen::kCobId), 3), r + canopen::kCobId);
-                        add(f, t == kPdoReceive ? "time-out (ms)" : "send time (ms)",
-                            dec(bytes.u32(r + canopen::kTime)), r + canopen::kTime);
-                        add(f, "dimension", dec(bytes.u8(r + canopen::kSize)), r + canopen::kSize);
+                        add_u32(f, bytes, t == kPdoReceive ? "time-out (ms)" : "send time (ms)", r + canopen::kTime);
+                        add_u8(f, bytes, "dimension", r + canopen::kSize);
                         for (std::size_t k = 0; k < 8; ++k) {
                             const std::size_t o =
                                 (k < 4 ? canopen::kPdoLow : canopen::kPositions - 8) + 2 * k;
-                            add(f, "byte " + dec(k + 1) + " position", dec(bytes.u16(r + o)), r + o);
+                            add_u16(f, bytes, "byte " + dec(k + 1) + " position", r + o);
                         }
                         zeros.range(r + canopen::kIndex, r + canopen::kTime, "SDO fields of a PDO table");
                     } else {
                         add(f, "index", hex(bytes.u16(r + canopen::kIndex), 4), r + canopen::kIndex);
-                        add(f, "sub-index", dec(bytes.u8(r + canopen::kSubIndex)), r + canopen::kSubIndex);
+                        add_u8(f, bytes, "sub-index", r + canopen::kSubIndex);
                         if (client) {
-                            add(f, "device ID", dec(bytes.u8(r + canopen::kDeviceId)),
-                                r + canopen::kDeviceId);
-                            add(f, "poll time (ms)", dec(bytes.u32(r + canopen::kTime)), r + canopen::kTime);
+                            add_u8(f, bytes, "device ID", r + canopen::kDeviceId);
+                            add_u32(f, bytes, "poll time (ms)", r + canopen::kTime);
                         } else {
                             zeros.range(r + canopen::kDeviceId, r + canopen::kTime + 4,
                                         "client fields of a server table");
                         }
-                        add(f, "bytes", dec(bytes.u8(r + canopen::kSize)), r + canopen::kSize);
+                        add_u8(f, bytes, "bytes", r + canopen::kSize);
                         for (std::size_t k = 0; k < 4; ++k)
-                            add(f, "byte " + dec(k + 1) + " position",
-                                dec(bytes.u16(r + canopen::kPositions + 2 * k)),
-                                r + canopen::kPositions + 2 * k);
+                            add_u16(f, bytes, "byte " + dec(k + 1) + " position", r + canopen::kPositions + 2 * k);
                         zeros.range(r + canopen::kCobId, r + canopen::kIndex, "PDO fields of an SDO table");
                         zeros.range(r + canopen::kPdoLow, r + canopen::kPositions,
                                     "PDO fields of an SDO table");
@@ -339,16 +330,13 @@ void read_canopen_tables(const Bytes& bytes, std::size_t offset, std::span<const
 
 void read_dmx_values(const Bytes& bytes, std::size_t offset, Inspection& out)
 {
-    Structure s;
-    s.name = "DMX default values";
-    s.offset = offset;
-    s.size = kDmxValuesSize;
+    Structure s = structure("DMX default values", offset, kDmxValuesSize);
     for (std::size_t i = 0; i < records_to_read(bytes, offset, kDmxChannels, 1); ++i) {
         Record rec;
         rec.name = "channel " + dec(i + 1);
         rec.offset = offset + i;
         rec.empty = bytes.u8(offset + i) == 0;
-        add(rec.fields, "value", dec(bytes.u8(offset + i)), offset + i);
+        add_u8(rec.fields, bytes, "value", offset + i);
         keep_record(s, std::move(rec));
     }
     out.structures.push_back(std::move(s));
@@ -356,20 +344,16 @@ void read_dmx_values(const Bytes& bytes, std::size_t offset, Inspection& out)
 
 void read_wmbus_table(const Bytes& bytes, std::size_t offset, std::uint32_t count, Inspection& out)
 {
-    Structure s;
-    s.name = "wireless meter table";
-    s.offset = offset;
-    s.size = kWMBusTableSize;
+    Structure s = structure("wireless meter table", offset, kWMBusTableSize);
     {
         ZeroCheck zeros(bytes, s.name, s.offset, out.problems);
         walk_records(
             bytes, s, zeros, kWMBusRecords, kWMBusRecordSize, count,
-            [&](std::size_t r) { return all_zero(bytes.span(r, kWMBusRecordSize)); },
             [&](auto& f, std::size_t r) {
                 add(f, "manufacturer", hex(bytes.u16(r + wm::kManufacturer), 4), r + wm::kManufacturer);
                 add(f, "address", hex(bytes.u32(r + wm::kAddress), 8), r + wm::kAddress);
-                add(f, "version", dec(bytes.u8(r + wm::kVersion)), r + wm::kVersion);
-                add(f, "device type", dec(bytes.u8(r + wm::kDeviceType)), r + wm::kDeviceType);
+                add_u8(f, bytes, "version", r + wm::kVersion);
+                add_u8(f, bytes, "device type", r + wm::kDeviceType);
                 const std::uint32_t key_enabled = bytes.u8(r + wm::kKeyEnable);
                 add(f, "key enabled", dec(key_enabled), r + wm::kKeyEnable);
                 std::string key;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace tessera::inspect::detail {
 
@@ -140,9 +141,33 @@ void ZeroCheck::bits(std::size_t offset, std::uint32_t value, std::uint32_t allo
                              " set that are always zero (file offset " + dec(offset) + ")"});
 }
 
+Structure structure(std::string name, std::size_t offset, std::size_t size)
+{
+    Structure s;
+    s.name = std::move(name);
+    s.offset = offset;
+    s.size = size;
+    return s;
+}
+
 void add(std::vector<Field>& fields, std::string name, std::string value, std::size_t offset)
 {
     fields.push_back({std::move(name), std::move(value), offset});
+}
+
+void add_u8(std::vector<Field>& fields, const Bytes& bytes, std::string name, std::size_t offset)
+{
+    add(fields, std::move(name), dec(bytes.u8(offset)), offset);
+}
+
+void add_u16(std::vector<Field>& fields, const Bytes& bytes, std::string name, std::size_t offset)
+{
+    add(fields, std::move(name), dec(bytes.u16(offset)), offset);
+}
+
+void add_u32(std::vector<Field>& fields, const Bytes& bytes, std::string name, std::size_t offset)
+{
+    add(fields, std::move(name), dec(bytes.u32(offset)), offset);
 }
 
 void check_count(const Structure& table, std::uint32_t count, std::string_view counted_by, Inspection& out)

@@ -80,7 +80,14 @@ private:
     std::size_t suppressed_ = 0;
 };
 
+// A structure of `size` bytes at `offset` of the file, its fields and records still to add.
+Structure structure(std::string name, std::size_t offset, std::size_t size);
+
 void add(std::vector<Field>& fields, std::string name, std::string value, std::size_t offset);
+// A field of the number of one, two or four bytes at `offset`, in decimal.
+void add_u8(std::vector<Field>& fields, const Bytes& bytes, std::string name, std::size_t offset);
+void add_u16(std::vector<Field>& fields, const Bytes& bytes, std::string name, std::size_t offset);
+void add_u32(std::vector<Field>& fields, const Bytes& bytes, std::string name, std::size_t offset);
 
 // Structure readers, one per family. Each appends its structure(s) and the
 // problems it finds; none reads outside `bytes`.

@@ -111,7 +111,12 @@ TMBusScanDecode::StartResult TMBusScanDecode::Start_Scan(const ScanSettings& set
     listener_ = &listener;
     lost_ = false;
     MBusType = mtWired;
-    Step_Scan = scan_step::kStart;
+    return start_job(scan_step::kStart);
+}
+
+TMBusScanDecode::StartResult TMBusScanDecode::start_job(int step)
+{
+    Step_Scan = step;
     FStopScan.store(false, std::memory_order_release);
     FAbortScan.store(false, std::memory_order_release);
     FInScan.store(true, std::memory_order_release);
@@ -324,17 +329,7 @@ void TMBusScanDecode::report(int kind, std::uint32_t value, int found, int scan)
 bool TMBusScanDecode::take_user_data(std::span<const std::uint8_t> frame)
 {
     if (Num_Frame_Read == 0 || slaves_->empty()) {
-        const LongFrameHeader h = read_long_frame_header(frame);
-        TSlave_MBus slave;
-        slave.Primary_Addresss = h.address;
-        slave.Secondary_Addresss = h.Secondary_Addresss;
-        slave.Manufacture = h.manufacturer;
-        slave.Version = h.version;
-        slave.Medium = h.medium;
-        slave.Status = h.status;
-        slave.descManufacture = h.manufacturer_letters;
-        slave.descmedium = medium_name(h.medium);
-        slaves_->push_back(std::move(slave));
+        slaves_->push_back(slave_from_header(read_long_frame_header(frame)));
     }
     // Date and time are taken once per telegram.
     const DecodeStamp stamp = decode_stamp(std::time(nullptr));

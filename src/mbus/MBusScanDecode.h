@@ -156,6 +156,9 @@ private:
     Incoming receive_answer(std::uint32_t timeout_ms);
     void lose_line();
 
+    // Hands the worker a new job from `step`, under mutex_ once the job's
+    // settings are in place.
+    StartResult start_job(int step);
     void thread_main();
     void run_wired();
     void step_wired();

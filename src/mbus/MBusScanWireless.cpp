@@ -49,13 +49,7 @@ TMBusScanDecode::StartResult TMBusScanDecode::Start_Scan_Wireless(const Wireless
     key_request_ = false;
     refused_key_slave_.reset();
     wireless_dropped_.store(0, std::memory_order_release);
-    Step_Scan = scan_step::kDetect;
-    FStopScan.store(false, std::memory_order_release);
-    FAbortScan.store(false, std::memory_order_release);
-    FInScan.store(true, std::memory_order_release);
-    job_ = true;
-    wake_.notify_all();
-    return StartResult::Started;
+    return start_job(scan_step::kDetect);
 }
 
 bool TMBusScanDecode::Insert_Wireless_Key(std::size_t index, const std::array<std::uint8_t, 16>& key)

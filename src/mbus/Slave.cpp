@@ -1,5 +1,7 @@
 #include "mbus/Slave.h"
 
+#include "mbus/LongFrame.h"
+
 namespace tessera::mbus {
 
 std::string medium_name(std::uint32_t medium)
@@ -16,6 +18,20 @@ std::string medium_name(std::uint32_t medium)
     if (medium < std::size(names))
         return names[medium];
     return "Reserved";
+}
+
+TSlave_MBus slave_from_header(const LongFrameHeader& h)
+{
+    TSlave_MBus slave;
+    slave.Primary_Addresss = h.address;
+    slave.Secondary_Addresss = h.Secondary_Addresss;
+    slave.Manufacture = h.manufacturer;
+    slave.Version = h.version;
+    slave.Medium = h.medium;
+    slave.Status = h.status;
+    slave.descManufacture = h.manufacturer_letters;
+    slave.descmedium = medium_name(h.medium);
+    return slave;
 }
 
 } // namespace tessera::mbus

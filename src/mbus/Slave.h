@@ -106,4 +106,10 @@ struct ScanLists {
 // Name of a medium code of the fixed header.
 std::string medium_name(std::uint32_t medium);
 
+struct LongFrameHeader;
+
+// A meter as its answer's fixed header names it: addresses, manufacturer,
+// version, medium and status; no records yet.
+TSlave_MBus slave_from_header(const LongFrameHeader& header);
+
 } // namespace tessera::mbus

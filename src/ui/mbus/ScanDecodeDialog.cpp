@@ -606,6 +606,33 @@ void TFScanDecode::BtnClick(QPushButton* button)
         Save_Conf();
 }
 
+bool TFScanDecode::scan_started(mbus::TMBusScanDecode::StartResult result, int transport_entry,
+                                int bad_settings_entry, const std::string& address)
+{
+    using StartResult = mbus::TMBusScanDecode::StartResult;
+    if (result == StartResult::Started)
+        return true;
+    if (result == StartResult::Busy)
+        state_.boxes.error(this, state_.text(kEntryBusy));
+    else if (result == StartResult::TransportFailed)
+        state_.boxes.error(this, state_.text(transport_entry) + TR_ScanDecode_->start_error());
+    else if (result == StartResult::BadSettings && bad_settings_entry != 0)
+        state_.boxes.error(this, state_.text(bad_settings_entry));
+    else
+        state_.boxes.error(this, state_.text(kEntryBadAddress) + address);
+    return false;
+}
+
+void TFScanDecode::begin_scan(bool wireless, int state)
+{
+    scanning_ = true;
+    wireless_ = wireless;
+    aborting_ = false;
+    found_ = 0;
+    elapsed_.start();
+    set_state(state);
+}
+
 void TFScanDecode::clear_results()
 {
     {

@@ -127,6 +127,13 @@ private:
     void finish_scan();
     void add_report(int kind, quint32 value, int found, int scan);
     void set_state(int state);
+    // Whether the engine started the scan; otherwise says why in a message
+    // box. `transport_entry` tells a transport that would not open,
+    // `bad_settings_entry` settings the engine refused (0: as a bad address).
+    bool scan_started(mbus::TMBusScanDecode::StartResult result, int transport_entry, int bad_settings_entry,
+                      const std::string& address);
+    // The window's state for a scan that has started.
+    void begin_scan(bool wireless, int state);
     void layout_settings();
     void build_tree();
     void clear_results();

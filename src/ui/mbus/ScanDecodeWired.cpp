@@ -98,27 +98,11 @@ void TFScanDecode::Start_Scan()
     LB_Devices_->clear();
     if (Btn_Watch_)
         Btn_Watch_->hide();
-    switch (TR_ScanDecode_->Start_Scan(s, state_.scan_lists.wired, *bridge_)) {
-    case mbus::TMBusScanDecode::StartResult::Started:
-        break;
-    case mbus::TMBusScanDecode::StartResult::Busy:
-        state_.boxes.error(this, state_.text(kEntryBusy));
+    if (!scan_started(TR_ScanDecode_->Start_Scan(s, state_.scan_lists.wired, *bridge_),
+                      serial ? kEntrySerialFailed : kEntryNoPort, 0, address))
         return;
-    case mbus::TMBusScanDecode::StartResult::TransportFailed:
-        state_.boxes.error(this, state_.text(serial ? kEntrySerialFailed : kEntryNoPort) +
-                                     TR_ScanDecode_->start_error());
-        return;
-    default:
-        state_.boxes.error(this, state_.text(kEntryBadAddress) + address);
-        return;
-    }
-    scanning_ = true;
-    wireless_ = false;
-    aborting_ = false;
     last_address_ = -1;
-    found_ = 0;
-    elapsed_.start();
-    set_state(2);
+    begin_scan(false, 2);
     T_InScan_->start();
 }
 

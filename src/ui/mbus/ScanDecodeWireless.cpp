@@ -83,28 +83,11 @@ void TFScanDecode::Start_Wireless()
     s.wMBusRadioChannel = std::max(0, CB_wMBus_Radio_Channel_->currentIndex());
     s.decimal_separator = QLocale().decimalPoint().toStdString();
 
-    switch (TR_ScanDecode_->Start_Scan_Wireless(s, state_.scan_lists.wireless, *bridge_)) {
-    case mbus::TMBusScanDecode::StartResult::Started:
-        break;
-    case mbus::TMBusScanDecode::StartResult::Busy:
-        state_.boxes.error(this, state_.text(kEntryBusy));
+    // Settings refused: port 0, where no converter listens.
+    if (!scan_started(TR_ScanDecode_->Start_Scan_Wireless(s, state_.scan_lists.wireless, *bridge_), kEntryNoPort,
+                      kEntryBadPort, address))
         return;
-    case mbus::TMBusScanDecode::StartResult::TransportFailed:
-        state_.boxes.error(this, state_.text(kEntryNoPort) + TR_ScanDecode_->start_error());
-        return;
-    case mbus::TMBusScanDecode::StartResult::BadSettings: // port 0: no converter listens there
-        state_.boxes.error(this, state_.text(kEntryBadPort));
-        return;
-    default:
-        state_.boxes.error(this, state_.text(kEntryBadAddress) + address);
-        return;
-    }
-    scanning_ = true;
-    wireless_ = true;
-    aborting_ = false;
-    found_ = 0;
-    elapsed_.start();
-    set_state(4);
+    begin_scan(true, 4);
     update_local_port();
     T_InScan_->start();
 }
