@@ -181,17 +181,12 @@ private:
         const std::string disable = "Velmora_Disable_Analyzer_Mode";
         char buffer[512];
         while (!stop_) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0)
-                continue;
             sockaddr_in from{};
-            socklen_t n = sizeof from;
-            const ssize_t got =
-                ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &n);
-            if (got <= 0)
+            const std::size_t got = tessera::test::receive_briefly(fd_, buffer, sizeof buffer, from);
+            if (got == 0)
                 continue;
             ++requests_;
-            const std::string text(buffer, static_cast<std::size_t>(got));
+            const std::string text(buffer, got);
             std::string answer = text;
             if (text == enable) {
                 answer = "\n\rAnalyzer_Mode Enabled!\n\r";
@@ -201,7 +196,7 @@ private:
                     continue;
                 answer = "\n\rAnalyzer_Mode Disabled!\n\r";
             }
-            ::sendto(fd_, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), n);
+            ::sendto(fd_, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), sizeof from);
         }
     }
 

@@ -385,13 +385,9 @@ private:
         std::vector<std::uint8_t> buf(4096);
         const Bytes record{0x04, 0x13, 0x01, 0x00, 0x00, 0x00};
         while (!stop_) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0)
-                continue;
             sockaddr_in from{};
-            socklen_t n = sizeof from;
-            const ssize_t got = ::recvfrom(fd_, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &n);
-            if (got <= 0)
+            const std::size_t got = test::receive_briefly(fd_, buf.data(), buf.size(), from);
+            if (got == 0)
                 continue;
             const Bytes in(buf.begin(), buf.begin() + got);
             auto reply = [&](int fd, const Bytes& b) {
