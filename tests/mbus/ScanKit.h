@@ -173,6 +173,33 @@ private:
     std::atomic<bool> woken_{false};
 };
 
+// A scan through the converter on 127.0.0.1:`port` from any local port,
+// reading up to three telegrams a meter.
+inline mbus::ScanSettings loopback_scan_settings(std::uint16_t port, mbus::TScanType type = mbus::saPrimaryAddress)
+{
+    mbus::ScanSettings s;
+    s.ScanType = type;
+    s.IP_Address = "127.0.0.1";
+    s.converter_port = port;
+    s.local_port = 0;
+    s.Baudrate = 38400;
+    s.Cut_After = 3;
+    return s;
+}
+
+// A scan over the serial line at `path`, reading up to three telegrams a meter.
+inline mbus::ScanSettings serial_scan_settings(const std::string& path, int baud,
+                                               mbus::TScanType type = mbus::saPrimaryAddress)
+{
+    mbus::ScanSettings s;
+    s.ScanType = type;
+    s.Select_Hardware = mbus::shSerial;
+    s.ComPort = path;
+    s.Baudrate = baud;
+    s.Cut_After = 3;
+    return s;
+}
+
 inline std::vector<std::uint8_t> text_bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
 // The engine against a scripted converter on a manual clock.

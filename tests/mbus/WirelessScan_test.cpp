@@ -63,10 +63,8 @@ WirelessSettings settings(std::uint16_t port, int mode = 5, int channel = 0)
     return s;
 }
 
-struct SimReception {
-    UdpSocket socket;
-    ScaledClock clock{kSpeed};
-    ScaledTransport transport{socket, kSpeed};
+struct SimReception : ScaledLoopback {
+    SimReception() : ScaledLoopback(kSpeed) {}
     RecordingListener listener;
     WirelessSlaves slaves;
     TMBusScanDecode engine{clock, transport};
