@@ -15,19 +15,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "CliProcess.h"
-#include "CliRun.h"
-#include "MbusSim.h"
-#include "ScratchDir.h"
+#include "ConverterCommand.h"
 #include "SilentPeer.h"
 #include "editors/MeterBus.h"
 
 namespace {
 
-using tessera::cli::test::CliProcess;
-using tessera::cli::test::run_cli;
-using tessera::test::MbusSim;
-using tessera::test::ScratchDir;
+using namespace tessera::cli::test;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -38,10 +32,7 @@ const char* const kMeters = R"({"baud": 38400, "speed": 10, "meters": [
 
 std::vector<std::string> scan_args(const MbusSim& sim, std::vector<std::string> more)
 {
-    std::vector<std::string> args{"scan",         "--ip", "127.0.0.1",   "--port", std::to_string(sim.port()),
-                                  "--local-port", "0",    "--secondary", "--baud", "38400"};
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
+    return converter_args("scan", sim, {"--secondary", "--baud", "38400"}, more);
 }
 
 TEST(ScanCommand, SecondaryScanPrintsProgressThenTheMetersWithTheirRecords)
