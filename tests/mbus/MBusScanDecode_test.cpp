@@ -29,7 +29,6 @@ using namespace tessera;
 using namespace tessera::mbus;
 using namespace tessera::test;
 using ::testing::ElementsAre;
-using Bytes = std::vector<std::uint8_t>;
 
 // Scans against the simulator run this many times faster than real time.
 constexpr std::uint64_t kSpeed = 8;

@@ -16,6 +16,9 @@
 
 namespace tessera::test {
 
+// A datagram or a frame, as the scan tests script and check them.
+using Bytes = std::vector<std::uint8_t>;
+
 // One report of a scan.
 struct Report {
     int kind;
@@ -108,7 +111,6 @@ private:
 // whole time-out pass on the manual clock at once.
 class ScriptedTransport final : public UdpTransport {
 public:
-    using Bytes = std::vector<std::uint8_t>;
     explicit ScriptedTransport(ManualClock& clock) : clock_(clock) {}
 
     // Runs on the engine thread for every datagram sent; returns the answers.
