@@ -8,8 +8,13 @@
 #include <string>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+
+#include "MbusSim.h"
+#include "ScaledTime.h"
 #include "mbus/MBusScanDecode.h"
 #include "mbus/ScanEnd.h"
+#include "mbus/ScanKit.h"
 #include "platform/Clock.h"
 
 namespace tessera::bench {
@@ -52,12 +57,8 @@ using Ended = test::EndListener;
 // telegram of these meters (Cut After 3).
 inline mbus::ScanSettings converter_settings(std::uint16_t port, int baud)
 {
-    mbus::ScanSettings s;
-    s.IP_Address = "127.0.0.1";
-    s.converter_port = port;
-    s.local_port = 0;
+    mbus::ScanSettings s = test::loopback_scan_settings(port);
     s.Baudrate = baud;
-    s.Cut_After = 3;
     return s;
 }
 
@@ -73,5 +74,41 @@ inline double timed_scan(mbus::TMBusScanDecode& engine, const mbus::ScanSettings
     ended.rearm();
     return static_cast<double>(clock.now_ms() - start);
 }
+
+// Scans once an iteration, then gives the counters: the meters found, the
+// mean scan time on `clock` (ms) and its ratio to `floor_ms`. A scan that
+// does not start skips the benchmark.
+inline void scan_against_floor(benchmark::State& state, mbus::TMBusScanDecode& engine,
+                               const mbus::ScanSettings& settings, Ended& ended, const Clock& clock,
+                               double floor_ms)
+{
+    double total_ms = 0;
+    std::size_t found = 0;
+    for (auto _ : state) {
+        std::vector<mbus::TSlave_MBus> slaves;
+        const double ms = timed_scan(engine, settings, slaves, ended, clock);
+        if (ms < 0) {
+            state.SkipWithError(engine.start_error().empty() ? "scan did not start" : engine.start_error().c_str());
+            return;
+        }
+        total_ms += ms;
+        found = slaves.size();
+    }
+    const double mean = total_ms / static_cast<double>(state.iterations());
+    state.counters["meters_found"] = static_cast<double>(found);
+    state.counters["scan_ms"] = mean;
+    state.counters["floor_ms"] = floor_ms;
+    state.counters["ratio"] = mean / floor_ms;
+}
+
+// The engine against the converter simulator holding these meters at `baud`,
+// both run `speed` times faster than real time.
+struct SimulatedBus {
+    SimulatedBus(int baud, std::uint64_t speed) : sim(meters_config(baud, speed)), link(speed) {}
+    test::MbusSim sim;
+    test::ScaledLoopback link;
+    Ended ended;
+    mbus::TMBusScanDecode engine{link.clock, link.transport};
+};
 
 } // namespace tessera::bench

@@ -38,17 +38,11 @@ std::vector<std::string> results(const std::vector<TSlave_MBus>& slaves)
 
 void BM_ProbedAgainstPlainPrimaryScan(benchmark::State& state)
 {
-    test::MbusSim sim(bench::meters_config(kBaud, kSpeed));
-    UdpSocket socket;
-    test::ScaledClock clock(kSpeed);
-    test::ScaledTransport transport(socket, kSpeed);
-    bench::Ended ended;
-    TMBusScanDecode engine(clock, transport);
-
+    bench::SimulatedBus bus(kBaud, kSpeed);
     auto scan = [&](bool probe, std::vector<TSlave_MBus>& slaves) {
-        ScanSettings s = bench::converter_settings(sim.port(), kBaud);
+        ScanSettings s = bench::converter_settings(bus.sim.port(), kBaud);
         s.Probe_SND_NKE = probe;
-        return bench::timed_scan(engine, s, slaves, ended, clock);
+        return bench::timed_scan(bus.engine, s, slaves, bus.ended, bus.link.clock);
     };
 
     double plain_ms = 0, probed_ms = 0;

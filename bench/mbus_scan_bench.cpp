@@ -19,7 +19,6 @@ namespace {
 
 using namespace tessera;
 using namespace tessera::mbus;
-using bench::Ended;
 using bench::kMeters;
 using bench::Meter;
 
@@ -52,32 +51,9 @@ double protocol_floor_ms()
 
 void BM_PrimaryScanAgainstProtocolFloor(benchmark::State& state)
 {
-    test::MbusSim sim(bench::meters_config(kBaud, kSpeed));
-    UdpSocket socket;
-    test::ScaledClock clock(kSpeed);
-    test::ScaledTransport transport(socket, kSpeed);
-    Ended ended;
-    TMBusScanDecode engine(clock, transport);
-    const ScanSettings s = bench::converter_settings(sim.port(), kBaud);
-
-    double total_ms = 0;
-    std::size_t found = 0;
-    for (auto _ : state) {
-        std::vector<TSlave_MBus> slaves;
-        const double ms = bench::timed_scan(engine, s, slaves, ended, clock);
-        if (ms < 0) {
-            state.SkipWithError("scan did not start");
-            return;
-        }
-        total_ms += ms;
-        found = slaves.size();
-    }
-    const double floor = protocol_floor_ms();
-    const double mean = total_ms / static_cast<double>(state.iterations());
-    state.counters["meters_found"] = static_cast<double>(found);
-    state.counters["scan_ms"] = mean;
-    state.counters["floor_ms"] = floor;
-    state.counters["ratio"] = mean / floor;
+    bench::SimulatedBus bus(kBaud, kSpeed);
+    const ScanSettings s = bench::converter_settings(bus.sim.port(), kBaud);
+    bench::scan_against_floor(state, bus.engine, s, bus.ended, bus.link.clock, protocol_floor_ms());
     state.counters["speed_factor"] = static_cast<double>(kSpeed);
 }
 BENCHMARK(BM_PrimaryScanAgainstProtocolFloor)->Iterations(2)->Unit(benchmark::kMillisecond);

@@ -91,31 +91,9 @@ void scan_against_floor(benchmark::State& state, TScanType type)
     UdpSocket unused;
     bench::Ended ended;
     TMBusScanDecode engine(clock, unused);
-    ScanSettings s;
-    s.ScanType = type;
-    s.Select_Hardware = shSerial;
-    s.ComPort = sim.serial_path();
-    s.Baudrate = baud;
-    s.Cut_After = 3;
-
-    double total_ms = 0;
-    std::size_t found = 0;
-    for (auto _ : state) {
-        std::vector<TSlave_MBus> slaves;
-        const double ms = bench::timed_scan(engine, s, slaves, ended, clock);
-        if (ms < 0) {
-            state.SkipWithError(engine.start_error().c_str());
-            return;
-        }
-        total_ms += ms;
-        found = slaves.size();
-    }
+    const ScanSettings s = test::serial_scan_settings(sim.serial_path(), baud, type);
     const double floor = type == saPrimaryAddress ? primary_floor_ms(baud) : secondary_floor_ms(baud);
-    const double mean = total_ms / static_cast<double>(state.iterations());
-    state.counters["meters_found"] = static_cast<double>(found);
-    state.counters["scan_ms"] = mean;
-    state.counters["floor_ms"] = floor;
-    state.counters["ratio"] = mean / floor;
+    bench::scan_against_floor(state, engine, s, ended, clock, floor);
 }
 
 void BM_SerialPrimaryScanAgainstLineFloor(benchmark::State& state)

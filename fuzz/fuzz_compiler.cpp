@@ -9,12 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 
-#include "compiler/ByteOrder.h"
 #include "compiler/ImageBuilder.h"
 #include "shell/Errors.h"
 #include "shell/ProjectStore.h"
@@ -23,20 +20,14 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace tessera;
 
+// The general block with its checksum: the image's last block, before the
+// DMX model's 512 default values.
 void check_image(const compiler::ImageBuilder& builder, ModelType model)
 {
-    if (builder.ImageLength != compiler::image_length_of(model))
-        std::abort();
-    const std::size_t block = builder.ImageLength - compiler::kGeneralBlockSize - (model == 11 ? 512 : 0);
-    const auto image = builder.image();
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < compiler::kGeneralChecksumOffset; ++i)
-        sum += image[block + i];
-    if (compiler::get_u32le(image, block + compiler::kGeneralChecksumOffset) != sum)
-        std::abort();
+    const std::size_t block = compiler::image_length_of(model) - compiler::kGeneralBlockSize - (model == 11 ? 512 : 0);
+    require_length_and_sum(builder, model, block, compiler::kGeneralChecksumOffset);
 }
 
 }  // namespace
@@ -54,10 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const SectionFile file : files) {
         const std::size_t end = rest.find('\0');
         const std::string_view text = rest.substr(0, end);
-        std::error_code ec;
-        fs::remove(project.file(file), ec);
-        if (!text.empty())
-            std::ofstream(project.file(file), std::ios::binary) << text;
+        put_document(project.file(file), text);
         rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
     }
 

@@ -10,8 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -25,27 +23,11 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace tessera;
-
-void put(const fs::path& file, std::string_view text)
-{
-    std::error_code ec;
-    fs::remove(file, ec);
-    if (!text.empty())
-        std::ofstream(file, std::ios::binary) << text;
-}
 
 void check_banks(const compiler::ImageBuilder& builder)
 {
-    if (builder.ImageLength != compiler::image_length_of(10))
-        std::abort();
-    const auto image = builder.image();
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < compiler::kMBusHeaderChecksumOffset; ++i)
-        sum += image[i];
-    if (compiler::get_u32le(image, compiler::kMBusHeaderChecksumOffset) != sum)
-        std::abort();
+    require_length_and_sum(builder, 10, 0, compiler::kMBusHeaderChecksumOffset);
     const auto bank2 = builder.image2();
     if (bank2.size() < compiler::b2::kHeadSize || bank2.size() > builder.ImageBuffer2.size())
         std::abort();
@@ -75,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Refused: the editor keeps what it has.
     }
 
-    put(project.file(SectionFile::MBus), network);
-    put(project.file(SectionFile::ParGen), settings);
+    put_document(project.file(SectionFile::MBus), network);
+    put_document(project.file(SectionFile::ParGen), settings);
     try {
         builder.compile(10, project);
         check_banks(builder);

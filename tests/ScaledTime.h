@@ -58,4 +58,13 @@ private:
     std::uint64_t factor_;
 };
 
+// A real UDP socket behind a clock and a transport both scaled `factor`
+// times, for an engine run against the simulator at that speed.
+struct ScaledLoopback {
+    explicit ScaledLoopback(std::uint64_t factor) : clock(factor), transport(socket, factor) {}
+    UdpSocket socket;
+    ScaledClock clock;
+    ScaledTransport transport;
+};
+
 }  // namespace tessera::test

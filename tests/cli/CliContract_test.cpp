@@ -24,13 +24,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using tessera::cli::test::CliRun;
+using tessera::cli::test::read_file;
 using tessera::cli::test::run_cli;
-
-std::string read_file(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 void write_file(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 

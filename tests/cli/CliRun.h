@@ -3,6 +3,8 @@
 // Runs tessera-cli in-process with string streams, for the command tests.
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,6 +36,23 @@ inline CliRun run_cli(const std::vector<std::string>& args, const std::string& i
 inline CliRun run_cli(const std::vector<std::string>& args, int model = 5)
 {
     return run_cli(args, std::string(), model);
+}
+
+// What a command wrote to `file`, byte for byte ("" when there is no file).
+inline std::string read_file(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The lines of an output, without their line ends.
+inline std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 }  // namespace tessera::cli::test

@@ -10,15 +10,10 @@
 
 namespace fs = std::filesystem;
 using tessera::cli::test::CliRun;
+using tessera::cli::test::read_file;
 using tessera::cli::test::run_cli;
 
 namespace {
-
-std::string read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class EdsCommand : public ::testing::Test {
 protected:

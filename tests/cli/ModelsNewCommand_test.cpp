@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include "cli/Command.h"
+#include "CliRun.h"
 #include "ScratchDir.h"
 
 namespace fs = std::filesystem;
 using namespace tessera::cli;
 
 namespace {
+
+using tessera::cli::test::lines_of;
 
 struct CliResult {
     int code;
@@ -28,15 +31,6 @@ CliResult run_command(const std::vector<std::string>& argv, const fs::path& prog
     context.program_dir = program_dir;
     const int code = run_cli(argv, context, io);
     return {code, out.str(), err.str()};
-}
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 TEST(ModelsCommand, OneLinePerModelType)

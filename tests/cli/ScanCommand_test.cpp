@@ -15,19 +15,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "CliProcess.h"
-#include "CliRun.h"
-#include "MbusSim.h"
-#include "ScratchDir.h"
+#include "ConverterCommand.h"
 #include "SilentPeer.h"
 #include "editors/MeterBus.h"
 
 namespace {
 
-using tessera::cli::test::CliProcess;
-using tessera::cli::test::run_cli;
-using tessera::test::MbusSim;
-using tessera::test::ScratchDir;
+using namespace tessera::cli::test;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -38,10 +32,7 @@ const char* const kMeters = R"({"baud": 38400, "speed": 10, "meters": [
 
 std::vector<std::string> scan_args(const MbusSim& sim, std::vector<std::string> more)
 {
-    std::vector<std::string> args{"scan",         "--ip", "127.0.0.1",   "--port", std::to_string(sim.port()),
-                                  "--local-port", "0",    "--secondary", "--baud", "38400"};
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
+    return converter_args("scan", sim, {"--secondary", "--baud", "38400"}, more);
 }
 
 TEST(ScanCommand, SecondaryScanPrintsProgressThenTheMetersWithTheirRecords)
@@ -181,17 +172,12 @@ private:
         const std::string disable = "Velmora_Disable_Analyzer_Mode";
         char buffer[512];
         while (!stop_) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0)
-                continue;
             sockaddr_in from{};
-            socklen_t n = sizeof from;
-            const ssize_t got =
-                ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &n);
-            if (got <= 0)
+            const std::size_t got = tessera::test::receive_briefly(fd_, buffer, sizeof buffer, from);
+            if (got == 0)
                 continue;
             ++requests_;
-            const std::string text(buffer, static_cast<std::size_t>(got));
+            const std::string text(buffer, got);
             std::string answer = text;
             if (text == enable) {
                 answer = "\n\rAnalyzer_Mode Enabled!\n\r";
@@ -201,7 +187,7 @@ private:
                     continue;
                 answer = "\n\rAnalyzer_Mode Disabled!\n\r";
             }
-            ::sendto(fd_, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), n);
+            ::sendto(fd_, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), sizeof from);
         }
     }
 

@@ -10,17 +10,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "CliProcess.h"
-#include "CliRun.h"
-#include "MbusSim.h"
-#include "ScratchDir.h"
+#include "ConverterCommand.h"
 
 namespace {
 
-using tessera::cli::test::CliProcess;
-using tessera::cli::test::run_cli;
-using tessera::test::MbusSim;
-using tessera::test::ScratchDir;
+using namespace tessera::cli::test;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -35,25 +29,7 @@ const char* const kHeader = "time,primary,identification,record,description,valu
 
 std::vector<std::string> watch_args(const MbusSim& sim, std::vector<std::string> more)
 {
-    std::vector<std::string> args{"watch", "--ip",   "127.0.0.1", "--port",  std::to_string(sim.port()),
-                                  "--local-port", "0", "--baud", "38400", "--every", "1"};
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
-}
-
-std::string read(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
+    return converter_args("watch", sim, {"--baud", "38400", "--every", "1"}, more);
 }
 
 // A row: the time stamp with its offset, then ten fields.
@@ -102,9 +78,9 @@ TEST(WatchCommand, WritesTheLogRoundByRoundWithAnErrorRowForTheSilentMeterAndAdd
     EXPECT_THAT(r.err, HasSubstr("round 1: meter 9: no answer\n"));
     EXPECT_THAT(r.err, HasSubstr("round 2: meter 9: no answer\n"));
 
-    std::vector<std::string> lines = lines_of(read(log));
+    std::vector<std::string> lines = lines_of(read_file(log));
     // The header, then per round two records of meter 3 and the error of meter 9.
-    ASSERT_EQ(lines.size(), 1u + 2u * 3u) << read(log);
+    ASSERT_EQ(lines.size(), 1u + 2u * 3u) << read_file(log);
     EXPECT_EQ(lines[0], kHeader);
     for (std::size_t i = 1; i < lines.size(); ++i)
         EXPECT_TRUE(std::regex_match(lines[i], kRow)) << lines[i];
@@ -117,7 +93,7 @@ TEST(WatchCommand, WritesTheLogRoundByRoundWithAnErrorRowForTheSilentMeterAndAdd
     // A second watch adds to the log without a second header.
     r = run_cli(watch_args(sim, {"--primary", "3", "--count", "1", "--csv", log.string()}));
     ASSERT_EQ(r.code, 0) << r.err;
-    lines = lines_of(read(log));
+    lines = lines_of(read_file(log));
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_THAT(lines[7], HasSubstr(",3,11112222,1,Volume m3,125.456,"));
 
@@ -127,7 +103,7 @@ TEST(WatchCommand, WritesTheLogRoundByRoundWithAnErrorRowForTheSilentMeterAndAdd
     r = run_cli(watch_args(sim, {"--primary", "3", "--count", "1", "--csv", other.string()}));
     EXPECT_EQ(r.code, 2);
     EXPECT_THAT(r.err, HasSubstr("holds something other than a watch log"));
-    EXPECT_EQ(read(other), "a,b\n");
+    EXPECT_EQ(read_file(other), "a,b\n");
 }
 
 TEST(WatchCommand, JsonGivesOneObjectPerReadingOnStandardOutput)
@@ -167,11 +143,11 @@ TEST(WatchCommand, CtrlCOrAKillMidRoundLeavesCompleteRows)
                         "--baud", "38400", "--every", "1", "--primary", "3,9", "--csv", log.string()});
         ASSERT_TRUE(cli.started());
         // Round 2 has read meter 3 and waits for meter 9, which does not answer.
-        ASSERT_TRUE(CliProcess::wait_for([&] { return lines_of(read(log)).size() >= 5; })) << cli.err();
+        ASSERT_TRUE(CliProcess::wait_for([&] { return lines_of(read_file(log)).size() >= 5; })) << cli.err();
         cli.signal(c.signal);
         EXPECT_EQ(cli.wait(), c.code) << cli.err();
 
-        const std::string text = read(log);
+        const std::string text = read_file(log);
         ASSERT_FALSE(text.empty());
         EXPECT_EQ(text.back(), '\n');
         const std::vector<std::string> lines = lines_of(text);
@@ -207,8 +183,8 @@ TEST(WatchCommand, ASerialMasterReadsTheMetersAndAPortThatGoesAwayEndsTheWatch)
                             "3,9", "--csv", log.string()});
     EXPECT_EQ(r.code, 3) << r.err;
     EXPECT_THAT(r.err, HasSubstr("the serial port went away (" + sim.serial_path()));
-    const std::vector<std::string> lines = lines_of(read(log));
-    ASSERT_EQ(lines.size(), 4u) << read(log); // the header and round 1
+    const std::vector<std::string> lines = lines_of(read_file(log));
+    ASSERT_EQ(lines.size(), 4u) << read_file(log); // the header and round 1
     EXPECT_THAT(lines[3], HasSubstr(",9,,,,,,,,,no answer"));
 }
 

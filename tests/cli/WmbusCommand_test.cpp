@@ -9,18 +9,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "CliProcess.h"
-#include "CliRun.h"
-#include "MbusSim.h"
-#include "ScratchDir.h"
+#include "ConverterCommand.h"
 #include "editors/MeterBus.h"
 
 namespace {
 
-using tessera::cli::test::CliProcess;
-using tessera::cli::test::run_cli;
-using tessera::test::MbusSim;
-using tessera::test::ScratchDir;
+using namespace tessera::cli::test;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -34,21 +28,7 @@ const std::string kRadio = R"({"speed": 1, "wireless": {"period_ms": 40, "repeat
 
 std::vector<std::string> wmbus_args(const MbusSim& sim, std::vector<std::string> more)
 {
-    std::vector<std::string> args{"wmbus",
-                                  "--ip",
-                                  "127.0.0.1",
-                                  "--port",
-                                  std::to_string(sim.port()),
-                                  "--local-port",
-                                  "0",
-                                  "--mode",
-                                  "T1",
-                                  "--channel",
-                                  "2",
-                                  "--seconds",
-                                  "1"};
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
+    return converter_args("wmbus", sim, {"--mode", "T1", "--channel", "2", "--seconds", "1"}, more);
 }
 
 TEST(WmbusCommand, ListensPrintsTheGridAndLoadsKeysFromAFile)

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lang/LangStrings.h"
+#include "RowChecks.h"
 
 using namespace tessera;
 
@@ -14,66 +14,22 @@ namespace {
 namespace rx = can_rx_col;
 namespace tx = can_tx_col;
 
-struct Cell {
-    int col;
-    std::string text;
-};
+using namespace row_checks;
 
 // A row that passes every check of each table.
-const std::vector<Cell> kGoodReceive = {{rx::CobId, "100"}, {rx::Type, "2.0A (11 bits)"},
-                                        {rx::Dim, "2"},     {rx::TimeOut, "0"},
-                                        {rx::Byte1, "0"},   {rx::Byte1 + 1, "1"}};
-const std::vector<Cell> kGoodTransmit = {
+const row_checks::GoodRow put_receive{{{rx::CobId, "100"}, {rx::Type, "2.0A (11 bits)"},
+                                       {rx::Dim, "2"},     {rx::TimeOut, "0"},
+                                       {rx::Byte1, "0"},   {rx::Byte1 + 1, "1"}}};
+const row_checks::GoodRow put_transmit{{
     {tx::CobId, "200"}, {tx::Type, "2.0A (11 bits)"}, {tx::Dim, "1"},     {tx::OnChange, "Y"},
-    {tx::OnCmd, "N"},   {tx::OnTimer, "N"},           {tx::Byte1, "None"}};
+    {tx::OnCmd, "N"},   {tx::OnTimer, "N"},           {tx::Byte1, "None"}}};
 
-// The good row, changed in the given cells.
-void put_row(TableEditor& editor, int row, const std::vector<Cell>& good, const std::vector<Cell>& changes)
-{
-    Table& t = editor.table();
-    for (const std::vector<Cell>* cells : {&good, &changes})
-        for (const Cell& c : *cells)
-            t.set_cell(row, c.col, c.text);
-}
-
-void put_receive(ReceiveCAN& editor, int row, const std::vector<Cell>& changes = {})
-{
-    put_row(editor, row, kGoodReceive, changes);
-}
-
-void put_transmit(TransmitCAN& editor, int row, const std::vector<Cell>& changes = {})
-{
-    put_row(editor, row, kGoodTransmit, changes);
-}
-
-std::string text_of(const CheckResult& result)
-{
-    return result ? result->text(LangStrings()) : std::string("(passes)");
-}
-
-// The dialog focuses the cell a failure names, in row 1 of `table`.
-void expect_place(const CheckResult& result, const char* table, int col)
-{
-    ASSERT_TRUE(result && result->place()) << text_of(result);
-    EXPECT_EQ(*result->place(), (CellPlace{table, 1, col})) << text_of(result);
-}
-
-class CanFramesTest : public ::testing::Test {
-protected:
-    RowClipboard clipboard;
-    ReceiveCAN receive{5, clipboard};
-    TransmitCAN transmit{5, clipboard};
-};
+using CanFramesTest = row_checks::FrameTables<ReceiveCAN, TransmitCAN, 5>;
 
 }  // namespace
 
 TEST_F(CanFramesTest, ReceiveChecks)
 {
-    struct Case {
-        std::vector<Cell> changes;
-        std::string expected;
-        int focus = 0;  // the column a failure points at; 0: the last cell changed
-    };
     const std::vector<Case> cases = {
         {{}, "(passes)"},
         {{{rx::CobId, "2048"}}, "Error row 1!! CobID must be between 0 and 2047"},
@@ -97,14 +53,7 @@ TEST_F(CanFramesTest, ReceiveChecks)
         {{{rx::Enable, "N"}, {rx::CobId, "9999"}}, "(passes)"},
         {{{rx::Enable, " y"}, {rx::CobId, "9999"}}, "Error row 1!! CobID must be between 0 and 2047"},
     };
-    for (const Case& c : cases) {
-        receive.reset_tables();
-        put_receive(receive, 1, c.changes);
-        const CheckResult result = receive.Controllo_dati();
-        EXPECT_EQ(text_of(result), c.expected) << c.expected;
-        if (result)
-            expect_place(result, "ACG_CAN_Receive", c.focus != 0 ? c.focus : c.changes.back().col);
-    }
+    expect_row_checks(receive, put_receive, "ACG_CAN_Receive", cases);
 }
 
 TEST_F(CanFramesTest, FirstFailingRowIsReportedAndEmptyCobIdEndsTheTable)
@@ -125,11 +74,6 @@ TEST_F(CanFramesTest, FirstFailingRowIsReportedAndEmptyCobIdEndsTheTable)
 
 TEST_F(CanFramesTest, TransmitChecks)
 {
-    struct Case {
-        std::vector<Cell> changes;
-        std::string expected;
-        int focus = 0;  // the column a failure points at; 0: the last cell changed
-    };
     const std::vector<Case> cases = {
         {{}, "(passes)"},
         {{{tx::Time, "100000001"}}, "(passes)"},  // OnTimer not ticked
@@ -141,14 +85,7 @@ TEST_F(CanFramesTest, TransmitChecks)
         {{{tx::Dim, "x"}}, "Error row 1!! Dimension must be between 1 and 8"},
         {{{tx::Byte1, "-1"}}, "Error row 1!! Byte1 must be between 0 and 1438 or None"},
     };
-    for (const Case& c : cases) {
-        transmit.reset_tables();
-        put_transmit(transmit, 1, c.changes);
-        const CheckResult result = transmit.Controllo_dati();
-        EXPECT_EQ(text_of(result), c.expected) << c.expected;
-        if (result)
-            expect_place(result, "ACG_CAN_Transmit", c.focus != 0 ? c.focus : c.changes.back().col);
-    }
+    expect_row_checks(transmit, put_transmit, "ACG_CAN_Transmit", cases);
     // The messages come from the transmit dialog's own entries.
     transmit.reset_tables();
     put_transmit(transmit, 1, {{tx::Byte1, "2000"}});

@@ -5,8 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editors/SectionCheck.h"
-#include "lang/LangStrings.h"
+#include "RowChecks.h"
 
 using namespace tessera;
 
@@ -15,39 +14,15 @@ namespace {
 namespace rx = j1939_rx_col;
 namespace tx = j1939_tx_col;
 
-struct Cell {
-    int col;
-    std::string text;
-};
+using namespace row_checks;
 
 // A receive row that passes: a single frame kept whole.
-void put_receive(ReceiveJ1939& editor, int row, const std::vector<Cell>& changes = {})
-{
-    Table& t = editor.table();
-    t.set_cell(row, rx::DataPage, "0");
-    t.set_cell(row, rx::Pgn, "65262");
-    t.set_cell(row, rx::SourceAddress, "0");
-    t.set_cell(row, rx::TransportProtocol, "N");
-    t.set_cell(row, rx::CancelData, "N");
-    for (const Cell& c : changes)
-        t.set_cell(row, c.col, c.text);
-}
-
+const row_checks::GoodRow put_receive{
+    {{rx::DataPage, "0"}, {rx::Pgn, "65262"}, {rx::SourceAddress, "0"}, {rx::TransportProtocol, "N"}, {rx::CancelData, "N"}}};
 // A transmit row that passes: 8 bytes, no timer.
-void put_transmit(TransmitJ1939& editor, int row, const std::vector<Cell>& changes = {})
-{
-    Table& t = editor.table();
-    t.set_cell(row, tx::Priority, "6");
-    t.set_cell(row, tx::DataPage, "0");
-    t.set_cell(row, tx::Pgn, "65262");
-    t.set_cell(row, tx::SourceAddress, "0");
-    t.set_cell(row, tx::NumBytes, "8");
-    t.set_cell(row, tx::OnRequest, "N");
-    t.set_cell(row, tx::OnDataChange, "N");
-    t.set_cell(row, tx::OnTimer, "N");
-    for (const Cell& c : changes)
-        t.set_cell(row, c.col, c.text);
-}
+const row_checks::GoodRow put_transmit{{{tx::Priority, "6"}, {tx::DataPage, "0"}, {tx::Pgn, "65262"},
+                                        {tx::SourceAddress, "0"}, {tx::NumBytes, "8"}, {tx::OnRequest, "N"},
+                                        {tx::OnDataChange, "N"}, {tx::OnTimer, "N"}}};
 
 // A receive row by the transport protocol keeping `count` bytes from byte 0.
 std::vector<Cell> tp_row(int count)
@@ -55,34 +30,18 @@ std::vector<Cell> tp_row(int count)
     return {{rx::TransportProtocol, "Y"}, {rx::StartByte, "0"}, {rx::NumBytes, std::to_string(count)}};
 }
 
-std::string text_of(const CheckResult& result)
-{
-    return result ? result->text(LangStrings()) : std::string("(passes)");
-}
-
 // The dialog focuses the cell a failure names (both tables are "sga").
 void expect_place(const CheckResult& result, int row, int col)
 {
-    ASSERT_TRUE(result && result->place()) << text_of(result);
-    EXPECT_EQ(*result->place(), (CellPlace{"sga", row, col})) << text_of(result);
+    row_checks::expect_place(result, CellPlace{"sga", row, col});
 }
 
-class J1939Test : public ::testing::Test {
-protected:
-    RowClipboard clipboard;
-    ReceiveJ1939 receive{9, clipboard};
-    TransmitJ1939 transmit{9, clipboard};
-};
+using J1939Test = row_checks::FrameTables<ReceiveJ1939, TransmitJ1939, 9>;
 
 }  // namespace
 
 TEST_F(J1939Test, ReceiveRowChecks)
 {
-    struct Case {
-        std::vector<Cell> changes;
-        std::string expected;
-        int focus = 0;  // the column a failure points at; 0: the one cell changed
-    };
     const std::vector<Case> cases = {
         {{}, "(passes)"},
         {{{rx::DataPage, ""}}, "Error in row 1!! Data Page must be 0 or 1"},
@@ -114,14 +73,7 @@ TEST_F(J1939Test, ReceiveRowChecks)
         {{{rx::TransportProtocol, "y"}, {rx::StartByte, "1300"}, {rx::NumBytes, "485"}},
          "Error in row 1!! The Start Byte must be between 1 and 8", rx::StartByte},
     };
-    for (const Case& c : cases) {
-        receive.reset_tables();
-        put_receive(receive, 1, c.changes);
-        const CheckResult result = receive.Controllo_dati();
-        EXPECT_EQ(text_of(result), c.expected) << c.expected;
-        if (result)
-            expect_place(result, 1, c.focus != 0 ? c.focus : c.changes.at(0).col);
-    }
+    expect_row_checks(receive, put_receive, "sga", cases);
 }
 
 // The running total of the receive table: a single frame counts 8 bytes, or
@@ -167,11 +119,6 @@ TEST_F(J1939Test, ReceiveByteTotal)
 
 TEST_F(J1939Test, TransmitRowChecks)
 {
-    struct Case {
-        std::vector<Cell> changes;
-        std::string expected;
-        int focus = 0;  // the column a failure points at; 0: the one cell changed
-    };
     const std::vector<Case> cases = {
         {{}, "(passes)"},
         {{{tx::Priority, "7"}}, "(passes)"},
@@ -193,14 +140,7 @@ TEST_F(J1939Test, TransmitRowChecks)
         {{{tx::OnTimer, "Y"}, {tx::SendTimer, "65535"}}, "(passes)"},
         {{{tx::OnTimer, "y"}, {tx::SendTimer, "0"}}, "(passes)"},
     };
-    for (const Case& c : cases) {
-        transmit.reset_tables();
-        put_transmit(transmit, 1, c.changes);
-        const CheckResult result = transmit.Controllo_dati();
-        EXPECT_EQ(text_of(result), c.expected) << c.expected;
-        if (result)
-            expect_place(result, 1, c.focus != 0 ? c.focus : c.changes.at(0).col);
-    }
+    expect_row_checks(transmit, put_transmit, "sga", cases);
 }
 
 TEST_F(J1939Test, TransmitByteTotalAndTheEndOfTheTable)

@@ -3,6 +3,7 @@
 #include "editors/MeterBusLists.h"
 #include "mbus/HexText.h"
 #include "mbus/FrameText.h"
+#include "mbus/MeterIdentity.h"
 #include "mbus/RecordDecoder.h"
 
 #include <gtest/gtest.h>
@@ -71,12 +72,7 @@ TEST(LongFrameHeader, ReadsTheFixedHeader)
     const auto frame = long_frame(std::string(kHeader) + " 04 13 40 E2 01 00");
     const LongFrameHeader h = read_long_frame_header(frame);
     EXPECT_EQ(h.address, 5);
-    EXPECT_EQ(h.identification, 0x12345678u);
-    EXPECT_EQ(h.Secondary_Addresss, "12345678");
-    EXPECT_EQ(h.manufacturer, 0x0442);
-    EXPECT_EQ(h.manufacturer_letters, "ABB");
-    EXPECT_EQ(h.version, 2);
-    EXPECT_EQ(h.medium, 4);
+    test::expect_identity(h, {0x12345678u, "12345678", 0x0442, "ABB", 2, 4});
     EXPECT_EQ(h.status, 0);
     const auto records = long_frame_records(frame);
     ASSERT_EQ(records.size(), 6u);

@@ -29,28 +29,13 @@ using namespace tessera;
 using namespace tessera::mbus;
 using namespace tessera::test;
 using ::testing::ElementsAre;
-using Bytes = std::vector<std::uint8_t>;
 
 // Scans against the simulator run this many times faster than real time.
 constexpr std::uint64_t kSpeed = 8;
 
-ScanSettings sim_settings(std::uint16_t port, TScanType type = saPrimaryAddress)
-{
-    ScanSettings s;
-    s.ScanType = type;
-    s.IP_Address = "127.0.0.1";
-    s.converter_port = port;
-    s.local_port = 0;
-    s.Baudrate = 38400;
-    s.Cut_After = 3;
-    return s;
-}
-
 // The engine over a real UDP socket with its time scaled like the simulator's.
-struct SimScan {
-    UdpSocket socket;
-    ScaledClock clock{kSpeed};
-    ScaledTransport transport{socket, kSpeed};
+struct SimScan : ScaledLoopback {
+    SimScan() : ScaledLoopback(kSpeed) {}
     RecordingListener listener;
     std::vector<TSlave_MBus> slaves;
     TMBusScanDecode engine{clock, transport};
@@ -90,7 +75,7 @@ TEST(ScanEngineSim, PrimaryScanFindsMetersReadsSeveralTelegramsAndCutsAfter)
                                                           "02 5D 3C 11 1F", "02 5D 3C 11 1F"]},
         {"primary": 251, "id": "11111111", "telegrams": ["02 5D 3C 11"]})"));
     SimScan scan;
-    scan.run(sim_settings(sim.port()));
+    scan.run(loopback_scan_settings(sim.port()));
 
     const std::vector<Report> reports = scan.listener.reports();
     ASSERT_EQ(reports.size(), 1u + 251u + 1u);
@@ -143,7 +128,7 @@ TEST(ScanEngineSim, SecondarySearchResolvesACollisionAtTheSeventhDigit)
         if (r.kind == 2)
             masks.push_back(scan.engine.secondary_mask());
     };
-    scan.run(sim_settings(sim.port(), saSecondaryAddress));
+    scan.run(loopback_scan_settings(sim.port(), saSecondaryAddress));
     EXPECT_THAT(masks, ElementsAre("1234561F", "1234563F", "8FFFFFFF"));
     EXPECT_EQ(scan.engine.secondary_mask(), "") << "no mask once the search has ended";
 
@@ -173,7 +158,7 @@ TEST(ScanEngineSim, StopEndsThePrimaryScanAtTheNextAddressWithItsEndReport)
         if (r.kind == 2 && r.value == 2)
             scan.engine.Stop_Scan();
     };
-    scan.run(sim_settings(sim.port()));
+    scan.run(loopback_scan_settings(sim.port()));
     EXPECT_THAT(scan.listener.reports(), ElementsAre(Report{1, 0, 0, 1}, Report{2, 0, 0, 1}, Report{2, 1, 0, 1},
                                                      Report{2, 2, 0, 1}, Report{3, 0, 0, 1}));
     EXPECT_EQ(scan.engine.Result(), 1);
@@ -189,7 +174,7 @@ TEST(ScanEngineSim, StopEndsTheSecondarySearchWithoutTheEndReport)
         if (r.kind == 2)
             scan.engine.Stop_Scan();
     };
-    scan.run(sim_settings(sim.port(), saSecondaryAddress));
+    scan.run(loopback_scan_settings(sim.port(), saSecondaryAddress));
     EXPECT_THAT(scan.listener.reports(), ElementsAre(Report{1, 0, 0, 2}, Report{2, 0x22222222, 1, 2}));
     EXPECT_EQ(sim.received().back(), hex_of_text(kDisableAnalyzer));
 }
@@ -202,7 +187,7 @@ TEST(ScanEngineSim, AbortGoesStraightToLeavingAnalyzerModeWithoutEndReport)
         if (r.kind == 2 && r.value == 0)
             scan.engine.Abort_Scan();
     };
-    scan.run(sim_settings(sim.port()));
+    scan.run(loopback_scan_settings(sim.port()));
     EXPECT_THAT(scan.listener.reports(), ElementsAre(Report{1, 0, 0, 1}, Report{2, 0, 0, 1}));
     EXPECT_TRUE(scan.slaves.empty());
     const std::vector<std::string> log = sim.received();
@@ -211,7 +196,7 @@ TEST(ScanEngineSim, AbortGoesStraightToLeavingAnalyzerModeWithoutEndReport)
     // The engine is ready for the next scan.
     scan.listener.on_report = nullptr;
     RecordingListener second;
-    ASSERT_EQ(scan.engine.Start_Scan(sim_settings(sim.port(), saSecondaryAddress), scan.slaves, second),
+    ASSERT_EQ(scan.engine.Start_Scan(loopback_scan_settings(sim.port(), saSecondaryAddress), scan.slaves, second),
               TMBusScanDecode::StartResult::Started);
     ASSERT_TRUE(second.wait_ended());
     EXPECT_THAT(second.found(), ElementsAre(0x00000001u));
@@ -385,13 +370,9 @@ private:
         std::vector<std::uint8_t> buf(4096);
         const Bytes record{0x04, 0x13, 0x01, 0x00, 0x00, 0x00};
         while (!stop_) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0)
-                continue;
             sockaddr_in from{};
-            socklen_t n = sizeof from;
-            const ssize_t got = ::recvfrom(fd_, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &n);
-            if (got <= 0)
+            const std::size_t got = test::receive_briefly(fd_, buf.data(), buf.size(), from);
+            if (got == 0)
                 continue;
             const Bytes in(buf.begin(), buf.begin() + got);
             auto reply = [&](int fd, const Bytes& b) {
@@ -513,7 +494,7 @@ TEST(ScanEngineHostile, ForeignLateOversizedAndGarbageAnswersNeverReachTheResult
         if (r.kind == 2 && r.value == 12)
             scan.engine.Stop_Scan();
     };
-    ASSERT_EQ(scan.engine.Start_Scan(sim_settings(converter.port()), scan.slaves, scan.listener),
+    ASSERT_EQ(scan.engine.Start_Scan(loopback_scan_settings(converter.port()), scan.slaves, scan.listener),
               TMBusScanDecode::StartResult::Started);
     std::optional<Flooder> flood(std::in_place, scan.engine.local_port());
     ASSERT_TRUE(scan.listener.wait_ended());

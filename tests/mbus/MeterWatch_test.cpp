@@ -33,13 +33,7 @@ std::string sim_config(const std::string& meters)
 
 ScanSettings readout_settings(std::uint16_t port, TScanType type, std::vector<std::uint32_t> meters)
 {
-    ScanSettings s;
-    s.ScanType = type;
-    s.IP_Address = "127.0.0.1";
-    s.converter_port = port;
-    s.local_port = 0;
-    s.Baudrate = 38400;
-    s.Cut_After = 3;
+    ScanSettings s = loopback_scan_settings(port, type);
     s.Readout = true;
     s.Readout_Meters = std::move(meters);
     return s;
@@ -64,10 +58,8 @@ std::string with_checksum(const std::vector<std::uint8_t>& from_c_field)
 
 // ---------------------------------------------------------------- readout
 
-struct SimReadout {
-    UdpSocket socket;
-    ScaledClock clock{kSpeed};
-    ScaledTransport transport{socket, kSpeed};
+struct SimReadout : ScaledLoopback {
+    SimReadout() : ScaledLoopback(kSpeed) {}
     std::unique_ptr<RecordingListener> listener;
     std::vector<TSlave_MBus> slaves;
     TMBusScanDecode engine{clock, transport};
@@ -304,10 +296,8 @@ private:
     std::vector<WatchReading> readings_;
 };
 
-struct SimWatch {
-    UdpSocket socket;
-    ScaledClock clock{kSpeed};
-    ScaledTransport transport{socket, kSpeed};
+struct SimWatch : ScaledLoopback {
+    SimWatch() : ScaledLoopback(kSpeed) {}
     Collector collector;
     MeterWatch watch{clock, transport};
 };

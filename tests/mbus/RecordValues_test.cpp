@@ -6,6 +6,7 @@
 #include "mbus/HexText.h"
 #include "mbus/LongFrame.h"
 #include "mbus/FrameText.h"
+#include "mbus/MeterIdentity.h"
 #include "mbus/RecordDecoder.h"
 
 #include <gtest/gtest.h>
@@ -253,12 +254,7 @@ TEST(Mode2, HeaderIsReadMostSignificantByteFirst)
     const auto frame = long_frame(std::string(kMode2Header) + " 01 03 05");
     ASSERT_EQ(check_long_frame(frame), FrameFault::None);
     const LongFrameHeader h = read_long_frame_header(frame);
-    EXPECT_EQ(h.identification, 0x09670106u);
-    EXPECT_EQ(h.Secondary_Addresss, "9670106");
-    EXPECT_EQ(h.manufacturer, 0x0442);
-    EXPECT_EQ(h.manufacturer_letters, "ABB");
-    EXPECT_EQ(h.version, 2);
-    EXPECT_EQ(h.medium, 4);
+    test::expect_identity(h, {0x09670106u, "9670106", 0x0442, "ABB", 2, 4});
     EXPECT_EQ(h.access_number, 0x1A);
     EXPECT_EQ(h.ci, 0x76);
 

@@ -16,6 +16,9 @@
 
 namespace tessera::test {
 
+// A datagram or a frame, as the scan tests script and check them.
+using Bytes = std::vector<std::uint8_t>;
+
 // One report of a scan.
 struct Report {
     int kind;
@@ -108,7 +111,6 @@ private:
 // whole time-out pass on the manual clock at once.
 class ScriptedTransport final : public UdpTransport {
 public:
-    using Bytes = std::vector<std::uint8_t>;
     explicit ScriptedTransport(ManualClock& clock) : clock_(clock) {}
 
     // Runs on the engine thread for every datagram sent; returns the answers.
@@ -172,6 +174,33 @@ private:
     std::deque<Bytes> queue_;
     std::atomic<bool> woken_{false};
 };
+
+// A scan through the converter on 127.0.0.1:`port` from any local port,
+// reading up to three telegrams a meter.
+inline mbus::ScanSettings loopback_scan_settings(std::uint16_t port, mbus::TScanType type = mbus::saPrimaryAddress)
+{
+    mbus::ScanSettings s;
+    s.ScanType = type;
+    s.IP_Address = "127.0.0.1";
+    s.converter_port = port;
+    s.local_port = 0;
+    s.Baudrate = 38400;
+    s.Cut_After = 3;
+    return s;
+}
+
+// A scan over the serial line at `path`, reading up to three telegrams a meter.
+inline mbus::ScanSettings serial_scan_settings(const std::string& path, int baud,
+                                               mbus::TScanType type = mbus::saPrimaryAddress)
+{
+    mbus::ScanSettings s;
+    s.ScanType = type;
+    s.Select_Hardware = mbus::shSerial;
+    s.ComPort = path;
+    s.Baudrate = baud;
+    s.Cut_After = 3;
+    return s;
+}
 
 inline std::vector<std::uint8_t> text_bytes(std::string_view text) { return {text.begin(), text.end()}; }
 

@@ -17,7 +17,6 @@ using namespace tessera;
 using namespace tessera::mbus;
 using namespace tessera::test;
 using ::testing::ElementsAre;
-using Bytes = std::vector<std::uint8_t>;
 
 bool is_snd_nke(const Bytes& b, std::uint8_t address)
 {

@@ -50,13 +50,7 @@ struct SerialSimScan {
     }
     ScanSettings settings(int baud, TScanType type = saPrimaryAddress) const
     {
-        ScanSettings s;
-        s.ScanType = type;
-        s.Select_Hardware = shSerial;
-        s.ComPort = sim.serial_path();
-        s.Baudrate = baud;
-        s.Cut_After = 3;
-        return s;
+        return serial_scan_settings(sim.serial_path(), baud, type);
     }
     // A primary scan is stopped once `last` has been reported.
     void run(const ScanSettings& s, int last = -1)

@@ -63,10 +63,8 @@ WirelessSettings settings(std::uint16_t port, int mode = 5, int channel = 0)
     return s;
 }
 
-struct SimReception {
-    UdpSocket socket;
-    ScaledClock clock{kSpeed};
-    ScaledTransport transport{socket, kSpeed};
+struct SimReception : ScaledLoopback {
+    SimReception() : ScaledLoopback(kSpeed) {}
     RecordingListener listener;
     WirelessSlaves slaves;
     TMBusScanDecode engine{clock, transport};
@@ -351,11 +349,11 @@ struct ScriptedReception {
     WirelessSlaves slaves;
     TMBusScanDecode engine{clock, transport};
 
-    explicit ScriptedReception(std::function<std::vector<ScriptedTransport::Bytes>()> telegrams)
+    explicit ScriptedReception(std::function<std::vector<Bytes>()> telegrams)
     {
-        transport.respond = [telegrams, first = true](const ScriptedTransport::Bytes& sent) mutable {
+        transport.respond = [telegrams, first = true](const Bytes& sent) mutable {
             const std::string text(sent.begin(), sent.end());
-            std::vector<ScriptedTransport::Bytes> out;
+            std::vector<Bytes> out;
             if (text == kEnableConfiguration)
                 out.push_back(text_bytes(kConfigurationEnabled));
             else if (text == kRadioModuleQuery)
@@ -366,7 +364,7 @@ struct ScriptedReception {
                 out.push_back(text_bytes(kModuleOk));
             if (text == "ATO\r" && first) {
                 first = false;
-                for (ScriptedTransport::Bytes& t : telegrams())
+                for (Bytes& t : telegrams())
                     out.push_back(std::move(t));
             }
             return out;
@@ -375,16 +373,16 @@ struct ScriptedReception {
     std::vector<std::string> sent_texts() const
     {
         std::vector<std::string> out;
-        for (const ScriptedTransport::Bytes& b : transport.sent())
+        for (const Bytes& b : transport.sent())
             out.emplace_back(b.begin(), b.end());
         return out;
     }
 };
 
 // L, the body given in hexadecimal, and the module's two trailing bytes.
-ScriptedTransport::Bytes radio(const std::string& body)
+Bytes radio(const std::string& body)
 {
-    ScriptedTransport::Bytes b{0};
+    Bytes b{0};
     std::string digits;
     for (const char c : body)
         if (c != ' ')
@@ -417,7 +415,7 @@ public:
 
 TEST(ScanEngineWireless, AKeyRefusedWhileAnotherLoadsLeavesTheWaitingKeyAlone)
 {
-    ScriptedReception r([] { return std::vector<ScriptedTransport::Bytes>{radio(kMeterA), radio(kMeterB)}; });
+    ScriptedReception r([] { return std::vector<Bytes>{radio(kMeterA), radio(kMeterB)}; });
     TelegramHook hook;
     std::array<std::uint8_t, 16> key_a{};
     std::array<std::uint8_t, 16> key_b{};
@@ -464,7 +462,7 @@ TEST(ScanEngineWireless, AFloodOfNewMetersStopsAtTheListsBoundAndIsCounted)
 {
     constexpr std::size_t kPast = 300;
     ScriptedReception r([] {
-        std::vector<ScriptedTransport::Bytes> telegrams;
+        std::vector<Bytes> telegrams;
         for (std::size_t n = 0; n < kMaxWirelessSlaves + kPast; ++n) {
             // A new identity in every telegram (BCD-looking or not, it is only compared).
             char address[9];

@@ -673,30 +673,40 @@ TEST_F(MeterBusDialogTest, FitsTheScreenAndRemembersItsGeometry)
     EXPECT_EQ(again.size(), QSize(640, 420));
 }
 
-class MeterBusWindowTest : public testing::UiTest {};
+// The main window of the M-Bus model over the project PROJECTS/Meters; the
+// modal dialogs it opens are recorded in `opened`.
+class MeterBusWindowTest : public testing::UiTest {
+protected:
+    void SetUp() override
+    {
+        make_current_project("Meters");
+        state = make_state(10);
+        window = std::make_unique<TFTesseraFirmWare>(*state);
+        record_modals(opened);
+    }
+
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<TFTesseraFirmWare> window;
+    QStringList opened;
+};
 
 TEST_F(MeterBusWindowTest, StepButtonOpensTheEditorUnlessTheNetworkIsDamaged)
 {
-    make_current_project("Meters");
-    auto state = make_state(10);
-    TFTesseraFirmWare window(*state);
-    QStringList opened;
-    record_modals(opened);
-    QTest::mouseClick(window.section_button(SectionButton::MBus), Qt::LeftButton);
+    QTest::mouseClick(window->section_button(SectionButton::MBus), Qt::LeftButton);
     EXPECT_EQ(opened, QStringList{QStringLiteral("TFMeter_Bus")});
 
     testing::write_text_file(
         state->project.file(SectionFile::MBus),
         R"(<M-Bus_Network><Nodo Descrizione="Gas"><Variabile Enable="1" Type="0" Fun_Field="0"/></Nodo></M-Bus_Network>)");
     opened.clear();
-    QTest::mouseClick(window.section_button(SectionButton::MBus), Qt::LeftButton);
+    QTest::mouseClick(window->section_button(SectionButton::MBus), Qt::LeftButton);
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_NE(boxes.last_text().find("node 1 (\"Gas\"), variable 1"), std::string::npos) << boxes.last_text();
 
     // Update Device compiles both banks and opens the update dialog.
     fs::remove(state->project.file(SectionFile::MBus));
     boxes.clear();
-    QTest::mouseClick(window.section_button(SectionButton::UpdateDevice), Qt::LeftButton);
+    QTest::mouseClick(window->section_button(SectionButton::UpdateDevice), Qt::LeftButton);
     EXPECT_TRUE(boxes.shown.empty()) << boxes.last_text();
     EXPECT_EQ(opened, QStringList{QStringLiteral("TFBootTCP")});
     EXPECT_EQ(fs::file_size(state->project.bin_dir() / "bank1.bin"), 23552u);
@@ -707,17 +717,12 @@ TEST_F(MeterBusWindowTest, StepButtonOpensTheEditorUnlessTheNetworkIsDamaged)
 // dialog opens: here a wired meter of a project without communication settings.
 TEST_F(MeterBusWindowTest, UpdateDeviceNamesTheNodesLeftOut)
 {
-    make_current_project("Meters");
-    auto state = make_state(10);
-    TFTesseraFirmWare window(*state);
-    QStringList opened;
-    record_modals(opened);
     TNodo meter;
     meter.Description = "Gas";
     meter.MBus_Type = kWiredMBus;
     meter.Var_List.resize(1);
     write_mbus_network({meter}, state->project.file(SectionFile::MBus));
-    QTest::mouseClick(window.section_button(SectionButton::UpdateDevice), Qt::LeftButton);
+    QTest::mouseClick(window->section_button(SectionButton::UpdateDevice), Qt::LeftButton);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Warning);
     EXPECT_NE(boxes.last_text().find(" is left out of the image: "), std::string::npos) << boxes.last_text();
