@@ -23,9 +23,13 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 #include <unistd.h>
 
+#include "shell/AtomicFile.h"
+#include "shell/Errors.h"
 #include "ui/common/Text.h"
 #include "ui/common/WindowState.h"
 
@@ -501,17 +505,19 @@ void TFWatchPanel::Save_Log()
     if (run_dialog(state_, dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const std::filesystem::path target(dialog.selectedFiles().front().toStdString());
-    // A copy beside the target, renamed over it: never a half-written log.
-    const std::filesystem::path part = target.string() + ".part";
-    std::error_code ec;
+    // The log as it stands, through the program's one file writer: never a
+    // half-written file, links and devices handled as every save handles them.
     log_.flush();
-    std::filesystem::copy_file(log_path_, part, std::filesystem::copy_options::overwrite_existing, ec);
-    if (!ec)
-        std::filesystem::rename(part, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(part, ignored);
-        state_.boxes.error(this, state_.text(kEntryLogNotWritten) + target.string() + ": " + ec.message());
+    std::ifstream in(log_path_, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in.good() && !in.eof()) {
+        state_.boxes.error(this, state_.text(kEntryLogNotWritten) + log_path_.string() + ": " + std::strerror(errno));
+        return;
+    }
+    try {
+        write_file_atomic(target, text);
+    } catch (const IoError& failure) {
+        state_.boxes.error(this, state_.text(kEntryLogNotWritten) + failure.what());
         return;
     }
     saved_readings_ = log_readings_;
