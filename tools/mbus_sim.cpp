@@ -302,17 +302,6 @@ struct Pending {
     Bytes bytes;
 };
 
-std::string hex(const std::uint8_t* p, std::size_t n)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string s;
-    for (std::size_t i = 0; i < n; ++i) {
-        s += digits[p[i] >> 4];
-        s += digits[p[i] & 0x0F];
-    }
-    return s;
-}
-
 int usage()
 {
     std::cerr << "usage: mbus_sim --config METERS.json [--port N] [--port-file FILE] [--log FILE] [--baud N] "
@@ -478,7 +467,7 @@ int main(int argc, char** argv)
             continue;
         const Clock::time_point arrived = Clock::now();
         if (log.is_open())
-            log << "rx " << hex(buffer, static_cast<std::size_t>(n)) << std::endl;
+            log << "rx " << mbus_sim_serial::hex_text({buffer, static_cast<std::size_t>(n)}) << std::endl;
         const std::string text(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
         auto reply_now = [&](const std::string& s) {
             pending.push_back({arrived, from, Bytes(s.begin(), s.end())});
