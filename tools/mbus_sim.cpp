@@ -208,11 +208,8 @@ void reset_link(Meter& m)
     m.last_sent = -1;
 }
 
-struct Answer {
-    Bytes bytes;
-    double delay_ms = 0; // the slowest answering meter's own delay
-    bool any = false;
-};
+// What the bus answers to one telegram, for either front end.
+using Answer = mbus_sim_serial::LineAnswer;
 
 void add_answer(Answer& a, const Bytes& bytes, const Meter& m)
 {
@@ -379,10 +376,8 @@ int main(int argc, char** argv)
         // The NO_SLAVE report is the converter's: on the bus itself a
         // selection no meter takes stays unanswered.
         config.no_slave_report = false;
-        return mbus_sim_serial::serve(line, [&config](const Bytes& request) {
-            const Answer a = bus_answer(config, request);
-            return mbus_sim_serial::LineAnswer{a.bytes, a.delay_ms, a.any};
-        }, log);
+        return mbus_sim_serial::serve(
+            line, [&config](const Bytes& request) { return bus_answer(config, request); }, log);
     }
 
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
