@@ -208,11 +208,8 @@ void reset_link(Meter& m)
     m.last_sent = -1;
 }
 
-struct Answer {
-    Bytes bytes;
-    double delay_ms = 0; // the slowest answering meter's own delay
-    bool any = false;
-};
+// What the bus answers to one telegram, for either front end.
+using Answer = mbus_sim_serial::LineAnswer;
 
 void add_answer(Answer& a, const Bytes& bytes, const Meter& m)
 {
@@ -302,17 +299,6 @@ struct Pending {
     Bytes bytes;
 };
 
-std::string hex(const std::uint8_t* p, std::size_t n)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string s;
-    for (std::size_t i = 0; i < n; ++i) {
-        s += digits[p[i] >> 4];
-        s += digits[p[i] & 0x0F];
-    }
-    return s;
-}
-
 int usage()
 {
     std::cerr << "usage: mbus_sim --config METERS.json [--port N] [--port-file FILE] [--log FILE] [--baud N] "
@@ -390,10 +376,8 @@ int main(int argc, char** argv)
         // The NO_SLAVE report is the converter's: on the bus itself a
         // selection no meter takes stays unanswered.
         config.no_slave_report = false;
-        return mbus_sim_serial::serve(line, [&config](const Bytes& request) {
-            const Answer a = bus_answer(config, request);
-            return mbus_sim_serial::LineAnswer{a.bytes, a.delay_ms, a.any};
-        }, log);
+        return mbus_sim_serial::serve(
+            line, [&config](const Bytes& request) { return bus_answer(config, request); }, log);
     }
 
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -478,7 +462,7 @@ int main(int argc, char** argv)
             continue;
         const Clock::time_point arrived = Clock::now();
         if (log.is_open())
-            log << "rx " << hex(buffer, static_cast<std::size_t>(n)) << std::endl;
+            log << "rx " << mbus_sim_serial::hex_text({buffer, static_cast<std::size_t>(n)}) << std::endl;
         const std::string text(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
         auto reply_now = [&](const std::string& s) {
             pending.push_back({arrived, from, Bytes(s.begin(), s.end())});

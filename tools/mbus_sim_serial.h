@@ -30,6 +30,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,7 @@ struct LineOptions {
     long vanish_after = -1;
 };
 
-inline std::string hex_text(const Bytes& b)
+inline std::string hex_text(std::span<const std::uint8_t> b)
 {
     static const char digits[] = "0123456789ABCDEF";
     std::string s;

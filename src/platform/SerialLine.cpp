@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
@@ -23,6 +24,15 @@ struct BaudCode {
 };
 constexpr BaudCode kBauds[] = {{300, B300},   {600, B600},   {1200, B1200},   {2400, B2400},
                                {4800, B4800}, {9600, B9600}, {19200, B19200}, {38400, B38400}};
+
+// The terminal's speed code of `baud`; nothing for a rate the line does not run at.
+std::optional<speed_t> baud_code(int baud)
+{
+    for (const BaudCode& b : kBauds)
+        if (b.baud == baud)
+            return b.code;
+    return std::nullopt;
+}
 
 // How long one write may wait for room in the driver's buffer before the
 // line counts as failed; a request is a few dozen characters.
@@ -58,10 +68,7 @@ bool set_line(int fd, const termios& tio)
 
 bool is_serial_baud(int baud)
 {
-    for (const BaudCode& b : kBauds)
-        if (b.baud == baud)
-            return true;
-    return false;
+    return baud_code(baud).has_value();
 }
 
 SerialPort::SerialPort()
@@ -80,11 +87,8 @@ std::string SerialPort::open(const std::string& device, int baud)
 {
     close();
     lost_.clear();
-    speed_t code = B0;
-    for (const BaudCode& b : kBauds)
-        if (b.baud == baud)
-            code = b.code;
-    if (code == B0)
+    const std::optional<speed_t> code = baud_code(baud);
+    if (!code)
         return device + ": " + std::to_string(baud) + " baud is not one of 300 to 38400";
     // Non-blocking, so that a port waiting for carrier or a FIFO cannot hold
     // the open; never the controlling terminal, so a hang-up sends no signal.
@@ -125,7 +129,7 @@ std::string SerialPort::open(const std::string& device, int baud)
     tio.c_iflag |= INPCK;
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
-    if (::cfsetispeed(&tio, code) != 0 || ::cfsetospeed(&tio, code) != 0 || !set_line(fd, tio)) {
+    if (::cfsetispeed(&tio, *code) != 0 || ::cfsetospeed(&tio, *code) != 0 || !set_line(fd, tio)) {
         const int e = errno;
         ::close(fd);
         return device + ": cannot be set to " + std::to_string(baud) + " baud 8E1: " + system_reason(e);
