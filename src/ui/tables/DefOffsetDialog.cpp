@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <array>
 
-#include "editors/Csv.h"
 #include "editors/TableInterchange.h"
 #include "shell/AtomicFile.h"
 #include "shell/Errors.h"
@@ -320,19 +319,14 @@ void TFDefOffset::Btn_ImportCsvClick()
         return;
     const auto k = static_cast<std::size_t>(offsets_.Slave_Before_Select);
     const bool output = shown_output();
-    const std::filesystem::path file = choose_csv_file(state_, this, false, "OpenDialog_CSV", kImportCsv);
-    if (file.empty())
+    const std::optional<ChosenCsv> chosen = open_csv_file(state_, this, "OpenDialog_CSV", kImportCsv);
+    if (!chosen)
         return;
-    const FileText read = read_csv_file(file.string());
-    if (read.error) {
-        state_.boxes.error(this, read.error->text(state_.lang));
-        return;
-    }
     TSlave_DN& slave = offsets_.List_Slaves_DN().at(k);
     Table page = byte_page(slave, output);
-    const TableImport import = import_table_csv(page, read.text, state_.lang);
+    const TableImport import = import_table_csv(page, chosen->text, state_.lang);
     if (!import.ok()) {
-        state_.boxes.error(this, file.filename().string() + ": " + import.error->text(state_.lang));
+        state_.boxes.error(this, chosen->file.filename().string() + ": " + import.error->text(state_.lang));
         return;
     }
     // The bytes already placed or described whose texts the file changes.
