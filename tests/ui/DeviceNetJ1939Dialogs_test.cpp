@@ -324,6 +324,11 @@ TEST_F(OffsetDialogTest, PageThroughCsvWithAQuestionAndOneUndoStep)
     dialog->undo();
     EXPECT_EQ(cell(dialog->ACG_ByteOUT(), 0, ByteTableModel::Offset), QStringLiteral("20"));
     EXPECT_EQ(dialog->core().List_Slaves_DN()[1].SL_ByteOUT_M.at(1), "flap, \"left\"");
+    dialog->redo();
+    EXPECT_EQ(cell(dialog->ACG_ByteOUT(), 0, ByteTableModel::Offset), QStringLiteral("21"));
+    EXPECT_EQ(dialog->core().List_Slaves_DN()[1].SL_ByteOUT_M.at(1), "flap, \"left\"");
+    dialog->undo();
+    EXPECT_EQ(dialog->core().List_Slaves_DN()[1].SL_ByteOUT.at(0), "20");
 
     // A file the page could never hold is refused whole.
     boxes.clear();
