@@ -283,6 +283,20 @@ TEST_F(OffsetDialogTest, PageKeysSwitchBetweenByteInAndByteOut)
     }
 }
 
+// Both byte tables head their columns with the captions their page's CSV file carries.
+TEST_F(OffsetDialogTest, ByteTablesHeadTheirColumnsWithThePageCaptions)
+{
+    show();
+    for (QTableView* view : {dialog->ACG_ByteIN(), dialog->ACG_ByteOUT()}) {
+        const QStringList expected = {QStringLiteral("Byte"), QStringLiteral("Offset"), QStringLiteral("Mnemonic")};
+        for (int c = 0; c < static_cast<int>(expected.size()); ++c) {
+            EXPECT_EQ(view->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), expected[c])
+                << view->objectName().toStdString() << " " << c;
+            EXPECT_FALSE(hint(view, c).isEmpty()) << view->objectName().toStdString() << " " << c;
+        }
+    }
+}
+
 // A page goes to CSV and back: the export proposes the project, section,
 // slave and page; an import over set bytes names how many it replaces, and
 // is one undo step.
@@ -324,6 +338,11 @@ TEST_F(OffsetDialogTest, PageThroughCsvWithAQuestionAndOneUndoStep)
     dialog->undo();
     EXPECT_EQ(cell(dialog->ACG_ByteOUT(), 0, ByteTableModel::Offset), QStringLiteral("20"));
     EXPECT_EQ(dialog->core().List_Slaves_DN()[1].SL_ByteOUT_M.at(1), "flap, \"left\"");
+    dialog->redo();
+    EXPECT_EQ(cell(dialog->ACG_ByteOUT(), 0, ByteTableModel::Offset), QStringLiteral("21"));
+    EXPECT_EQ(dialog->core().List_Slaves_DN()[1].SL_ByteOUT_M.at(1), "flap, \"left\"");
+    dialog->undo();
+    EXPECT_EQ(dialog->core().List_Slaves_DN()[1].SL_ByteOUT.at(0), "20");
 
     // A file the page could never hold is refused whole.
     boxes.clear();

@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <array>
 
-#include "editors/Csv.h"
 #include "editors/TableInterchange.h"
 #include "shell/AtomicFile.h"
 #include "shell/Errors.h"
@@ -320,19 +319,14 @@ void TFDefOffset::Btn_ImportCsvClick()
         return;
     const auto k = static_cast<std::size_t>(offsets_.Slave_Before_Select);
     const bool output = shown_output();
-    const std::filesystem::path file = choose_csv_file(state_, this, false, "OpenDialog_CSV", kImportCsv);
-    if (file.empty())
+    const std::optional<ChosenCsv> chosen = open_csv_file(state_, this, "OpenDialog_CSV", kImportCsv);
+    if (!chosen)
         return;
-    const FileText read = read_csv_file(file.string());
-    if (read.error) {
-        state_.boxes.error(this, read.error->text(state_.lang));
-        return;
-    }
     TSlave_DN& slave = offsets_.List_Slaves_DN().at(k);
     Table page = byte_page(slave, output);
-    const TableImport import = import_table_csv(page, read.text, state_.lang);
+    const TableImport import = import_table_csv(page, chosen->text, state_.lang);
     if (!import.ok()) {
-        state_.boxes.error(this, file.filename().string() + ": " + import.error->text(state_.lang));
+        state_.boxes.error(this, chosen->file.filename().string() + ": " + import.error->text(state_.lang));
         return;
     }
     // The bytes already placed or described whose texts the file changes.
@@ -348,14 +342,20 @@ void TFDefOffset::Btn_ImportCsvClick()
                           Message(kImportReplaces).value(replaced).entry(kImportReplacesAsk).text(state_.lang)))
         return;
     apply_import(page, import);
-    TSlave_DN after = slave;
-    take_byte_page(after, output, page);
-    const TSlave_DN before = slave;
+    // The undo step keeps this page's two lists before and after the file, nothing of the other page.
+    static constexpr std::array<int, 2> kColumns = {ByteTableModel::Offset, ByteTableModel::Mnemonic};
+    using PageTexts = std::array<CellTexts, 2>;
+    const auto page_texts = [&] {
+        return PageTexts{byte_texts(slave, output, kColumns[0]), byte_texts(slave, output, kColumns[1])};
+    };
+    const PageTexts before = page_texts();
+    take_byte_page(slave, output, page);
+    const PageTexts after = page_texts();
     undo_->push(new ByteCommand([this, k, output, before, after](bool forward) {
-        TSlave_DN from = forward ? after : before;
+        const PageTexts& from = forward ? after : before;
         TSlave_DN& to = offsets_.List_Slaves_DN().at(k);
-        for (const int column : {static_cast<int>(ByteTableModel::Offset), static_cast<int>(ByteTableModel::Mnemonic)})
-            byte_texts(to, output, column) = byte_texts(from, output, column);
+        for (std::size_t c = 0; c < kColumns.size(); ++c)
+            byte_texts(to, output, kColumns[c]) = from[c];
         show_byte(k, output, -1, ByteTableModel::Offset);
     }));
     shown_page()->setFocus();

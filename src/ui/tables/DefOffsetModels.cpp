@@ -12,12 +12,11 @@ namespace tessera::ui {
 
 namespace {
 
-// Headers and hints: slave list, then the two byte tables.
+// Headers and hints: slave list, then the two byte tables (their headers are
+// the captions of the pages' CSV columns, byte_page_spec).
 constexpr std::array<int, 4> kSlaveHeaders = {650, 651, 652, 653};
 constexpr std::array<int, 4> kSlaveHints = {1333, 1334, 1336, 1310};
-constexpr std::array<int, 3> kInHeaders = {654, 655, 656};
 constexpr std::array<int, 3> kInHints = {1327, 1328, 1329};
-constexpr std::array<int, 3> kOutHeaders = {657, 658, 659};
 constexpr std::array<int, 3> kOutHints = {1330, 1331, 1332};
 
 }  // namespace
@@ -159,7 +158,7 @@ QVariant ByteTableModel::headerData(int section, Qt::Orientation orientation, in
         return QAbstractTableModel::headerData(section, orientation, role);
     const auto s = static_cast<std::size_t>(section);
     if (role == Qt::DisplayRole)
-        return qtext((*lang_)[output_ ? kOutHeaders[s] : kInHeaders[s]]);
+        return qtext((*lang_)[byte_page_spec(output_).columns.at(s).header]);
     if (role == Qt::ToolTipRole)
         return qtext((*lang_)[output_ ? kOutHints[s] : kInHints[s]]);
     return {};

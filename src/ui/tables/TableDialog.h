@@ -48,6 +48,13 @@ struct CellChange;
 // `proposed` the file name it offers); empty when cancelled.
 std::filesystem::path choose_csv_file(AppState& state, QWidget* parent, bool save, const char* name, int caption,
                                       int filter = 1364, const std::string& proposed = {});
+// A CSV file chosen to open (as above) and its text; nothing when cancelled,
+// or after an error box when the file cannot be read.
+struct ChosenCsv {
+    std::filesystem::path file;
+    std::string text;
+};
+std::optional<ChosenCsv> open_csv_file(AppState& state, QWidget* parent, const char* name, int caption);
 // The file name an export proposes: "Project - Section.csv", " - Page" added where given.
 std::string csv_file_name(const Project& project, SectionFile section, const std::string& page);
 
@@ -127,13 +134,6 @@ protected:
                                           const std::string& proposed = {});
     // The file name Export CSV proposes for table `t`: project and section.
     std::string export_file_name(int t) const;
-    // A CSV file chosen to open (as above) and its text; nothing when cancelled,
-    // or after an error box when the file cannot be read.
-    struct ChosenCsv {
-        std::filesystem::path file;
-        std::string text;
-    };
-    std::optional<ChosenCsv> open_csv_file(const char* name, int caption);
     // A cell still being typed in belongs to the table before a command reads it.
     void commit_open_editor();
 

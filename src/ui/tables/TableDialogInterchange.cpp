@@ -153,14 +153,14 @@ std::filesystem::path choose_csv_file(AppState& state, QWidget* parent, bool sav
     return path;
 }
 
-std::optional<TableDialog::ChosenCsv> TableDialog::open_csv_file(const char* name, int caption)
+std::optional<ChosenCsv> open_csv_file(AppState& state, QWidget* parent, const char* name, int caption)
 {
-    std::filesystem::path file = choose_csv_file(false, name, caption);
+    std::filesystem::path file = choose_csv_file(state, parent, false, name, caption);
     if (file.empty())
         return std::nullopt;
     FileText read = read_csv_file(file.string());
     if (read.error) {
-        state_.boxes.error(this, read.error->text(state_.lang));
+        state.boxes.error(parent, read.error->text(state.lang));
         return std::nullopt;
     }
     return ChosenCsv{std::move(file), std::move(read.text)};
@@ -170,7 +170,7 @@ void TableDialog::Btn_ImportCsvClick()
 {
     commit_open_editor();
     const int t = active_table();
-    const std::optional<ChosenCsv> chosen = open_csv_file("OpenDialog_CSV", kImportCsv);
+    const std::optional<ChosenCsv> chosen = ui::open_csv_file(state_, this, "OpenDialog_CSV", kImportCsv);
     if (!chosen)
         return;
     const Table& table = editor_->table(t);
