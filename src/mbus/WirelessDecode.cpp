@@ -227,7 +227,7 @@ bool derive_key(const AesKey& key, std::uint8_t constant, std::uint32_t counter,
 // Wipes a key when it goes out of scope, however the function ends.
 struct KeyWiper {
     AesKey& key;
-    ~KeyWiper() { cleanse(key.data(), key.size()); }
+    ~KeyWiper() { wipe_key(key); }
 };
 
 } // namespace
@@ -457,7 +457,7 @@ KeyTrial try_key(std::span<const std::uint8_t> telegram, const std::array<std::u
     k.any_id = true;
     k.key = key;
     keys.add(k);
-    cleanse(k.key.data(), k.key.size());
+    wipe_key(k.key);
     const WirelessDecoded d = decode_wireless(telegram, keys, DecodeContext{}, CrcHandling::Absent);
     return {d.key, d.mode, d.records.size()};
 }
