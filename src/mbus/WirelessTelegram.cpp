@@ -302,6 +302,20 @@ void KeyRing::clear()
     keys_.clear();
 }
 
+void KeyRing::set(std::uint32_t address, const std::array<std::uint8_t, 16>& key)
+{
+    for (MeterKey& k : keys_)
+        if (!k.any_id && k.address == address) {
+            k.key = key;
+            return;
+        }
+    MeterKey k;
+    k.address = address;
+    k.key = key;
+    add(k);
+    wipe_key(k.key);
+}
+
 const std::array<std::uint8_t, 16>* KeyRing::find(std::uint32_t address) const
 {
     const MeterKey* any = nullptr;
