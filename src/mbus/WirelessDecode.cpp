@@ -11,12 +11,12 @@ namespace tessera::mbus {
 
 namespace {
 
-constexpr std::size_t kLinkLength = 10; // L, C, manufacturer, identification, version, device type
+constexpr std::size_t kLinkLength = kWmbusCi; // L, C, manufacturer, identification, version, device type
 constexpr std::size_t kBlockData = 16;  // data bytes of each further block of frame format A
 constexpr std::size_t kFormatBFirstBlocks = 128; // blocks 1 and 2 of frame format B, their CRC included
 
 constexpr std::uint8_t kCiEllShort = 0x8C;
-constexpr std::uint8_t kCiEllSession = 0x8D;
+constexpr std::uint8_t kCiEllSession = kCiExtendedLink;
 constexpr std::uint8_t kCiAfl = 0x90;
 constexpr std::uint8_t kCiLongHeader = 0x72;
 constexpr std::uint8_t kCiNoHeader = 0x78;
@@ -287,8 +287,8 @@ WirelessDecoded decode_wireless(std::span<const std::uint8_t> telegram, const Ke
         return d;
     }
     d.have_link = true;
-    d.c = b[1];
-    d.link = address_at(b, 2, 4, 8);
+    d.c = b[kWmbusC];
+    d.link = address_at(b, kWmbusLlaManufacturer, kWmbusLlaAddress, kWmbusLlaVersion);
     d.meter = d.link;
 
     std::size_t pos = kLinkLength;
