@@ -31,12 +31,6 @@ bool crc_matches(std::span<const std::uint8_t> data, std::span<const std::uint8_
     return crc[0] == (c >> 8) && crc[1] == (c & 0xFF);
 }
 
-std::string hex2(unsigned value)
-{
-    constexpr char digits[] = "0123456789ABCDEF";
-    return {digits[(value >> 4) & 0x0F], digits[value & 0x0F]};
-}
-
 // Length of a telegram with frame format A's CRCs whose L field is `l`.
 std::size_t format_a_size(std::size_t l)
 {
@@ -353,7 +347,7 @@ WirelessDecoded decode_wireless(std::span<const std::uint8_t> telegram, const Ke
         header_end = pos + 13;
         break;
     default:
-        d.error = "CI " + hex2(d.ci) +
+        d.error = "CI " + hex_digits(d.ci, 2) +
                   " is not a transport layer read here (72 long header, 7A short header, 78 none)";
         return d;
     }
