@@ -7,7 +7,6 @@
 #include <ostream>
 
 #include "cli/Command.h"
-#include "mbus/WirelessCrypto.h"
 
 namespace tessera::cli {
 
@@ -41,13 +40,13 @@ int read_keys_file(const std::string& path, std::string_view command, mbus::KeyR
         in.read(chunk, sizeof chunk);
         text.append(chunk, static_cast<std::size_t>(in.gcount()));
     }
-    mbus::cleanse(chunk, sizeof chunk);
+    mbus::wipe_bytes(chunk, sizeof chunk);
     const bool failed = in.bad();
     const bool too_long = text.size() > kKeysFileCap;
     mbus::KeyFile parsed;
     if (!failed && !too_long)
         parsed = mbus::parse_key_file(text);
-    mbus::cleanse(text.data(), text.size());
+    mbus::wipe_bytes(text.data(), text.size());
     if (failed)
         return fail("read error", kIoFailure);
     if (too_long)

@@ -227,14 +227,8 @@ public:
         const DecodeContext decode_context{stamp.date, stamp.time, "."};
         std::size_t decoded = 0;
         bool failed = false;
-        const auto one = [&](std::size_t number, std::string_view text) {
+        const auto report = [&](std::size_t number, const WirelessDecoded& d) {
             ++decoded;
-            std::string error;
-            WirelessDecoded d;
-            if (const std::optional<std::vector<std::uint8_t>> bytes = parse_hex_text(text, error))
-                d = decode_wireless(*bytes, keys, decode_context);
-            else
-                d.error = error;
             if (!d.error.empty()) {
                 failed = true;
                 io.err << "tessera-cli wmbus-decode: telegram " << number << ": " << d.error << '\n';
@@ -243,6 +237,15 @@ public:
                 write_json(io.out, number, d);
             else if (d.error.empty())
                 write_listing(io.out, d);
+        };
+        const auto one = [&](std::size_t number, std::string_view text) {
+            std::string error;
+            WirelessDecoded d;
+            if (const std::optional<std::vector<std::uint8_t>> bytes = parse_hex_text(text, error))
+                d = decode_wireless(*bytes, keys, decode_context);
+            else
+                d.error = error;
+            report(number, d);
         };
 
         if (telegram && *telegram != "-") {
@@ -258,16 +261,10 @@ public:
                     return kIoFailure;
                 }
                 if (r == LineRead::TooLong) {
-                    ++decoded;
-                    failed = true;
-                    io.err << "tessera-cli wmbus-decode: telegram " << number << ": a line longer than "
-                           << kLineCap << " characters is not one telegram\n";
-                    if (json) {
-                        WirelessDecoded d;
-                        d.error = "a line longer than " + std::to_string(kLineCap) +
-                                  " characters is not one telegram";
-                        write_json(io.out, number, d);
-                    }
+                    WirelessDecoded d;
+                    d.error =
+                        "a line longer than " + std::to_string(kLineCap) + " characters is not one telegram";
+                    report(number, d);
                     continue;
                 }
                 if (!is_blank_or_comment(line))

@@ -376,10 +376,12 @@ KnxProjectRead read_installation(std::string_view xml, std::string_view style)
     return out;
 }
 
-KnxProjectRead read_knx_project_file(const std::filesystem::path& path, const Secret* password)
+namespace {
+
+// The project in an archive just opened, or why it is no archive.
+KnxProjectRead read_opened(const std::unique_ptr<ZipArchive>& archive, const std::string& reason,
+                           const Secret* password)
 {
-    std::string reason;
-    const std::unique_ptr<ZipArchive> archive = ZipArchive::open_file(path, reason);
     if (!archive) {
         KnxProjectRead out;
         out.file.error = Message(kNotArchive).value(reason);
@@ -388,16 +390,20 @@ KnxProjectRead read_knx_project_file(const std::filesystem::path& path, const Se
     return read_knx_project(*archive, password);
 }
 
+} // namespace
+
+KnxProjectRead read_knx_project_file(const std::filesystem::path& path, const Secret* password)
+{
+    std::string reason;
+    const std::unique_ptr<ZipArchive> archive = ZipArchive::open_file(path, reason);
+    return read_opened(archive, reason, password);
+}
+
 KnxProjectRead read_knx_project_bytes(std::string bytes, const Secret* password)
 {
     std::string reason;
     const std::unique_ptr<ZipArchive> archive = ZipArchive::open_bytes(std::move(bytes), reason);
-    if (!archive) {
-        KnxProjectRead out;
-        out.file.error = Message(kNotArchive).value(reason);
-        return out;
-    }
-    return read_knx_project(*archive, password);
+    return read_opened(archive, reason, password);
 }
 
 } // namespace tessera

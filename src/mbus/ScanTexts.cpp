@@ -70,8 +70,6 @@ std::array<std::string, 12> record_details(const TVariable_MBus& r)
     };
 }
 
-namespace {
-
 std::string hex_digits(std::uint32_t value, int digits)
 {
     constexpr char hex[] = "0123456789ABCDEF";
@@ -80,6 +78,8 @@ std::string hex_digits(std::uint32_t value, int digits)
         s[static_cast<std::size_t>(i)] = hex[value & 0x0F];
     return s;
 }
+
+namespace {
 
 std::string manufacturer_cell(const std::string& letters, std::uint16_t code)
 {

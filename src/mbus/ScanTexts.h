@@ -35,6 +35,8 @@ inline constexpr std::array<int, 13> kWirelessGridWidths = {40, 65, 90, 120, 90,
 std::array<std::string, 12> wireless_grid_cells(const TSlave_wMBus& slave, std::size_t index);
 // The top item of the wireless result tree.
 std::string wireless_slave_line(const TSlave_wMBus& slave);
+// `digits` upper-case hexadecimal digits of `value` (its low ones), zeros in front.
+std::string hex_digits(std::uint32_t value, int digits);
 // Eight upper-case hexadecimal digits.
 std::string hex8(std::uint32_t value);
 

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include <openssl/core_names.h>
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/params.h>
 
@@ -60,11 +59,6 @@ bool aes128_cmac(const AesKey& key, std::span<const std::uint8_t> message, AesBl
         return false;
     std::size_t length = 0;
     return EVP_MAC_final(ctx.get(), mac.data(), &length, mac.size()) == 1 && length == mac.size();
-}
-
-void cleanse(void* data, std::size_t size)
-{
-    OPENSSL_cleanse(data, size);
 }
 
 } // namespace tessera::mbus

@@ -21,7 +21,4 @@ bool aes128_cbc_decrypt(const AesKey& key, const AesBlock& iv, std::span<const s
 // AES-CMAC (NIST SP 800-38B) of `message` under `key`; false when libcrypto fails.
 bool aes128_cmac(const AesKey& key, std::span<const std::uint8_t> message, AesBlock& mac);
 
-// Overwrites key material in a way the compiler keeps.
-void cleanse(void* data, std::size_t size);
-
 } // namespace tessera::mbus

@@ -11,12 +11,12 @@ namespace tessera::mbus {
 
 namespace {
 
-constexpr std::size_t kLinkLength = 10; // L, C, manufacturer, identification, version, device type
+constexpr std::size_t kLinkLength = kWmbusCi; // L, C, manufacturer, identification, version, device type
 constexpr std::size_t kBlockData = 16;  // data bytes of each further block of frame format A
 constexpr std::size_t kFormatBFirstBlocks = 128; // blocks 1 and 2 of frame format B, their CRC included
 
 constexpr std::uint8_t kCiEllShort = 0x8C;
-constexpr std::uint8_t kCiEllSession = 0x8D;
+constexpr std::uint8_t kCiEllSession = kCiExtendedLink;
 constexpr std::uint8_t kCiAfl = 0x90;
 constexpr std::uint8_t kCiLongHeader = 0x72;
 constexpr std::uint8_t kCiNoHeader = 0x78;
@@ -29,12 +29,6 @@ bool crc_matches(std::span<const std::uint8_t> data, std::span<const std::uint8_
 {
     const std::uint16_t c = wmbus_crc(data);
     return crc[0] == (c >> 8) && crc[1] == (c & 0xFF);
-}
-
-std::string hex2(unsigned value)
-{
-    constexpr char digits[] = "0123456789ABCDEF";
-    return {digits[(value >> 4) & 0x0F], digits[value & 0x0F]};
 }
 
 // Length of a telegram with frame format A's CRCs whose L field is `l`.
@@ -227,7 +221,7 @@ bool derive_key(const AesKey& key, std::uint8_t constant, std::uint32_t counter,
 // Wipes a key when it goes out of scope, however the function ends.
 struct KeyWiper {
     AesKey& key;
-    ~KeyWiper() { cleanse(key.data(), key.size()); }
+    ~KeyWiper() { wipe_key(key); }
 };
 
 } // namespace
@@ -287,8 +281,8 @@ WirelessDecoded decode_wireless(std::span<const std::uint8_t> telegram, const Ke
         return d;
     }
     d.have_link = true;
-    d.c = b[1];
-    d.link = address_at(b, 2, 4, 8);
+    d.c = b[kWmbusC];
+    d.link = address_at(b, kWmbusLlaManufacturer, kWmbusLlaAddress, kWmbusLlaVersion);
     d.meter = d.link;
 
     std::size_t pos = kLinkLength;
@@ -353,7 +347,7 @@ WirelessDecoded decode_wireless(std::span<const std::uint8_t> telegram, const Ke
         header_end = pos + 13;
         break;
     default:
-        d.error = "CI " + hex2(d.ci) +
+        d.error = "CI " + hex_digits(d.ci, 2) +
                   " is not a transport layer read here (72 long header, 7A short header, 78 none)";
         return d;
     }
@@ -457,7 +451,7 @@ KeyTrial try_key(std::span<const std::uint8_t> telegram, const std::array<std::u
     k.any_id = true;
     k.key = key;
     keys.add(k);
-    cleanse(k.key.data(), k.key.size());
+    wipe_key(k.key);
     const WirelessDecoded d = decode_wireless(telegram, keys, DecodeContext{}, CrcHandling::Absent);
     return {d.key, d.mode, d.records.size()};
 }

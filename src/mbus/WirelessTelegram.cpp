@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
+#include <openssl/crypto.h>
+
 #include "mbus/LittleEndian.h"
 #include "mbus/RecordDecoder.h"
-#include "mbus/WirelessCrypto.h"
 
 namespace tessera::mbus {
 
@@ -241,7 +242,7 @@ std::optional<std::size_t> take_wireless_telegram(std::span<const std::uint8_t> 
 
 void wipe_bytes(void* data, std::size_t size)
 {
-    cleanse(data, size);
+    OPENSSL_cleanse(data, size);
 }
 
 void wipe_key(std::array<std::uint8_t, 16>& key)
@@ -299,6 +300,20 @@ void KeyRing::clear()
     for (MeterKey& k : keys_)
         wipe_key(k.key);
     keys_.clear();
+}
+
+void KeyRing::set(std::uint32_t address, const std::array<std::uint8_t, 16>& key)
+{
+    for (MeterKey& k : keys_)
+        if (!k.any_id && k.address == address) {
+            k.key = key;
+            return;
+        }
+    MeterKey k;
+    k.address = address;
+    k.key = key;
+    add(k);
+    wipe_key(k.key);
 }
 
 const std::array<std::uint8_t, 16>* KeyRing::find(std::uint32_t address) const

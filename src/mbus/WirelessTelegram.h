@@ -129,6 +129,9 @@ public:
     ~KeyRing();
 
     void add(const MeterKey& key) { keys_.push_back(key); }
+    // Gives the meter `address` the key `key`: its own line's key is
+    // overwritten in place, else a line is added for it.
+    void set(std::uint32_t address, const std::array<std::uint8_t, 16>& key);
     // Wipes the keys and forgets them.
     void clear();
     bool empty() const { return keys_.empty(); }

@@ -195,6 +195,13 @@ TEST_F(WmbusDecodeCommand, ArgumentsAndKeysFiles)
     // The telegram after the overlong line is still decoded.
     EXPECT_NE(run({"--keys", keys_}, std::string(5000, '0') + "\n" + telegram + "\n").out.find("key fits"),
               std::string::npos);
+    // With --json the overlong line gets its object too, its error as on standard error.
+    const Outcome json = run({"--json"}, std::string(5000, '0') + "\n");
+    EXPECT_EQ(json.code, 1);
+    EXPECT_EQ(json.out, "{\"telegram\":1,\"format\":\"none\",\"error\":\"a line longer than 4096 characters is "
+                        "not one telegram\"}\n");
+    EXPECT_NE(json.err.find("telegram 1: a line longer than 4096 characters is not one telegram"),
+              std::string::npos);
 }
 
 } // namespace

@@ -237,4 +237,31 @@ TEST(WirelessTelegram, KeyFile)
     EXPECT_EQ(parse_key_file("# only\nANYIDS 0F0E0D0C0B0A09080706050403020100\n").error.rfind("line 2:", 0), 0u);
 }
 
+TEST(WirelessTelegram, KeyRingSetReplacesTheMetersOwnKeyOnly)
+{
+    KeyRing keys;
+    MeterKey any;
+    any.any_id = true;
+    any.key.fill(0xAA);
+    keys.add(any);
+    std::array<std::uint8_t, 16> key{};
+    key.fill(0x01);
+    keys.set(0x12345678, key);
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ((*keys.find(0x12345678))[0], 0x01);
+
+    // A second key for the same meter takes the place of the first.
+    key.fill(0x02);
+    keys.set(0x12345678, key);
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ((*keys.find(0x12345678))[15], 0x02);
+    // The ANYID line stays for the other meters, address 0 included.
+    EXPECT_EQ((*keys.find(0x87654321))[0], 0xAA);
+    keys.set(0, key);
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_TRUE(keys[0].any_id);
+    EXPECT_EQ((*keys.find(0))[0], 0x02);
+    EXPECT_EQ((*keys.find(0x87654321))[0], 0xAA);
+}
+
 } // namespace

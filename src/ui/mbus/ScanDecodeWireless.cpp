@@ -216,16 +216,7 @@ void TFScanDecode::insert_key(int row)
             auto guard = state_.scan_lists.wireless.lock();
             address = state_.scan_lists.wireless.list()[static_cast<std::size_t>(row)].ALA_Address;
         }
-        mbus::KeyRing kept;
-        for (std::size_t i = 0; i < local_keys_.size(); ++i)
-            if (local_keys_[i].address != address)
-                kept.add(local_keys_[i]);
-        mbus::MeterKey typed;
-        typed.address = address;
-        typed.key = key;
-        kept.add(typed);
-        mbus::wipe_key(typed.key);
-        local_keys_ = std::move(kept);
+        local_keys_.set(address, key);
         apply_local_key(static_cast<std::size_t>(row));
         const QModelIndex current = ASG_Wireless_->currentIndex();
         if (current.isValid() && current.row() == row)
