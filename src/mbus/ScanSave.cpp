@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include "editors/MeterBus.h"
@@ -331,8 +332,9 @@ SaveResult save_wireless_scan(const std::vector<TSlave_wMBus>& slaves, const TSa
             add(node, "wMBus_DevType", slave.ALA_DeviceType);
             add(node, "wMBus_En_Key", slave.Enable_Key ? "1" : "0");
             // The converter decrypts with these; a node saved without a key gets zeros.
+            static_assert(std::tuple_size_v<decltype(TSlave_wMBus::Key)> == kMBusKeyBytes);
             for (std::size_t i = 0; i < slave.Key.size(); ++i)
-                add(node, ("wMBus_Key_" + std::to_string(i + 1)).c_str(), slave.Enable_Key ? slave.Key[i] : 0);
+                add(node, mbus_attr::kNodeNames[mbus_attr::kKey1 + i], slave.Enable_Key ? slave.Key[i] : 0);
         });
 }
 

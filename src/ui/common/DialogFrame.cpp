@@ -14,11 +14,7 @@ QHBoxLayout* ok_cancel_row(QPushButton* ok, QPushButton* cancel)
 {
     ok->setDefault(true);
     cancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    return buttons;
+    return buttons_at_right(QMargins(), {ok, cancel});
 }
 
 QVBoxLayout* header_over_body(QDialog* dialog, HeaderBand* header, QVBoxLayout* body, int body_stretch)
