@@ -61,9 +61,9 @@ bool has_display()
 // Development aid for layout checks (scripts/screenshot.sh): after start-up,
 // grab one window into a PNG and quit without touching the settings.
 //   --screenshot FILE [main|options|about|new|open|mbus|mbus-var|mbus-last|setaccess|setaccess-write|
-//                      dnet|offset|j1939rx|j1939tx|dmx|profinet|scan|scan-results|scan-wireless|
-//                      scan-wireless-results|wireless-key|comm|knx|can-rx|can-tx|
-//                      knx-import|inspect|inspect-diff|inspect-bank2|watch]
+//                      dnet|offset|j1939rx|j1939tx|dmx|profinet|scan|scan-serial|scan-results|
+//                      scan-wireless|scan-wireless-results|wireless-key|comm|knx|can-rx|can-tx|
+//                      knx-import|knx-import-password|inspect|inspect-diff|inspect-bank2|watch]
 // (mbus: the M-Bus network editor of the remembered project with its first
 // node selected; mbus-var: the first variable of that node; mbus-last: the
 // last node; setaccess: the Modbus master's table dialog, read page or write
@@ -72,7 +72,8 @@ bool has_display()
 // remembered project; dmx: the DMX default values of the remembered project;
 // profinet: the GSDML file-name dialog with a user part typed in), or any table
 // dialog by its class name (TFSet_PDO_Access, ...), with "/2" for its second
-// page; scan: the Scan & Decode window on its settings; scan-results: with two
+// page; scan: the Scan & Decode window on its settings (scan-serial: with a
+// serial M-Bus master chosen); scan-results: with two
 // scanned meters; scan-wireless: its wireless settings; scan-wireless-results:
 // two meters heard, one encrypted, the other's tree shown; wireless-key: the
 // key dialog; can-rx, can-tx: the CAN frame tables over the remembered

@@ -591,12 +591,8 @@ void TableDialog::Btn_OKClick()
             return;
         replace = true;
     }
-    try {
-        editor_->save(replace);
-    } catch (const IoError& e) {
-        state_.boxes.error(this, e.what());
+    if (!state_.boxes.written(this, [&] { editor_->save(replace); }))
         return;
-    }
     undo_->setClean();
     accept();
 }
