@@ -12,22 +12,24 @@ constexpr std::int64_t kMaxMilliseconds = 100000000;
 
 // Header hints of the columns (unit and range), shared where tables agree.
 namespace hint {
-constexpr int kServerIndex = 1059;
-constexpr int kSubIndex = 1060;
-constexpr int kNByte = 1061;
-constexpr int kSdoPosition = 1062;
-constexpr int kMnemonic = 1063;
-constexpr int kDeviceId = 1064;
-constexpr int kClientIndex = 1065;
-constexpr int kReadPollTime = 1066;
-constexpr int kWritePollTime = 1067;
-constexpr int kClientOnChange = 1068;
-constexpr int kCobId = 1069;
-constexpr int kDimension = 1070;
-constexpr int kPdoPosition = 1071;
-constexpr int kTimeOut = 1072;
-constexpr int kSendTime = 1073;
-constexpr int kPdoOnChange = 1074;
+enum : int {
+    kServerIndex = 1059,
+    kSubIndex,
+    kNByte,
+    kSdoPosition,
+    kMnemonic,
+    kDeviceId,
+    kClientIndex,
+    kReadPollTime,
+    kWritePollTime,
+    kClientOnChange,
+    kCobId,
+    kDimension,
+    kPdoPosition,
+    kTimeOut,
+    kSendTime,
+    kPdoOnChange,
+};
 }  // namespace hint
 
 // The text-table entries of one dialog: its frame (caption, buttons, pages,
@@ -254,9 +256,11 @@ RowVerdict check_pdo_row(const RowView& row, int limit, const PdoEntries& e, boo
 // with the earlier one as the value.
 CheckResult check_repeated_entries(const TableEditor& editor)
 {
-    constexpr int kRepeatsRead = 1488;       // "!! [SDO in Read] Index and SubIndex repeat row "
-    constexpr int kRepeatsWrite = 1489;      // "!! [SDO in Write] Index and SubIndex repeat row "
-    constexpr int kWriteRepeatsRead = 1490;  // "!! [SDO in Write] Index and SubIndex repeat SDO in Read row "
+    enum : int {
+        kRepeatsRead = 1488, // "!! [SDO in Read] Index and SubIndex repeat row "
+        kRepeatsWrite,       // "!! [SDO in Write] Index and SubIndex repeat row "
+        kWriteRepeatsRead,   // "!! [SDO in Write] Index and SubIndex repeat SDO in Read row "
+    };
     namespace col = sdo_server_col;
     std::map<std::pair<std::int64_t, std::int64_t>, std::pair<int, int>> seen;  // entry -> table, row
     for (const int t : {kReadTable, kWriteTable}) {

@@ -13,14 +13,14 @@ namespace {
 
 // Text-table entries of the reader's messages.
 enum : int {
-    kLine = 1337,        // "Line "
-    kOpenQuote = 1338,   // ": a quoted value is not closed before the end of the file"
-    kAfterQuote = 1339,  // ": text follows the closing quote of a value"
-    kNotUtf8 = 1340,     // ": the text is not UTF-8 ..."
-    kControlChar = 1341, // ": a value holds a control character"
-    kTooLarge = 1345,    // "The file is larger than "
-    kTooLargeEnd = 1346, // " bytes. Nothing was imported."
-    kCannotRead = 1347,  // "The file cannot be read: "
+    kLine = 1337,     // "Line "
+    kOpenQuote,       // ": a quoted value is not closed before the end of the file"
+    kAfterQuote,      // ": text follows the closing quote of a value"
+    kNotUtf8,         // ": the text is not UTF-8 ..."
+    kControlChar,     // ": a value holds a control character"
+    kTooLarge = 1345, // "The file is larger than "
+    kTooLargeEnd,     // " bytes. Nothing was imported."
+    kCannotRead,      // "The file cannot be read: "
 };
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";

@@ -4,11 +4,13 @@ namespace tessera {
 
 namespace {
 
-constexpr int kErrorRow = 886;     // "Error row "
-constexpr int kBadValue = 887;     // "!! Default Value must be between 0 and 255"
-constexpr int kChannelHint = 1166; // header hints: unit and range of each column
-constexpr int kValueHint = 1167;
-constexpr int kMnemonicHint = 1168;
+enum : int {
+    kErrorRow = 886,     // "Error row "
+    kBadValue,           // "!! Default Value must be between 0 and 255"
+    kChannelHint = 1166, // header hints: unit and range of each column
+    kValueHint,
+    kMnemonicHint,
+};
 
 EditorSpec make_spec()
 {

@@ -4,10 +4,12 @@ namespace tessera {
 
 namespace {
 
-constexpr int kErrorRow = 636;
-constexpr int kIdEntry = 637;
-constexpr int kByteInEntry = 638;
-constexpr int kByteOutEntry = 639;
+enum : int {
+    kErrorRow = 636,
+    kIdEntry,
+    kByteInEntry,
+    kByteOutEntry,
+};
 
 constexpr std::int64_t kMaxNodeId = 63;
 constexpr std::int64_t kMaxByteCount = 65535;

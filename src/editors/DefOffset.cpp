@@ -15,13 +15,15 @@ namespace tessera {
 
 namespace {
 
-constexpr int kSameOutputByte = 660;  // "Error in ByteOUT! The same byte ..."
-constexpr int kFirstId = 661;
-constexpr int kFirstByte = 662;
-constexpr int kSecondId = 663;
-constexpr int kSecondByte = 664;
-constexpr int kNetworkDamaged = 1335;
-constexpr int kReplaceDamaged = 1486;
+enum : int {
+    kSameOutputByte = 660, // "Error in ByteOUT! The same byte ..."
+    kFirstId,
+    kFirstByte,
+    kSecondId,
+    kSecondByte,
+    kNetworkDamaged = 1335,
+    kReplaceDamaged = 1486,
+};
 
 // An integer field of the network document: the cell number rule, within the field's range.
 std::int64_t network_number(const pugi::xml_node& element, const char* attribute, std::int64_t max,

@@ -9,27 +9,31 @@ namespace tessera {
 namespace {
 
 // Receive dialog entries.
-constexpr int kRxErrorRow = 680;
-constexpr int kRxDataPage = 681;
-constexpr int kRxPgn = 682;
-constexpr int kRxSourceAddress = 683;
-constexpr int kRxTpStart = 684;
-constexpr int kRxTpEnd = 685;
-constexpr int kRxTooManyBytes = 686;
-constexpr int kRxBothOrNone = 688;
-constexpr int kRxFrameStart = 689;
-constexpr int kRxFrameCount = 690;
-constexpr int kRxFrameEnd = 691;
+enum : int {
+    kRxErrorRow = 680,
+    kRxDataPage,
+    kRxPgn,
+    kRxSourceAddress,
+    kRxTpStart,
+    kRxTpEnd,
+    kRxTooManyBytes,
+    kRxBothOrNone = 688,
+    kRxFrameStart,
+    kRxFrameCount,
+    kRxFrameEnd,
+};
 
 // Transmit dialog entries.
-constexpr int kTxErrorRow = 709;
-constexpr int kTxPriority = 710;
-constexpr int kTxDataPage = 711;
-constexpr int kTxPgn = 712;
-constexpr int kTxSourceAddress = 713;
-constexpr int kTxNumBytes = 714;
-constexpr int kTxTooManyBytes = 715;
-constexpr int kTxSendTimer = 717;
+enum : int {
+    kTxErrorRow = 709,
+    kTxPriority,
+    kTxDataPage,
+    kTxPgn,
+    kTxSourceAddress,
+    kTxNumBytes,
+    kTxTooManyBytes,
+    kTxSendTimer = 717,
+};
 
 // A parameter group that comes by the transport protocol holds at most 1785 bytes.
 constexpr std::int64_t kTpMaxBytes = 1785;

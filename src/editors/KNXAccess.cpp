@@ -12,16 +12,16 @@ namespace col = knx_col;
 enum : int {
     kErrorRow = 207,
     kBadSource = 218,
-    kBadDestIndividual = 219,
+    kBadDestIndividual,
     kBadDestGroup = 229,
     kBadApci = 220,
-    kBadPriority = 221,
+    kBadPriority,
     kBadFormat = 350,
     kBadPollTime = 222,
-    kBadPosition = 223,
-    kBadBitMode = 224,
-    kBadLength = 225,
-    kBadFit = 226,
+    kBadPosition,
+    kBadBitMode,
+    kBadLength,
+    kBadFit,
 };
 
 EditorSpec make_spec()

@@ -17,7 +17,7 @@ namespace col = knx_col;
 enum : int {
     kLine = 1337,          // "Line "
     kValueCount = 1342,    // ": the line holds "
-    kValueCountMid = 1343, // " values; the table has "
+    kValueCountMid,        // " values; the table has "
     kValueCountOne = 1259, // " value; the table has "
     kValueCountEnd = 1344, // " columns"
     kNoHeader = 1348,      // "The file holds no header row."

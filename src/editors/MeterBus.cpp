@@ -19,24 +19,26 @@ namespace tessera {
 namespace {
 
 // Message entries of the network editor.
-constexpr int kStorageNumberRange = 783;
-constexpr int kTariffRange = 784;
-constexpr int kLengthRange = 785;
-constexpr int kPositionRange = 786;
-constexpr int kPrimaryIdRange = 787;
-constexpr int kSecondaryIdRange = 788;
-constexpr int kIdInUse = 789;
-constexpr int kBytesOverLimit = 801;
-constexpr int kManufacturerIdRange = 829;
-constexpr int kAddressRange = 830;
-constexpr int kVersionRange = 831;
-constexpr int kDeviceTypeRange = 832;
-constexpr int kKey1Range = 833;  // key n: 832 + n
-constexpr int kNewPrimaryIdRange = 856;
-constexpr int kNewSecondaryIdRange = 857;
-constexpr int kIdNotANumber = 1180;
-constexpr int kTooManyWiredNodes = 1077;
-constexpr int kUnitTextTooLong = 1078;
+enum : int {
+    kStorageNumberRange = 783,
+    kTariffRange,
+    kLengthRange,
+    kPositionRange,
+    kPrimaryIdRange,
+    kSecondaryIdRange,
+    kIdInUse,
+    kBytesOverLimit = 801,
+    kManufacturerIdRange = 829,
+    kAddressRange,
+    kVersionRange,
+    kDeviceTypeRange,
+    kKey1Range, // key n: 832 + n
+    kNewPrimaryIdRange = 856,
+    kNewSecondaryIdRange,
+    kIdNotANumber = 1180,
+    kTooManyWiredNodes = 1077,
+    kUnitTextTooLong,
+};
 
 constexpr std::int64_t kMaxPrimaryId = 255;
 constexpr std::int64_t kMaxSecondaryId = 99999999;

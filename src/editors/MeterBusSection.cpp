@@ -19,17 +19,19 @@ namespace tessera {
 namespace {
 
 // Message entries of the section check and of the compile's reports.
-constexpr int kMBusTypeOutOfList = 1079;
-constexpr int kAttribute = 1080;
-constexpr int kWirePortAbsent = 1081;
-constexpr int kWirelessPortAbsent = 1082;
-constexpr int kNoSettings = 1083;
-constexpr int kNoEnabledVariable = 1084;
-constexpr int kNodeDisabled = 1085;
-constexpr int kLeftOut = 1086;
-constexpr int kSavedMetersLeftOut = 1087;
-constexpr int kInVariable = 1088;
-constexpr int kUnitTextTooLong = 1078; // also the variable page's message
+enum : int {
+    kMBusTypeOutOfList = 1079,
+    kAttribute,
+    kWirePortAbsent,
+    kWirelessPortAbsent,
+    kNoSettings,
+    kNoEnabledVariable,
+    kNodeDisabled,
+    kLeftOut,
+    kSavedMetersLeftOut,
+    kInVariable,
+    kUnitTextTooLong = 1078, // also the variable page's message
+};
 
 } // namespace
 

@@ -19,14 +19,14 @@ namespace {
 
 enum : int {
     kNotArchive = 1262,      // "The file is not a KNX project archive, or it is damaged: "
-    kNoProject = 1263,       // "The archive holds no KNX project ..."
-    kNeedsPassword = 1264,   // "The project is protected by a password."
-    kWrongPassword = 1265,   // "The password is wrong for this project."
-    kEntry = 1266,           // "The archive entry "
-    kTooLarge = 1267,        // " unpacks to more than 64 MiB; it is not read."
-    kBomb = 1268,            // " is packed far more tightly than ..."
-    kBadXml = 1269,          // "The project's 0.xml cannot be read: "
-    kBadSchema = 1270,       // "The project's schema is not one of ETS 4, 5 or 6: "
+    kNoProject,              // "The archive holds no KNX project ..."
+    kNeedsPassword,          // "The project is protected by a password."
+    kWrongPassword,          // "The password is wrong for this project."
+    kEntry,                  // "The archive entry "
+    kTooLarge,               // " unpacks to more than 64 MiB; it is not read."
+    kBomb,                   // " is packed far more tightly than ..."
+    kBadXml,                 // "The project's 0.xml cannot be read: "
+    kBadSchema,              // "The project's schema is not one of ETS 4, 5 or 6: "
     kEntryUnreadable = 1277, // " cannot be read: "
 };
 

@@ -79,15 +79,17 @@ ProgramResult Start_Program(const std::filesystem::path& NomeSW, const std::vect
 // table's spare blocks).
 namespace {
 
-constexpr int kWaitingEntry = 1480;
-constexpr int kNotStartedEntry = 1481;
-constexpr int kSignalEntry = 1482;
-constexpr int kExitCodeEntry = 1483;
-constexpr int kStillRunningEntry = 1484;
-constexpr int kSecondsEntry = 1485;
-constexpr int kRefusedEntry = 1440;
-constexpr int kStopQuestionEntry = 1442;
-constexpr int kStoppingEntry = 1443;
+enum : int {
+    kWaitingEntry = 1480,
+    kNotStartedEntry,
+    kSignalEntry,
+    kExitCodeEntry,
+    kStillRunningEntry,
+    kSecondsEntry,
+    kRefusedEntry = 1440,
+    kStopQuestionEntry = 1442,
+    kStoppingEntry,
+};
 
 }  // namespace
 

@@ -23,42 +23,44 @@
 namespace tessera::ui {
 
 namespace {
-constexpr int kTitle = 1444;
-constexpr int kBankFile = 1445;
-constexpr int kOpen = 1446;
-constexpr int kContents = 1447;
-constexpr int kDifferences = 1448;
-constexpr int kCompareWith = 1449;
-constexpr int kChoose = 1450;
-constexpr int kField = 1451;
-constexpr int kFilter = 1252;
-constexpr int kFilterHint = 1253;
-constexpr int kValue = 1452;
-constexpr int kOffset = 1453;
-constexpr int kOldValue = 1454;
-constexpr int kNewValue = 1455;
-constexpr int kClose = 1456;
-constexpr int kModel = 1457;
-constexpr int kFromImage = 1458;
-constexpr int kBytes = 1459;
-constexpr int kRecordsInUse = 1460;
-constexpr int kEmpty = 1461;
-constexpr int kNoProblems = 1462;
-constexpr int kCannotRead = 1463;
-constexpr int kNoDifference = 1464;
-constexpr int kFieldsDiffer = 1465;
-constexpr int kBankFiles = 1466;
-constexpr int kAllFiles = 1467;
-constexpr int kWrongLength = 1468;
-constexpr int kBadChecksum = 1469;
-constexpr int kNonZero = 1470;
-constexpr int kInconsistent = 1471;
-constexpr int kUnknownModel = 1472;
-constexpr int kNote = 1473;
-constexpr int kBank = 1474;
-constexpr int kOpenHint = 1475;
-constexpr int kCompareHint = 1476;
-constexpr int kFieldDiffers = 1477;
+enum : int {
+    kTitle = 1444,
+    kBankFile,
+    kOpen,
+    kContents,
+    kDifferences,
+    kCompareWith,
+    kChoose,
+    kField,
+    kFilter = 1252,
+    kFilterHint,
+    kValue = 1452,
+    kOffset,
+    kOldValue,
+    kNewValue,
+    kClose,
+    kModel,
+    kFromImage,
+    kBytes,
+    kRecordsInUse,
+    kEmpty,
+    kNoProblems,
+    kCannotRead,
+    kNoDifference,
+    kFieldsDiffer,
+    kBankFiles,
+    kAllFiles,
+    kWrongLength,
+    kBadChecksum,
+    kNonZero,
+    kInconsistent,
+    kUnknownModel,
+    kNote,
+    kBank,
+    kOpenHint,
+    kCompareHint,
+    kFieldDiffers,
+};
 
 int problem_entry(inspect::Problem::Kind kind)
 {

@@ -20,16 +20,18 @@ namespace tessera::ui {
 
 namespace {
 
-constexpr int kCaption = 911;
-constexpr int kTitle = 912;
-constexpr int kSelect = 913;
-constexpr int kFixedPart1 = 914;
-constexpr int kUserPart = 915;
-constexpr int kFixedPart2 = 916;
-constexpr int kOk = 917;
-constexpr int kCancel = 918;
-constexpr int kOverwrite = 919;
-constexpr int kNotWritten = 1169;
+enum : int {
+    kCaption = 911,
+    kTitle,
+    kSelect,
+    kFixedPart1,
+    kUserPart,
+    kFixedPart2,
+    kOk,
+    kCancel,
+    kOverwrite,
+    kNotWritten = 1169,
+};
 
 GsdmlNameParts parts_now(ModelType model, const WallClock* clock)
 {

@@ -15,15 +15,17 @@ namespace tessera::ui {
 
 namespace {
 
-constexpr int kEntryLabel = 1400;
-constexpr int kEntryOk = 1401;
-constexpr int kEntryCancel = 1402;
-constexpr int kEntryBadCharacter = 1403;
-constexpr int kEntryBadLength = 1404;
-constexpr int kEntryKeyFits = 1431;     // "Key fits: " + records + 1432
-constexpr int kEntryRecords = 1432;
-constexpr int kEntryKeyWrong = 1433;
-constexpr int kEntryUnchecked = 1434;
+enum : int {
+    kEntryLabel = 1400,
+    kEntryOk,
+    kEntryCancel,
+    kEntryBadCharacter,
+    kEntryBadLength,
+    kEntryKeyFits = 1431, // "Key fits: " + records + 1432
+    kEntryRecords,
+    kEntryKeyWrong,
+    kEntryUnchecked,
+};
 
 }  // namespace
 

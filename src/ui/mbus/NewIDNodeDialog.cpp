@@ -15,13 +15,15 @@
 namespace tessera::ui {
 
 namespace {
-constexpr int kCaption = 849;
-constexpr int kTitle = 850;
-constexpr int kOk = 851;
-constexpr int kCancel = 852;
-constexpr int kSelect = 853;
-constexpr int kPrimary = 854;
-constexpr int kSecondary = 855;
+enum : int {
+    kCaption = 849,
+    kTitle,
+    kOk,
+    kCancel,
+    kSelect,
+    kPrimary,
+    kSecondary,
+};
 }  // namespace
 
 TFNewIDNode::TFNewIDNode(AppState& state, QWidget* parent)

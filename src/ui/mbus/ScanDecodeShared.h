@@ -12,78 +12,82 @@
 namespace tessera::ui::scan_window {
 
 // Texts of the window.
-inline constexpr int kEntryCaption = 1200;
-inline constexpr int kEntryTitle = 1202;
-inline constexpr int kEntryScanBy = 1203;
-inline constexpr int kEntryPrimary = 1204;
-inline constexpr int kEntrySecondary = 1205;
-inline constexpr int kEntryHardware = 1206;
-inline constexpr int kEntryEthernet = 1207;
-inline constexpr int kEntryIp = 1209;
-inline constexpr int kEntryComPort = 1210;
-inline constexpr int kEntryCommParams = 1211;
-inline constexpr int kEntryBaud = 1212;
-inline constexpr int kEntryParity = 1213;
-inline constexpr int kEntryOptions = 1214;
-inline constexpr int kEntryAppReset = 1215;
-inline constexpr int kEntrySndNke = 1216;
-inline constexpr int kEntryCutAfter = 1217;
-inline constexpr int kEntryInProgress = 1218;
-inline constexpr int kEntryNumSlaves = 1219;
-inline constexpr int kEntryListDevice = 1220;
-inline constexpr int kEntryStart = 1221;
-inline constexpr int kEntryStop = 1222;
-inline constexpr int kEntryAbort = 1223;
-inline constexpr int kEntryNew = 1224;
-inline constexpr int kEntrySave = 1225;
-inline constexpr int kEntryBusy = 1226;
-inline constexpr int kEntryNoAnalyzer = 1229;
-inline constexpr int kEntrySaved = 1230;
-inline constexpr int kEntryMethod = 1231;
-inline constexpr int kEntryWired = 1232;
-inline constexpr int kEntryWireless = 1233;
-inline constexpr int kEntryMode = 1234;
-inline constexpr int kEntryChannel = 1235;
-inline constexpr int kEntryPort = 1236;
-inline constexpr int kEntryBadPort = 1238;
-inline constexpr int kEntryModuleNotSupported = 1242;
-inline constexpr int kEntryKeyNotLoaded = 1243;
-inline constexpr int kEntryBadAddress = 1239;
-inline constexpr int kEntryNoPort = 1240;
-inline constexpr int kEntryComRefresh = 1241;
-inline constexpr int kEntrySerialMaster = 1280;  // the hardware list's serial M-Bus master
-inline constexpr int kEntryProbe = 1281;         // "Quick scan (SND_NKE probe)"
-inline constexpr int kEntryProbeHint = 1282;
-inline constexpr int kEntrySerialFailed = 1283;  // the reason follows
-inline constexpr int kEntrySerialLost = 1284;
-inline constexpr int kEntryNoSerialPort = 1285;
-inline constexpr int kEntryComPortHint = 1286;
-inline constexpr int kEntrySaveAdd = 1177;      // "Yes: add the " new
-inline constexpr int kEntrySaveAddKnown = 1178; // " meters not yet in the network (" known
-inline constexpr int kEntrySaveReplace = 1179;  // " already in it ...\nNo: replace the network's " nodes
-inline constexpr int kEntrySaveWith = 1182;     // " nodes with the " found
-inline constexpr int kEntrySaveCancel = 1183;   // " meters found\nCancel: save nothing"
-inline constexpr int kEntrySavedIn = 1184;      // N " meters in " file
-inline constexpr int kEntryAddress = 1185;      // "Address " n
-inline constexpr int kEntryOf250 = 1186;
-inline constexpr int kEntryFound = 1187;
-inline constexpr int kEntryElapsed = 1188;
-inline constexpr int kEntryMask = 1196;
-inline constexpr int kEntryStopAbort = 1189;
-inline constexpr int kEntryCloseRunning = 1190;
-inline constexpr int kEntryReceiving = 1191;
-inline constexpr int kEntryEnterKey = 1192;
-inline constexpr int kEntryLocalPort = 1193;
-inline constexpr int kEntryLeftOut = 1194; // "Reminder: ... while \"" setting
-inline constexpr int kEntryLeftOutLast = 1195;
-inline constexpr int kEntryWatch = 1290;        // "Watch..."
-inline constexpr int kEntryWatchNothing = 1395; // nothing ticked to watch
-inline constexpr int kEntryWirePresent = 721;     // "M-Bus on Wire"
-inline constexpr int kEntryWirelessPresent = 724; // "M-Bus Wireless"
+enum : int {
+    kEntryCaption = 1200,
+    kEntryTitle = 1202,
+    kEntryScanBy,
+    kEntryPrimary,
+    kEntrySecondary,
+    kEntryHardware,
+    kEntryEthernet,
+    kEntryIp = 1209,
+    kEntryComPort,
+    kEntryCommParams,
+    kEntryBaud,
+    kEntryParity,
+    kEntryOptions,
+    kEntryAppReset,
+    kEntrySndNke,
+    kEntryCutAfter,
+    kEntryInProgress,
+    kEntryNumSlaves,
+    kEntryListDevice,
+    kEntryStart,
+    kEntryStop,
+    kEntryAbort,
+    kEntryNew,
+    kEntrySave,
+    kEntryBusy,
+    kEntryNoAnalyzer = 1229,
+    kEntrySaved,
+    kEntryMethod,
+    kEntryWired,
+    kEntryWireless,
+    kEntryMode,
+    kEntryChannel,
+    kEntryPort,
+    kEntryBadPort = 1238,
+    kEntryModuleNotSupported = 1242,
+    kEntryKeyNotLoaded,
+    kEntryBadAddress = 1239,
+    kEntryNoPort,
+    kEntryComRefresh,
+    kEntrySerialMaster = 1280, // the hardware list's serial M-Bus master
+    kEntryProbe,               // "Quick scan (SND_NKE probe)"
+    kEntryProbeHint,
+    kEntrySerialFailed, // the reason follows
+    kEntrySerialLost,
+    kEntryNoSerialPort,
+    kEntryComPortHint,
+    kEntrySaveAdd = 1177,  // "Yes: add the " new
+    kEntrySaveAddKnown,    // " meters not yet in the network (" known
+    kEntrySaveReplace,     // " already in it ...\nNo: replace the network's " nodes
+    kEntrySaveWith = 1182, // " nodes with the " found
+    kEntrySaveCancel,      // " meters found\nCancel: save nothing"
+    kEntrySavedIn,         // N " meters in " file
+    kEntryAddress,         // "Address " n
+    kEntryOf250,
+    kEntryFound,
+    kEntryElapsed,
+    kEntryMask = 1196,
+    kEntryStopAbort = 1189,
+    kEntryCloseRunning,
+    kEntryReceiving,
+    kEntryEnterKey,
+    kEntryLocalPort,
+    kEntryLeftOut, // "Reminder: ... while \"" setting
+    kEntryLeftOutLast,
+    kEntryWatch = 1290,          // "Watch..."
+    kEntryWatchNothing = 1395,   // nothing ticked to watch
+    kEntryWirePresent = 721,     // "M-Bus on Wire"
+    kEntryWirelessPresent = 724, // "M-Bus Wireless"
+};
 
-inline constexpr int kPollMs = 1000;
-inline constexpr int kDefaultBaud = 2400;
-inline constexpr int kDefaultCutAfter = 3;
+enum : int {
+    kPollMs = 1000,
+    kDefaultBaud = 2400,
+    kDefaultCutAfter = 3,
+};
 
 inline constexpr const char* kBaudRates[] = {"300", "600", "1200", "2400", "4800", "9600", "19200", "38400"};
 inline constexpr const char* kParities[] = {"NONE", "EVEN", "ODD"};

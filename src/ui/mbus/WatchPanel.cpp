@@ -37,30 +37,32 @@ namespace tessera::ui {
 
 namespace {
 
-constexpr int kEntryCaption = 1291;
-constexpr int kEntryEvery = 1292;
-constexpr int kEntryAtLeast = 1293; // "seconds, at least " n
-constexpr int kEntryStart = 1294;
-constexpr int kEntryStop = 1295;
-constexpr int kEntrySaveLog = 1296;
-constexpr int kEntryClose = 1297;
-constexpr int kEntryNextIn = 1298;  // "Next reading in " n
-constexpr int kEntryRound = 1299;   // " s; round " k
-constexpr int kEntryReading = 1387; // "Reading round " k
-constexpr int kEntryStopped = 1388; // "Stopped after round " k
-constexpr int kEntryMeter = 1389;
-constexpr int kEntryRecord = 1390;
-constexpr int kEntryLastValue = 1391;
-constexpr int kEntryUnit = 1392;
-constexpr int kEntryTime = 1393;
-constexpr int kEntryNoAnswer = 1394;
-constexpr int kEntryLogNotWritten = 1396; // "The log cannot be written: " reason
-constexpr int kEntryDiscardLog = 1397;
-constexpr int kEntryCsvFiles = 1398;
-constexpr int kEntryNotStarted = 1399;
-constexpr int kEntryNoAnalyzer = 1229;
-constexpr int kEntryNoPort = 1240;       // "The scan cannot open its network port: "
-constexpr int kEntrySerialFailed = 1283; // "The serial port cannot be used: "
+enum : int {
+    kEntryCaption = 1291,
+    kEntryEvery,
+    kEntryAtLeast, // "seconds, at least " n
+    kEntryStart,
+    kEntryStop,
+    kEntrySaveLog,
+    kEntryClose,
+    kEntryNextIn,         // "Next reading in " n
+    kEntryRound,          // " s; round " k
+    kEntryReading = 1387, // "Reading round " k
+    kEntryStopped,        // "Stopped after round " k
+    kEntryMeter,
+    kEntryRecord,
+    kEntryLastValue,
+    kEntryUnit,
+    kEntryTime,
+    kEntryNoAnswer,
+    kEntryLogNotWritten = 1396, // "The log cannot be written: " reason
+    kEntryDiscardLog,
+    kEntryCsvFiles,
+    kEntryNotStarted,
+    kEntryNoAnalyzer = 1229,
+    kEntryNoPort = 1240,       // "The scan cannot open its network port: "
+    kEntrySerialFailed = 1283, // "The serial port cannot be used: "
+};
 
 // Points a line shows: a minimum and a maximum per bucket, some per pixel
 // of a wide chart.

@@ -60,21 +60,23 @@ constexpr ButtonInfo kButtons[] = {
     {SectionButton::UpdateDevice, "Btn_CreateBin", 17},
 };
 
-constexpr int kEntryBegin = 0;
-constexpr int kEntryFirstStep = 1;  // "Step 1" .. "Step 8" are entries 1..8
-constexpr int kEntryNoConfiguration = 9;
-constexpr int kEntryUseStep1 = 10;
-constexpr int kEntryOpenedConfiguration = 11;
-constexpr int kEntryInformation = 12;
-constexpr int kEntryOptions = 13;
-constexpr int kEntryClose = 14;
-constexpr int kEntryProjectNotValid = 18;
-constexpr int kEntryNewVersion = 19;
-constexpr int kEntryCanRecInfo = 864;
-constexpr int kEntryCanSendInfo = 866;
-constexpr int kEntryScanDecode = 972;
-constexpr int kEntryMBusExists = 973;
-constexpr int kEntryInspectBank = 1444;
+enum : int {
+    kEntryBegin = 0,
+    kEntryFirstStep, // "Step 1" .. "Step 8" are entries 1..8
+    kEntryNoConfiguration = 9,
+    kEntryUseStep1,
+    kEntryOpenedConfiguration,
+    kEntryInformation,
+    kEntryOptions,
+    kEntryClose,
+    kEntryProjectNotValid = 18,
+    kEntryNewVersion,
+    kEntryCanRecInfo = 864,
+    kEntryCanSendInfo = 866,
+    kEntryScanDecode = 972,
+    kEntryMBusExists,
+    kEntryInspectBank = 1444,
+};
 
 QToolButton* top_bar_button(QWidget* parent, const char* name, IconKind icon)
 {

@@ -25,15 +25,17 @@ namespace tessera::ui {
 
 namespace {
 
-constexpr int kCaption = 90;
-constexpr int kHeading = 91;
-constexpr int kOk = 92;
-constexpr int kCancel = 93;
-constexpr int kCollapseHint = 121;
-constexpr int kExpandHint = 122;
-constexpr int kLeaveQuestion = 167;
-constexpr int kUnreadableDefaultsEntry = 1487;
-constexpr int kReplaceUnreadableEntry = 1430;
+enum : int {
+    kCaption = 90,
+    kHeading,
+    kOk,
+    kCancel,
+    kCollapseHint = 121,
+    kExpandHint,
+    kLeaveQuestion = 167,
+    kUnreadableDefaultsEntry = 1487,
+    kReplaceUnreadableEntry = 1430,
+};
 
 QString group_name(CommGroup id)
 {

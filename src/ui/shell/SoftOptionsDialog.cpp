@@ -23,25 +23,27 @@ namespace tessera::ui {
 
 namespace {
 
-constexpr int kEntryCaption = 38;
-constexpr int kEntryHeader = 39;
-constexpr int kEntryLanguagePage = 40;
-constexpr int kEntryConnectionPage = 41;
-constexpr int kEntrySelectedLanguage = 42;
-constexpr int kEntryPage = 43;
-constexpr int kEntryPageOf = 44;
-constexpr int kEntryPrevious = 45;
-constexpr int kEntryNext = 46;
-constexpr int kEntryEnableInternet = 47;
-constexpr int kEntryCheckAtStart = 48;
-constexpr int kEntryCheckNow = 49;
-constexpr int kEntryOk = 50;
-constexpr int kEntryCancel = 51;
-constexpr int kEntryNewVersion = 52;
-constexpr int kEntryNoUpdate = 53;
-constexpr int kEntryChangeFrom = 54;
-constexpr int kEntryChangeTo = 55;
-constexpr int kEntryChangeEnd = 56;
+enum : int {
+    kEntryCaption = 38,
+    kEntryHeader,
+    kEntryLanguagePage,
+    kEntryConnectionPage,
+    kEntrySelectedLanguage,
+    kEntryPage,
+    kEntryPageOf,
+    kEntryPrevious,
+    kEntryNext,
+    kEntryEnableInternet,
+    kEntryCheckAtStart,
+    kEntryCheckNow,
+    kEntryOk,
+    kEntryCancel,
+    kEntryNewVersion,
+    kEntryNoUpdate,
+    kEntryChangeFrom,
+    kEntryChangeTo,
+    kEntryChangeEnd,
+};
 
 QString file_name(const std::filesystem::path& path)
 {

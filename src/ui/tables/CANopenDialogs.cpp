@@ -11,9 +11,11 @@ namespace tessera::ui {
 
 namespace {
 
-constexpr int kEdsCaption = 875;      // "EDS File"
-constexpr int kEdsFilter = 1075;      // "Electronic Data Sheet (*.eds)"
-constexpr int kEdsNotWritten = 1076;  // "The EDS file was not written: "
+enum : int {
+    kEdsCaption = 875, // "EDS File"
+    kEdsFilter = 1075, // "Electronic Data Sheet (*.eds)"
+    kEdsNotWritten,    // "The EDS file was not written: "
+};
 
 }  // namespace
 

@@ -23,31 +23,31 @@
 #include "ui/common/Text.h"
 #include "ui/common/WindowState.h"
 #include "ui/tables/TableDialog.h"
+#include "ui/tables/TableTexts.h"
 
 namespace tessera::ui {
 
 namespace {
 
-constexpr int kCaption = 641;
-constexpr int kTitle = 642;
-constexpr int kOk = 643;
-constexpr int kCancel = 644;
-constexpr int kPageIn = 645;
-constexpr int kPageOut = 646;
-constexpr int kSelectSlave = 647;
-constexpr int kPosition = 648;
-constexpr int kNoneText = 649;
+enum : int {
+    kCaption = 641,
+    kTitle,
+    kOk,
+    kCancel,
+    kPageIn,
+    kPageOut,
+    kSelectSlave,
+    kPosition,
+    kNoneText,
+};
+
+enum : int {
+    kImportReplaces = 1254, // "The file replaces the offsets or descriptions of " n
+    kImportReplacesAsk,     // " bytes of this page that are set. Import it?"
+};
 
 // Shared with the table dialogs: the CSV buttons, their file choosers and messages, the leave question.
-constexpr int kImportCsv = 1361;
-constexpr int kExportCsv = 1362;
-constexpr int kImportCsvHint = 1383;
-constexpr int kExportCsvHint = 1384;
-constexpr int kCsvFilter = 1364;
-constexpr int kCsvNotWritten = 1365;
-constexpr int kDiscardChanges = 1411;
-constexpr int kImportReplaces = 1254;  // "The file replaces the offsets or descriptions of " n
-constexpr int kImportReplacesAsk = 1255;  // " bytes of this page that are set. Import it?"
+using namespace table_texts;
 
 void setup_view(QTableView* view)
 {

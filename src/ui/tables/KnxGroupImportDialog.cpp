@@ -19,26 +19,26 @@ namespace {
 
 enum : int {
     kCaption = 1366,
-    kAdded = 1367,
-    kSkipped = 1368,
-    kLine = 1369,
-    kDpt = 1370,
-    kReason = 1371,
+    kAdded,
+    kSkipped,
+    kLine,
+    kDpt,
+    kReason,
     kAddRows = 1378,
-    kCancel = 1379,
+    kCancel,
     kNothing = 1381,
     kFile = 1276,
     kPassword = 1272,
-    kOpen = 1273,
-    kTypePassword = 1274,  // "The project is protected by a password: type it and choose Open."
+    kOpen,
+    kTypePassword, // "The project is protected by a password: type it and choose Open."
     // Captions of the KNX table's columns.
     kRowHeader = 191,
     kDestHeader = 193,
     kFormatHeader = 196,
     kPositionHeader = 203,
-    kBitModeHeader = 204,
-    kLengthHeader = 205,
-    kMnemonicHeader = 206,
+    kBitModeHeader,
+    kLengthHeader,
+    kMnemonicHeader,
 };
 
 QTableWidget* make_list(QWidget* parent, const char* name)

@@ -17,40 +17,38 @@
 
 #include "shell/Errors.h"
 #include "ui/common/Header.h"
-#include "ui/tables/TableCommands.h"
-#include "ui/tables/TableModel.h"
-#include "ui/tables/TableView.h"
 #include "ui/common/Text.h"
 #include "ui/common/WindowState.h"
+#include "ui/tables/TableCommands.h"
+#include "ui/tables/TableModel.h"
+#include "ui/tables/TableTexts.h"
+#include "ui/tables/TableView.h"
 
 namespace tessera::ui {
 
 namespace {
 
 // Entries whose English text a button keeps when its dialog gives none.
-constexpr int kBuiltInOk = 170;
-constexpr int kBuiltInCancel = 171;
-constexpr int kBuiltInDelete = 172;
-constexpr int kBuiltInInsert = 173;
-constexpr int kBuiltInCopy = 877;
-constexpr int kBuiltInPaste = 878;
+enum : int {
+    kBuiltInOk = 170,
+    kBuiltInCancel,
+    kBuiltInDelete,
+    kBuiltInInsert,
+    kBuiltInCopy = 877,
+    kBuiltInPaste,
+};
 
 // The questions of the table dialogs.
-constexpr int kLeftOutFirst = 1405;  // "The table ends at the first row whose " key " cell is empty (row "
-constexpr int kLeftOutRow = 1406;    // n "). These rows hold values and will not be saved: " rows
-constexpr int kLeftOutRows = 1407;   // ". Save anyway?"
-constexpr int kLeftOutAsk = 1408;
-constexpr int kInsertFullRow = 1409;  // "Row " N " holds values, which Insert Row would push out..."
-constexpr int kInsertFullAsk = 1410;
-constexpr int kDiscardChanges = 1411;
+enum : int {
+    kLeftOutFirst = 1405, // "The table ends at the first row whose " key " cell is empty (row "
+    kLeftOutRow,          // n "). These rows hold values and will not be saved: " rows
+    kLeftOutRows,         // ". Save anyway?"
+    kLeftOutAsk,
+    kInsertFullRow, // "Row " N " holds values, which Insert Row would push out..."
+    kInsertFullAsk,
+};
 
-// Spreadsheet interchange (the file choosers and messages are in TableDialogInterchange.cpp).
-constexpr int kImportCsv = 1361;
-constexpr int kExportCsv = 1362;
-constexpr int kCopyCells = 1382;
-constexpr int kPasteCells = 1386;
-constexpr int kImportCsvHint = 1383;
-constexpr int kExportCsvHint = 1384;
+using namespace table_texts;
 
 // Keys of the row operations (the plain copy and paste keys are kept for cell ranges).
 const QKeySequence kOkKeys[] = {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)};

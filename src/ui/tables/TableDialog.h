@@ -28,6 +28,7 @@
 
 #include "editors/TableEditor.h"
 #include "ui/common/AppState.h"
+#include "ui/tables/TableTexts.h"
 
 class QHBoxLayout;
 class QPushButton;
@@ -46,8 +47,9 @@ struct CellChange;
 // A CSV file chosen in a file dialog opened in the project folder (`name` is
 // the file dialog's object name, `filter` the entry of its file types,
 // `proposed` the file name it offers); empty when cancelled.
-std::filesystem::path choose_csv_file(AppState& state, QWidget* parent, bool save, const char* name, int caption,
-                                      int filter = 1364, const std::string& proposed = {});
+std::filesystem::path choose_csv_file(AppState& state, QWidget* parent, bool save, const char* name,
+                                      int caption, int filter = table_texts::kCsvFilter,
+                                      const std::string& proposed = {});
 // A CSV file chosen to open (as above) and its text; nothing when cancelled,
 // or after an error box when the file cannot be read.
 struct ChosenCsv {
@@ -130,7 +132,8 @@ protected:
     // A CSV file chosen in a file dialog opened in the project folder (`name`
     // is the file dialog's object name; `filter` the entry of its file types,
     // CSV files unless given; `proposed` the file name it offers); empty when cancelled.
-    std::filesystem::path choose_csv_file(bool save, const char* name, int caption, int filter = 1364,
+    std::filesystem::path choose_csv_file(bool save, const char* name, int caption,
+                                          int filter = table_texts::kCsvFilter,
                                           const std::string& proposed = {});
     // The file name Export CSV proposes for table `t`: project and section.
     std::string export_file_name(int t) const;

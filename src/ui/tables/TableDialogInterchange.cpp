@@ -12,21 +12,23 @@
 #include "editors/TableInterchange.h"
 #include "shell/AtomicFile.h"
 #include "shell/Errors.h"
+#include "ui/common/Text.h"
 #include "ui/tables/TableCommands.h"
 #include "ui/tables/TableModel.h"
+#include "ui/tables/TableTexts.h"
 #include "ui/tables/TableView.h"
-#include "ui/common/Text.h"
 
 namespace tessera::ui {
 
 namespace {
 
-constexpr int kPasteOverFirst = 1356;  // "These rows already hold values and will be overwritten: " rows
-constexpr int kPasteOverAsk = 1357;    // ". Paste over them?"
-constexpr int kImportCsv = 1361;       // the Import and Export buttons' texts name their file choosers
-constexpr int kExportCsv = 1362;
-constexpr int kCsvFilter = 1364;
-constexpr int kCsvNotWritten = 1365;
+enum : int {
+    kPasteOverFirst = 1356, // "These rows already hold values and will be overwritten: " rows
+    kPasteOverAsk,          // ". Paste over them?"
+};
+
+// The Import and Export buttons' texts name their file choosers.
+using namespace table_texts;
 
 }  // namespace
 
