@@ -40,6 +40,29 @@ bool take_flags(const std::vector<std::string>& args, std::initializer_list<Flag
     return true;
 }
 
+std::optional<std::string> read_options(const std::vector<std::string>& args,
+                                        std::initializer_list<Flag> flags,
+                                        const std::function<bool(std::string_view)>& takes_value,
+                                        const TakeValue& take)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const auto flag =
+            std::find_if(flags.begin(), flags.end(), [&](const Flag& f) { return f.option == arg; });
+        if (flag != flags.end()) {
+            *flag->set = true;
+            continue;
+        }
+        if (!takes_value(arg))
+            return "unknown argument " + arg;
+        if (i + 1 >= args.size())
+            return arg + " needs a value";
+        if (std::optional<std::string> why = take(arg, args[++i]))
+            return why;
+    }
+    return std::nullopt;
+}
+
 Registry& Registry::instance()
 {
     static Registry registry;

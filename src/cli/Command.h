@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,18 @@ struct Flag {
 // order); false on an option not among them or an empty argument.
 bool take_flags(const std::vector<std::string>& args, std::initializer_list<Flag> flags,
                 std::vector<std::string>& plain);
+
+// Takes the value of an option: the reason when the value is not one it takes.
+using TakeValue =
+    std::function<std::optional<std::string>(const std::string& option, const std::string& value)>;
+// Reads `args` made of flags (each sets its bool) and options followed by
+// their value: `takes_value(option)` tells which options those are, `take`
+// takes each value. The first reason found: "unknown argument A", "A needs a
+// value", or the one `take` gives.
+std::optional<std::string> read_options(const std::vector<std::string>& args,
+                                        std::initializer_list<Flag> flags,
+                                        const std::function<bool(std::string_view)>& takes_value,
+                                        const TakeValue& take);
 
 template <class T>
 struct Registrar {

@@ -156,48 +156,38 @@ public:
         ConverterOptions converter;
         long max_seconds = kDefaultMaxSeconds;
         auto bad = [&](const std::string& why) { return usage_error(*this, io.err, why); };
-        for (std::size_t i = 0; i < args.size(); ++i) {
-            const std::string& arg = args[i];
-            auto value = [&]() -> std::optional<std::string> {
-                if (i + 1 >= args.size())
-                    return std::nullopt;
-                return args[++i];
-            };
-            if (arg == "--secondary") {
-                settings.ScanType = saSecondaryAddress;
-            } else if (arg == "--app-reset") {
-                settings.App_Reset = true;
-            } else if (arg == "--snd-nke") {
-                settings.SND_NKE = true;
-            } else if (arg == "--probe") {
-                settings.Probe_SND_NKE = true;
-            } else if (arg == "--json") {
-                json = true;
-            } else if (arg == "--append") {
-                append = true;
-            } else if (is_wired_bus_option(arg) || arg == "--cut-after" || arg == "--max-seconds" ||
-                       arg == "--save") {
-                const std::optional<std::string> v = value();
-                if (!v)
-                    return bad(arg + " needs a value");
-                if (is_wired_bus_option(arg)) {
-                    if (const std::optional<std::string> why = take_converter_option(arg, *v, converter))
-                        return bad(*why);
-                } else if (arg == "--cut-after") {
-                    if (const std::optional<std::string> why = take_cut_after(*v, settings))
-                        return bad(*why);
-                } else if (arg == "--max-seconds") {
-                    const std::optional<long> n = parse_number(*v, 1, 7 * 86400);
+        bool secondary = false;
+        const std::optional<std::string> argument_error = read_options(
+            args,
+            {{"--secondary", &secondary},
+             {"--app-reset", &settings.App_Reset},
+             {"--snd-nke", &settings.SND_NKE},
+             {"--probe", &settings.Probe_SND_NKE},
+             {"--json", &json},
+             {"--append", &append}},
+            [](std::string_view arg) {
+                return is_wired_bus_option(arg) || arg == "--cut-after" || arg == "--max-seconds" ||
+                       arg == "--save";
+            },
+            [&](const std::string& arg, const std::string& v) -> std::optional<std::string> {
+                if (is_wired_bus_option(arg))
+                    return take_converter_option(arg, v, converter);
+                if (arg == "--cut-after")
+                    return take_cut_after(v, settings);
+                if (arg == "--max-seconds") {
+                    const std::optional<long> n = parse_number(v, 1, 7 * 86400);
                     if (!n)
-                        return bad("--max-seconds must be 1..604800");
+                        return "--max-seconds must be 1..604800";
                     max_seconds = *n;
                 } else {
-                    save = *v;
+                    save = v;
                 }
-            } else {
-                return bad("unknown argument " + arg);
-            }
-        }
+                return std::nullopt;
+            });
+        if (argument_error)
+            return bad(*argument_error);
+        if (secondary)
+            settings.ScanType = saSecondaryAddress;
         if (const std::optional<std::string> why = apply_wired_bus_options(converter, settings))
             return bad(*why);
         if (settings.Probe_SND_NKE && settings.ScanType == saSecondaryAddress)

@@ -162,45 +162,40 @@ public:
         bool json = false;
         bool every_given = false;
         auto bad = [&](const std::string& why) { return usage_error(*this, io.err, why); };
-        for (std::size_t i = 0; i < args.size(); ++i) {
-            const std::string& arg = args[i];
-            if (arg == "--json") {
-                json = true;
-                continue;
-            }
-            const bool takes_value = is_wired_bus_option(arg) || arg == "--primary" || arg == "--secondary" ||
-                                     arg == "--every" || arg == "--count" || arg == "--cut-after" || arg == "--csv";
-            if (!takes_value)
-                return bad("unknown argument " + arg);
-            if (i + 1 >= args.size())
-                return bad(arg + " needs a value");
-            const std::string& v = args[++i];
-            if (is_wired_bus_option(arg)) {
-                if (const std::optional<std::string> why = take_converter_option(arg, v, converter))
-                    return bad(*why);
-            } else if (arg == "--primary" || arg == "--secondary") {
-                if (meters_text)
-                    return bad("--primary and --secondary name the meters once, one way");
-                meters_text = v;
-                settings.scan.ScanType = arg == "--primary" ? saPrimaryAddress : saSecondaryAddress;
-            } else if (arg == "--every") {
-                const std::optional<long> n = parse_number(v, 1, kMaxEverySeconds);
-                if (!n)
-                    return bad("--every must be 1..604800 seconds");
-                settings.every_s = static_cast<std::uint32_t>(*n);
-                every_given = true;
-            } else if (arg == "--count") {
-                const std::optional<long> n = parse_number(v, 1, 1'000'000'000);
-                if (!n)
-                    return bad("--count must be 1..1000000000");
-                settings.count = static_cast<std::uint64_t>(*n);
-            } else if (arg == "--cut-after") {
-                if (const std::optional<std::string> why = take_cut_after(v, settings.scan))
-                    return bad(*why);
-            } else {
-                csv_path = v;
-            }
-        }
+        const std::optional<std::string> argument_error = read_options(
+            args, {{"--json", &json}},
+            [](std::string_view arg) {
+                return is_wired_bus_option(arg) || arg == "--primary" || arg == "--secondary" ||
+                       arg == "--every" || arg == "--count" || arg == "--cut-after" || arg == "--csv";
+            },
+            [&](const std::string& arg, const std::string& v) -> std::optional<std::string> {
+                if (is_wired_bus_option(arg))
+                    return take_converter_option(arg, v, converter);
+                if (arg == "--cut-after")
+                    return take_cut_after(v, settings.scan);
+                if (arg == "--primary" || arg == "--secondary") {
+                    if (meters_text)
+                        return "--primary and --secondary name the meters once, one way";
+                    meters_text = v;
+                    settings.scan.ScanType = arg == "--primary" ? saPrimaryAddress : saSecondaryAddress;
+                } else if (arg == "--every") {
+                    const std::optional<long> n = parse_number(v, 1, kMaxEverySeconds);
+                    if (!n)
+                        return "--every must be 1..604800 seconds";
+                    settings.every_s = static_cast<std::uint32_t>(*n);
+                    every_given = true;
+                } else if (arg == "--count") {
+                    const std::optional<long> n = parse_number(v, 1, 1'000'000'000);
+                    if (!n)
+                        return "--count must be 1..1000000000";
+                    settings.count = static_cast<std::uint64_t>(*n);
+                } else {
+                    csv_path = v;
+                }
+                return std::nullopt;
+            });
+        if (argument_error)
+            return bad(*argument_error);
         if (const std::optional<std::string> why = apply_wired_bus_options(converter, settings.scan))
             return bad(*why);
         if (!meters_text)

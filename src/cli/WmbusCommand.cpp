@@ -163,48 +163,42 @@ public:
         long seconds = 10;
         std::optional<std::string> save, keys_path;
         auto bad = [&](const std::string& why) { return usage_error(*this, io.err, why); };
-        for (std::size_t i = 0; i < args.size(); ++i) {
-            const std::string& arg = args[i];
-            if (arg == "--json") {
-                json = true;
-                continue;
-            }
-            if (arg == "--append") {
-                append = true;
-                continue;
-            }
-            if (!is_converter_option(arg) && arg != "--mode" && arg != "--channel" && arg != "--seconds" &&
-                arg != "--keys" && arg != "--save")
-                return bad("unknown argument " + arg);
-            if (i + 1 >= args.size())
-                return bad(arg + " needs a value");
-            const std::string& v = args[++i];
-            if (is_converter_option(arg)) {
-                if (const std::optional<std::string> why = take_converter_option(arg, v, converter))
-                    return bad(*why);
-            } else if (arg == "--mode") {
-                const std::optional<int> code = mode_code(v);
-                if (!code)
-                    return bad("--mode must be S, T, N1, N2 or C");
-                settings.wMBusMode = *code;
-                have_mode = true;
-            } else if (arg == "--channel") {
-                const std::optional<long> n = parse_number(v, 0, static_cast<long>(kRadioChannelNames.size()) - 1);
-                if (!n)
-                    return bad("--channel must be 0..8");
-                settings.wMBusRadioChannel = static_cast<int>(*n);
-                have_channel = true;
-            } else if (arg == "--seconds") {
-                const std::optional<long> n = parse_number(v, 1, 86400);
-                if (!n)
-                    return bad("--seconds must be 1..86400");
-                seconds = *n;
-            } else if (arg == "--keys") {
-                keys_path = v;
-            } else {
-                save = v;
-            }
-        }
+        const std::optional<std::string> argument_error = read_options(
+            args, {{"--json", &json}, {"--append", &append}},
+            [](std::string_view arg) {
+                return is_converter_option(arg) || arg == "--mode" || arg == "--channel" ||
+                       arg == "--seconds" || arg == "--keys" || arg == "--save";
+            },
+            [&](const std::string& arg, const std::string& v) -> std::optional<std::string> {
+                if (is_converter_option(arg))
+                    return take_converter_option(arg, v, converter);
+                if (arg == "--mode") {
+                    const std::optional<int> code = mode_code(v);
+                    if (!code)
+                        return "--mode must be S, T, N1, N2 or C";
+                    settings.wMBusMode = *code;
+                    have_mode = true;
+                } else if (arg == "--channel") {
+                    const std::optional<long> n =
+                        parse_number(v, 0, static_cast<long>(kRadioChannelNames.size()) - 1);
+                    if (!n)
+                        return "--channel must be 0..8";
+                    settings.wMBusRadioChannel = static_cast<int>(*n);
+                    have_channel = true;
+                } else if (arg == "--seconds") {
+                    const std::optional<long> n = parse_number(v, 1, 86400);
+                    if (!n)
+                        return "--seconds must be 1..86400";
+                    seconds = *n;
+                } else if (arg == "--keys") {
+                    keys_path = v;
+                } else {
+                    save = v;
+                }
+                return std::nullopt;
+            });
+        if (argument_error)
+            return bad(*argument_error);
         if (converter.ip.empty())
             return bad("--ip is required");
         settings.IP_Address = converter.ip;
