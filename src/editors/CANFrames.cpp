@@ -212,14 +212,4 @@ CheckResult TransmitCAN::Controllo_dati() const
     });
 }
 
-CheckResult check_receive_can(ModelType model, const Project& project)
-{
-    return check_table_section<ReceiveCAN>(model, project);
-}
-
-CheckResult check_transmit_can(ModelType model, const Project& project)
-{
-    return check_table_section<TransmitCAN>(model, project);
-}
-
 }  // namespace tessera

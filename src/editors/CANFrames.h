@@ -72,8 +72,4 @@ private:
 // dialogs show it on hovering over a header cell.
 int header_hint(const Table& table, int col);
 
-// The command line's checks of the project's CAN tables (throw ParseError on a damaged document).
-CheckResult check_receive_can(ModelType model, const Project& project);
-CheckResult check_transmit_can(ModelType model, const Project& project);
-
 }  // namespace tessera

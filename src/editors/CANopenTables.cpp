@@ -371,19 +371,4 @@ CheckResult Set_PDO_Access::Controllo_dati() const
         [&](const RowView& row) { return check_pdo_row(row, PROFINET_NByte_OUT, kTransmitPdo, true); });
 }
 
-CheckResult check_sdo_server(ModelType model, const Project& project)
-{
-    return check_table_section<Set_SDO_Server_Access>(model, project);
-}
-
-CheckResult check_sdo_client(ModelType model, const Project& project)
-{
-    return check_table_section<Set_SDO_Client_Access>(model, project);
-}
-
-CheckResult check_pdo(ModelType model, const Project& project)
-{
-    return check_table_section<Set_PDO_Access>(model, project);
-}
-
 }  // namespace tessera

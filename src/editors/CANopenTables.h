@@ -92,9 +92,4 @@ protected:
     void prepare(const Project& project) override;
 };
 
-// The command line's checks of the three documents (throw ParseError on a damaged document).
-CheckResult check_sdo_server(ModelType model, const Project& project);
-CheckResult check_sdo_client(ModelType model, const Project& project);
-CheckResult check_pdo(ModelType model, const Project& project);
-
 }  // namespace tessera

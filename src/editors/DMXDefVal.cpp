@@ -95,9 +95,4 @@ CheckResult DMXDefVal::Controllo_dati() const
     });
 }
 
-CheckResult check_dmx_defval(ModelType model, const Project& project)
-{
-    return check_table_section<DMXDefVal>(model, project);
-}
-
 } // namespace tessera

@@ -44,7 +44,4 @@ protected:
     void prepare(const Project& project) override;
 };
 
-// The command line's check of the project's DMX default values (throws ParseError on a damaged document).
-CheckResult check_dmx_defval(ModelType model, const Project& project);
-
 } // namespace tessera

@@ -67,9 +67,4 @@ CheckResult DNet::Controllo_dati() const
     });
 }
 
-CheckResult check_dnet(ModelType model, const Project& project)
-{
-    return check_table_section<DNet>(model, project);
-}
-
 }  // namespace tessera

@@ -29,7 +29,4 @@ public:
     CheckResult Controllo_dati() const override;
 };
 
-// The command line's check of the project's network table (throws ParseError on a damaged document).
-CheckResult check_dnet(ModelType model, const Project& project);
-
 }  // namespace tessera

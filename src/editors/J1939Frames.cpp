@@ -250,14 +250,4 @@ CheckResult TransmitJ1939::Controllo_dati() const
     return std::nullopt;
 }
 
-CheckResult check_receive_j1939(ModelType model, const Project& project)
-{
-    return check_table_section<ReceiveJ1939>(model, project);
-}
-
-CheckResult check_transmit_j1939(ModelType model, const Project& project)
-{
-    return check_table_section<TransmitJ1939>(model, project);
-}
-
 }  // namespace tessera

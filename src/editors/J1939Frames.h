@@ -56,8 +56,4 @@ protected:
     void row_element_loaded(int t, int row, const pugi::xml_node& element) override;
 };
 
-// The command line's checks of the project's J1939 tables (throw ParseError on a damaged document).
-CheckResult check_receive_j1939(ModelType model, const Project& project);
-CheckResult check_transmit_j1939(ModelType model, const Project& project);
-
 }  // namespace tessera

@@ -248,9 +248,4 @@ void KNXAccess::row_saving(int /*t*/, std::vector<std::string>& values) const
     values[col::OnChange - 1] = "N";
 }
 
-CheckResult check_knx_access(ModelType model, const Project& project)
-{
-    return check_table_section<KNXAccess>(model, project);
-}
-
 }  // namespace tessera

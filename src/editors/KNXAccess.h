@@ -52,7 +52,4 @@ protected:
     void row_saving(int t, std::vector<std::string>& values) const override;
 };
 
-// The command line's check of the project's KNX table (throws ParseError on a damaged document).
-CheckResult check_knx_access(ModelType model, const Project& project);
-
 }  // namespace tessera
