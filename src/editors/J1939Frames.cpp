@@ -172,11 +172,6 @@ ReceiveJ1939::ReceiveJ1939(ModelType model, RowClipboard& clipboard)
 {
 }
 
-void ReceiveJ1939::prepare(const Project& /*project*/)
-{
-    NUM_BYTE_IN = kJ1939MaxBytes;
-}
-
 CheckResult ReceiveJ1939::Controllo_dati() const
 {
     const Table& tab = table();
@@ -197,11 +192,6 @@ CheckResult ReceiveJ1939::Controllo_dati() const
 TransmitJ1939::TransmitJ1939(ModelType model, RowClipboard& clipboard)
     : TableEditor(transmit_j1939_spec(), model, clipboard)
 {
-}
-
-void TransmitJ1939::prepare(const Project& /*project*/)
-{
-    NUM_BYTE_OUT = kJ1939MaxBytes;
 }
 
 void TransmitJ1939::row_element_loaded(int t, int row, const pugi::xml_node& element)

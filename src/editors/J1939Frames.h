@@ -36,10 +36,8 @@ public:
     ReceiveJ1939(ModelType model, RowClipboard& clipboard);
     CheckResult Controllo_dati() const override;
 
+    // The bytes all rows may hold together, the same for every load.
     int NUM_BYTE_IN = kJ1939MaxBytes;
-
-protected:
-    void prepare(const Project& project) override;
 };
 
 // Send Frames.
@@ -51,7 +49,6 @@ public:
     int NUM_BYTE_OUT = kJ1939MaxBytes;
 
 protected:
-    void prepare(const Project& project) override;
     // An empty Num Byte reads "8"; an older row's T_Type stands for the three triggers.
     void row_element_loaded(int t, int row, const pugi::xml_node& element) override;
 };
