@@ -48,16 +48,17 @@ enum class Forgery {
     OtherData,      // right identifier, sequence and checksum, other data
 };
 
+// The Internet checksum by its arithmetic rather than by folding carries:
+// the one's complement sum of the 16-bit words is their plain sum modulo
+// 0xFFFF (with 0xFFFF for a non-zero multiple), and the checksum is its
+// complement.
 std::uint16_t checksum(const std::uint8_t* data, std::size_t size)
 {
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i + 1 < size; i += 2)
-        sum += static_cast<std::uint32_t>(data[i] << 8 | data[i + 1]);
-    if (size % 2)
-        sum += static_cast<std::uint32_t>(data[size - 1] << 8);
-    while (sum >> 16)
-        sum = (sum & 0xFFFF) + (sum >> 16);
-    return static_cast<std::uint16_t>(~sum);
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        total += i % 2 ? std::uint64_t{data[i]} : std::uint64_t{data[i]} << 8;
+    const std::uint64_t ones_sum = total == 0 ? 0 : (total - 1) % 0xFFFF + 1;
+    return static_cast<std::uint16_t>(0xFFFF - ones_sum);
 }
 
 // Answers every echo request on the namespace's loopback in its own way from
