@@ -8,6 +8,7 @@
 
 #include "editors/MeterBus.h"
 #include "ui/common/AppState.h"
+#include "ui/common/PageFields.h"
 
 class QAction;
 class QCheckBox;
@@ -109,6 +110,9 @@ public:
 private:
     void build_node_page(QWidget* page);
     void build_variable_page(QWidget* page);
+    // Each page's widgets with the fields they hold, listed once for showing and reading.
+    void list_node_fields();
+    void list_variable_fields();
     void tree_selection_changed(const QModelIndex& current, const QModelIndex& previous);
     // The pending fields confirmed (Yes), dropped (No) or kept with the
     // selection left where it was (Cancel, or a confirmation the check refused).
@@ -224,6 +228,8 @@ private:
     QPushButton* Btn_ImportNet_;
     QPushButton* Btn_OK_;
     QPushButton* Btn_Cancel_;
+    PageFields<NodeFields> node_fields_;
+    PageFields<VariableFields> variable_fields_;
 };
 
 } // namespace tessera::ui

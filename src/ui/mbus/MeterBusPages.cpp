@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <functional>
 #include <system_error>
+#include <type_traits>
 
 #include "editors/MeterBusLists.h"
 #include "shell/Errors.h"
@@ -175,6 +176,7 @@ void TFMeter_Bus::build_node_page(QWidget* page)
     layout->addWidget(GB_Wireless_);
     layout->addStretch(1);
     layout->addLayout(add);
+    list_node_fields();
 }
 
 void TFMeter_Bus::build_variable_page(QWidget* page)
@@ -246,111 +248,104 @@ void TFMeter_Bus::build_variable_page(QWidget* page)
     layout->addLayout(var_form_);
     layout->addStretch(1);
     layout->addLayout(add);
+    list_variable_fields();
+}
+
+void TFMeter_Bus::list_node_fields()
+{
+    PageFields<NodeFields>& p = node_fields_;
+    p.tick(CB_Enable_Node_, &NodeFields::Enable);
+    p.text(E_Description_, &NodeFields::Description);
+    p.text(E_ID_Primary_, &NodeFields::ID_Primary);
+    p.text(E_ID_Secondary_, &NodeFields::ID_Secondary);
+    p.add(
+        [this](const NodeFields& f) {
+            (f.Node_ID_Type == kBySecondaryId ? RB_Secondary_ : RB_Primary_)->setChecked(true);
+        },
+        [this](NodeFields& f) { f.Node_ID_Type = RB_Primary_->isChecked() ? kByPrimaryId : kBySecondaryId; });
+    p.tick(CB_Send_SNK_, &NodeFields::Send_SNK);
+    p.tick(CB_Reset_App_, &NodeFields::Reset_App);
+    // The wired controls and the wireless panel's own show the same fields; a
+    // wireless node takes them from the wireless panel's.
+    const auto wired = [this] { return index_of(CB_MBus_Type_) != kWirelessMBus; };
+    const auto both_ticks = [&](QCheckBox* box, QCheckBox* box_w, bool NodeFields::*field) {
+        p.add(
+            [=](const NodeFields& f) {
+                box->setChecked(f.*field);
+                box_w->setChecked(f.*field);
+            },
+            [=](NodeFields& f) { f.*field = (wired() ? box : box_w)->isChecked(); });
+    };
+    both_ticks(CB_Node_State_, CB_Node_State_W_, &NodeFields::Node_State);
+    both_ticks(CB_Ident_Num_, CB_Ident_Num_W_, &NodeFields::Ident_Num);
+    both_ticks(CB_BCDtoINT_IN_, CB_BCDtoINT_IN_W_, &NodeFields::BCDtoINT_IN);
+    const auto both_lists = [&](QComboBox* combo, QComboBox* combo_w, auto NodeFields::*field) {
+        p.add(
+            [=](const NodeFields& f) {
+                set_index(combo, f.*field);
+                set_index(combo_w, f.*field);
+            },
+            [=](NodeFields& f) {
+                f.*field = static_cast<std::remove_reference_t<decltype(f.*field)>>(
+                    index_of(wired() ? combo : combo_w));
+            });
+    };
+    both_lists(CB_Swap_, CB_Swap_W_, &NodeFields::Swap_Ident);
+    both_lists(CB_Var_List_, CB_Var_List_W_, &NodeFields::Var_List_Type);
+    p.index(CB_Cut_After_, &NodeFields::Cut_After);
+    p.index(CB_MBus_Type_, &NodeFields::MBus_Type);
+    p.text(E_ManID_, &NodeFields::wMBus_ManID);
+    p.text(E_Address_, &NodeFields::wMBus_Add);
+    p.text(E_Version_, &NodeFields::wMBus_Ver);
+    p.text(E_DevType_, &NodeFields::wMBus_DevType);
+    p.tick(CB_Key_Enable_, &NodeFields::wMBus_En_Key);
+    for (std::size_t k = 0; k < E_Key_.size(); ++k)
+        p.add([edit = E_Key_[k], k](const NodeFields& f) { edit->setText(qtext(f.wMBus_Key[k])); },
+              [edit = E_Key_[k], k](NodeFields& f) { f.wMBus_Key[k] = text_of(edit); });
+}
+
+void TFMeter_Bus::list_variable_fields()
+{
+    PageFields<VariableFields>& p = variable_fields_;
+    p.tick(CB_Enable_Var_, &VariableFields::Enable);
+    p.text(E_Var_Description_, &VariableFields::Description);
+    p.index(CB_Type_Of_Data_, &VariableFields::Type_Of_Data);
+    p.index(CB_Function_Field_, &VariableFields::Function_Field);
+    p.index(CB_Dimension_, &VariableFields::Dimension);
+    p.index(CB_Unit_, &VariableFields::Unita);
+    p.text(E_Storage_Number_, &VariableFields::Storage_Number);
+    p.text(E_Tariff_, &VariableFields::Tariff);
+    p.index(CB_VIFE_, &VariableFields::VIFE);
+    p.tick(CB_BCDtoINT_, &VariableFields::BCDtoINT);
+    p.text(E_Length_, &VariableFields::Length);
+    p.text(E_VIF_ASCII_, &VariableFields::VIF_ASCII);
+    p.tick(CB_Conv_Float_, &VariableFields::Conv_Float);
+    p.tick(CB_Force_Int32_, &VariableFields::Force_Int32);
+    p.text(E_Position_, &VariableFields::Position);
+    p.index(CB_Post_Operation_, &VariableFields::Post_Operation);
 }
 
 void TFMeter_Bus::show_node_fields(const NodeFields& f)
 {
-    CB_Enable_Node_->setChecked(f.Enable);
-    E_Description_->setText(qtext(f.Description));
-    E_ID_Primary_->setText(qtext(f.ID_Primary));
-    E_ID_Secondary_->setText(qtext(f.ID_Secondary));
-    (f.Node_ID_Type == kBySecondaryId ? RB_Secondary_ : RB_Primary_)->setChecked(true);
-    CB_Send_SNK_->setChecked(f.Send_SNK);
-    CB_Reset_App_->setChecked(f.Reset_App);
-    // The wired controls and the wireless panel's own show the same fields.
-    for (QCheckBox* box : {CB_Node_State_, CB_Node_State_W_})
-        box->setChecked(f.Node_State);
-    for (QCheckBox* box : {CB_Ident_Num_, CB_Ident_Num_W_})
-        box->setChecked(f.Ident_Num);
-    for (QCheckBox* box : {CB_BCDtoINT_IN_, CB_BCDtoINT_IN_W_})
-        box->setChecked(f.BCDtoINT_IN);
-    for (QComboBox* combo : {CB_Swap_, CB_Swap_W_})
-        set_index(combo, f.Swap_Ident);
-    for (QComboBox* combo : {CB_Var_List_, CB_Var_List_W_})
-        set_index(combo, f.Var_List_Type);
-    set_index(CB_Cut_After_, f.Cut_After);
-    set_index(CB_MBus_Type_, f.MBus_Type);
-    E_ManID_->setText(qtext(f.wMBus_ManID));
-    E_Address_->setText(qtext(f.wMBus_Add));
-    E_Version_->setText(qtext(f.wMBus_Ver));
-    E_DevType_->setText(qtext(f.wMBus_DevType));
-    CB_Key_Enable_->setChecked(f.wMBus_En_Key);
-    for (std::size_t k = 0; k < E_Key_.size(); ++k)
-        E_Key_[k]->setText(qtext(f.wMBus_Key[k]));
+    node_fields_.show(f);
     apply_mbus_type_layout();
 }
 
 NodeFields TFMeter_Bus::node_fields_shown() const
 {
-    NodeFields f;
-    f.Enable = CB_Enable_Node_->isChecked();
-    f.Description = text_of(E_Description_);
-    f.ID_Primary = text_of(E_ID_Primary_);
-    f.ID_Secondary = text_of(E_ID_Secondary_);
-    f.Node_ID_Type = RB_Primary_->isChecked() ? kByPrimaryId : kBySecondaryId;
-    f.Send_SNK = CB_Send_SNK_->isChecked();
-    f.Reset_App = CB_Reset_App_->isChecked();
-    f.Cut_After = static_cast<std::uint8_t>(index_of(CB_Cut_After_));
-    f.MBus_Type = static_cast<std::uint8_t>(index_of(CB_MBus_Type_));
-    f.wMBus_ManID = text_of(E_ManID_);
-    f.wMBus_Add = text_of(E_Address_);
-    f.wMBus_Ver = text_of(E_Version_);
-    f.wMBus_DevType = text_of(E_DevType_);
-    f.wMBus_En_Key = CB_Key_Enable_->isChecked();
-    for (std::size_t k = 0; k < E_Key_.size(); ++k)
-        f.wMBus_Key[k] = text_of(E_Key_[k]);
-    // A wireless node takes these from the wireless panel's own controls.
-    const bool wired = f.MBus_Type != kWirelessMBus;
-    f.Node_State = (wired ? CB_Node_State_ : CB_Node_State_W_)->isChecked();
-    f.Ident_Num = (wired ? CB_Ident_Num_ : CB_Ident_Num_W_)->isChecked();
-    f.BCDtoINT_IN = (wired ? CB_BCDtoINT_IN_ : CB_BCDtoINT_IN_W_)->isChecked();
-    f.Swap_Ident = index_of(wired ? CB_Swap_ : CB_Swap_W_);
-    f.Var_List_Type = static_cast<std::uint8_t>(index_of(wired ? CB_Var_List_ : CB_Var_List_W_));
-    return f;
+    return node_fields_.read();
 }
 
 void TFMeter_Bus::show_variable_fields(const VariableFields& f)
 {
-    CB_Enable_Var_->setChecked(f.Enable);
-    E_Var_Description_->setText(qtext(f.Description));
-    set_index(CB_Type_Of_Data_, f.Type_Of_Data);
-    set_index(CB_Function_Field_, f.Function_Field);
-    set_index(CB_Dimension_, f.Dimension);
-    set_index(CB_Unit_, f.Unita);
-    E_Storage_Number_->setText(qtext(f.Storage_Number));
-    E_Tariff_->setText(qtext(f.Tariff));
-    set_index(CB_VIFE_, f.VIFE);
-    CB_BCDtoINT_->setChecked(f.BCDtoINT);
-    E_Length_->setText(qtext(f.Length));
-    E_VIF_ASCII_->setText(qtext(f.VIF_ASCII));
-    CB_Conv_Float_->setChecked(f.Conv_Float);
-    CB_Force_Int32_->setChecked(f.Force_Int32);
-    E_Position_->setText(qtext(f.Position));
-    set_index(CB_Post_Operation_, f.Post_Operation);
+    variable_fields_.show(f);
     apply_type_of_data_rule();
     apply_dimension_rule();
 }
 
 VariableFields TFMeter_Bus::variable_fields_shown() const
 {
-    VariableFields f;
-    f.Enable = CB_Enable_Var_->isChecked();
-    f.Description = text_of(E_Var_Description_);
-    f.Type_Of_Data = index_of(CB_Type_Of_Data_);
-    f.Function_Field = index_of(CB_Function_Field_);
-    f.Dimension = index_of(CB_Dimension_);
-    f.Unita = index_of(CB_Unit_);
-    f.Storage_Number = text_of(E_Storage_Number_);
-    f.Tariff = text_of(E_Tariff_);
-    f.VIFE = static_cast<std::uint8_t>(index_of(CB_VIFE_));
-    f.BCDtoINT = CB_BCDtoINT_->isChecked();
-    f.Length = text_of(E_Length_);
-    f.VIF_ASCII = text_of(E_VIF_ASCII_);
-    f.Conv_Float = CB_Conv_Float_->isChecked();
-    f.Force_Int32 = CB_Force_Int32_->isChecked();
-    f.Position = text_of(E_Position_);
-    f.Post_Operation = static_cast<std::uint8_t>(index_of(CB_Post_Operation_));
-    return f;
+    return variable_fields_.read();
 }
 
 void TFMeter_Bus::reset_variable_fields()

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "ui/common/AppState.h"
+#include "ui/common/PageFields.h"
 #include "ui/common/Text.h"
 #include "ui/common/WindowState.h"
 
@@ -110,21 +111,6 @@ template <std::size_t N> void fill(QComboBox* combo, const std::string_view (&it
 {
     for (std::string_view item : items)
         combo->addItem(qtext(item));
-}
-
-inline int index_of(const QComboBox* combo)
-{
-    return std::max(combo->currentIndex(), 0);
-}
-
-inline void set_index(QComboBox* combo, int index)
-{
-    combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
-}
-
-inline std::string text_of(const QLineEdit* edit)
-{
-    return edit->text().toStdString();
 }
 
 inline void restore_window_state(QWidget& window, const AppState& state)
