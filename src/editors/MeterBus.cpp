@@ -388,51 +388,70 @@ std::string variable_label(const TVariabile& variable) { return "VAR - " + varia
 
 // --- Fields ---------------------------------------------------------------------------------------
 
+namespace {
+
+// The fields a node and its page hold alike, copied either way. The IDs,
+// which the page holds as typed text, and the addressing kind are the
+// callers'.
+template <class From, class To> void copy_common_node_fields(const From& from, To& to)
+{
+    to.Enable = from.Enable;
+    to.Description = from.Description;
+    to.Send_SNK = from.Send_SNK;
+    to.Reset_App = from.Reset_App;
+    to.Node_State = from.Node_State;
+    to.Ident_Num = from.Ident_Num;
+    to.BCDtoINT_IN = from.BCDtoINT_IN;
+    to.Swap_Ident = from.Swap_Ident;
+    to.Var_List_Type = from.Var_List_Type;
+    to.Cut_After = from.Cut_After;
+    to.MBus_Type = from.MBus_Type;
+    to.wMBus_ManID = from.wMBus_ManID;
+    to.wMBus_Add = from.wMBus_Add;
+    to.wMBus_Ver = from.wMBus_Ver;
+    to.wMBus_DevType = from.wMBus_DevType;
+    to.wMBus_En_Key = from.wMBus_En_Key;
+    to.wMBus_Key = from.wMBus_Key;
+}
+
+// Likewise for a variable; the numbers the page holds as typed text are the
+// callers'.
+template <class From, class To> void copy_common_variable_fields(const From& from, To& to)
+{
+    to.Enable = from.Enable;
+    to.Description = from.Description;
+    to.Type_Of_Data = from.Type_Of_Data;
+    to.Function_Field = from.Function_Field;
+    to.Dimension = from.Dimension;
+    to.Unita = from.Unita;
+    to.VIFE = from.VIFE;
+    to.BCDtoINT = from.BCDtoINT;
+    to.VIF_ASCII = from.VIF_ASCII;
+    to.Conv_Float = from.Conv_Float;
+    to.Force_Int32 = from.Force_Int32;
+    to.Post_Operation = from.Post_Operation;
+}
+
+} // namespace
+
 NodeFields node_fields(const TNodo& n)
 {
     NodeFields f;
-    f.Enable = n.Enable;
-    f.Description = n.Description;
+    copy_common_node_fields(n, f);
     f.ID_Primary = std::to_string(n.Node_ID_Primary);
     f.ID_Secondary = std::to_string(n.Node_ID_Secondary);
     f.Node_ID_Type = n.Node_ID_Type == kBySecondaryId ? kBySecondaryId : kByPrimaryId;
-    f.Send_SNK = n.Send_SNK;
-    f.Reset_App = n.Reset_App;
-    f.Node_State = n.Node_State;
-    f.Ident_Num = n.Ident_Num;
-    f.BCDtoINT_IN = n.BCDtoINT_IN;
-    f.Swap_Ident = n.Swap_Ident;
-    f.Var_List_Type = n.Var_List_Type;
-    f.Cut_After = n.Cut_After;
-    f.MBus_Type = n.MBus_Type;
-    f.wMBus_ManID = n.wMBus_ManID;
-    f.wMBus_Add = n.wMBus_Add;
-    f.wMBus_Ver = n.wMBus_Ver;
-    f.wMBus_DevType = n.wMBus_DevType;
-    f.wMBus_En_Key = n.wMBus_En_Key;
-    f.wMBus_Key = n.wMBus_Key;
     return f;
 }
 
 VariableFields variable_fields(const TVariabile& v)
 {
     VariableFields f;
-    f.Enable = v.Enable;
-    f.Description = v.Description;
-    f.Type_Of_Data = v.Type_Of_Data;
-    f.Function_Field = v.Function_Field;
-    f.Dimension = v.Dimension;
-    f.Unita = v.Unita;
+    copy_common_variable_fields(v, f);
     f.Storage_Number = std::to_string(v.Storage_Number);
     f.Tariff = std::to_string(v.Tariff);
-    f.VIFE = v.VIFE;
-    f.BCDtoINT = v.BCDtoINT;
     f.Length = std::to_string(v.Length);
-    f.VIF_ASCII = v.VIF_ASCII;
-    f.Conv_Float = v.Conv_Float;
-    f.Force_Int32 = v.Force_Int32;
     f.Position = std::to_string(v.Position);
-    f.Post_Operation = v.Post_Operation;
     return f;
 }
 
@@ -456,26 +475,10 @@ CheckResult check_node_fields(const NodeFields& f, const MBusNetwork& network, i
 
 void modify_node(TNodo& n, const NodeFields& f)
 {
-    n.Enable = f.Enable;
-    n.Description = f.Description;
+    copy_common_node_fields(f, n);
     n.Node_ID_Primary = id_value(f.ID_Primary);
     n.Node_ID_Secondary = id_value(f.ID_Secondary);
     n.Node_ID_Type = f.Node_ID_Type == kByPrimaryId ? kByPrimaryId : kBySecondaryId;
-    n.Send_SNK = f.Send_SNK;
-    n.Reset_App = f.Reset_App;
-    n.Node_State = f.Node_State;
-    n.Ident_Num = f.Ident_Num;
-    n.BCDtoINT_IN = f.BCDtoINT_IN;
-    n.Swap_Ident = f.Swap_Ident;
-    n.Var_List_Type = f.Var_List_Type;
-    n.Cut_After = f.Cut_After;
-    n.MBus_Type = f.MBus_Type;
-    n.wMBus_ManID = f.wMBus_ManID;
-    n.wMBus_Add = f.wMBus_Add;
-    n.wMBus_Ver = f.wMBus_Ver;
-    n.wMBus_DevType = f.wMBus_DevType;
-    n.wMBus_En_Key = f.wMBus_En_Key;
-    n.wMBus_Key = f.wMBus_Key;
 }
 
 TNodo node_from_fields(const NodeFields& fields)
@@ -503,22 +506,11 @@ CheckResult check_variable_fields(const VariableFields& f)
 TVariabile variable_from_fields(const VariableFields& f)
 {
     TVariabile v;
-    v.Enable = f.Enable;
-    v.Description = f.Description;
-    v.Type_Of_Data = f.Type_Of_Data;
-    v.Function_Field = f.Function_Field;
-    v.Dimension = f.Dimension;
-    v.Unita = f.Unita;
+    copy_common_variable_fields(f, v);
     v.Storage_Number = static_cast<std::uint32_t>(cell_integer(f.Storage_Number, CellWidth::I64).value_or(0));
     v.Tariff = static_cast<std::int32_t>(cell_integer(f.Tariff).value_or(0));
-    v.VIFE = f.VIFE;
-    v.BCDtoINT = f.BCDtoINT;
     v.Length = static_cast<std::int32_t>(cell_integer(f.Length).value_or(0));
-    v.VIF_ASCII = f.VIF_ASCII;
-    v.Conv_Float = f.Conv_Float;
-    v.Force_Int32 = f.Force_Int32;
     v.Position = low_byte(cell_integer(f.Position).value_or(kMinPosition));
-    v.Post_Operation = f.Post_Operation;
     return v;
 }
 
