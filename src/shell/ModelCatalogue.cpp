@@ -9,11 +9,11 @@ namespace {
 
 struct ModelEntry {
     ModelType model;
-    const char* title;
-    const char* code;
-    const char* description;
-    const char* version;
-    const char* manual;
+    std::string_view title;
+    std::string_view code;
+    std::string_view description;
+    std::string_view version;
+    std::string_view manual;
 };
 
 // Window titles end with one blank: the caption is followed by nothing else.
@@ -69,10 +69,10 @@ const ModelEntry* find(ModelType model)
     return it == kModels.end() ? nullptr : &*it;
 }
 
-std::string_view field(ModelType model, const char* ModelEntry::*member)
+std::string_view field(ModelType model, std::string_view ModelEntry::*member)
 {
     const ModelEntry* entry = find(model);
-    return entry ? std::string_view(entry->*member) : std::string_view();
+    return entry ? entry->*member : std::string_view();
 }
 
 }  // namespace
