@@ -168,22 +168,22 @@ void put_flag(pugi::xml_node& element, const char* name, bool value) { put(eleme
 void append_variable(pugi::xml_node parent, const TVariabile& v)
 {
     pugi::xml_node e = parent.append_child(std::string(kMBusVariableElement).c_str());
-    put_flag(e, "Enable", v.Enable);
-    put(e, "Desc", v.Description);
-    put(e, "Type", v.Type_Of_Data);
-    put(e, "Fun_Field", v.Function_Field);
-    put(e, "Dim", v.Dimension);
-    put(e, "Unit", v.Unita);
-    put(e, "StoNumber", static_cast<std::int64_t>(v.Storage_Number));
-    put(e, "Tariff", v.Tariff);
-    put(e, "VIFE", v.VIFE);
-    put_flag(e, "BCDtoINT", v.BCDtoINT);
-    put(e, "VIF_ASCII", v.VIF_ASCII);
-    put(e, "Length", v.Length);
-    put_flag(e, "Conv_Float", v.Conv_Float);
-    put_flag(e, "Force_Int32", v.Force_Int32);
-    put(e, "Position", v.Position);
-    put(e, "Post_Operation", v.Post_Operation);
+    put_flag(e, kVariableNames[kEnable], v.Enable);
+    put(e, kVariableNames[kDesc], v.Description);
+    put(e, kVariableNames[kType], v.Type_Of_Data);
+    put(e, kVariableNames[kFunField], v.Function_Field);
+    put(e, kVariableNames[kDim], v.Dimension);
+    put(e, kVariableNames[kUnit], v.Unita);
+    put(e, kVariableNames[kStoNumber], static_cast<std::int64_t>(v.Storage_Number));
+    put(e, kVariableNames[kTariff], v.Tariff);
+    put(e, kVariableNames[kVife], v.VIFE);
+    put_flag(e, kVariableNames[kBcd], v.BCDtoINT);
+    put(e, kVariableNames[kVifAscii], v.VIF_ASCII);
+    put(e, kVariableNames[kLength], v.Length);
+    put_flag(e, kVariableNames[kConvFloat], v.Conv_Float);
+    put_flag(e, kVariableNames[kForceInt32], v.Force_Int32);
+    put(e, kVariableNames[kPosition], v.Position);
+    put(e, kVariableNames[kPostOperation], v.Post_Operation);
 }
 
 // --- Checks -----------------------------------------------------------------------------------
@@ -264,25 +264,25 @@ MBusNetwork parse_mbus_network_text(std::string_view text, const std::filesystem
 void append_mbus_node(pugi::xml_node parent, const TNodo& n)
 {
     pugi::xml_node e = parent.append_child(std::string(kMBusNodeElement).c_str());
-    put_flag(e, "Enable_Node", n.Enable);
-    put(e, "ID_Primary", n.Node_ID_Primary);
-    put(e, "ID_Secondary", n.Node_ID_Secondary);
-    put(e, "Descrizione", n.Description);
-    put_flag(e, "Send_SND_NKE", n.Send_SNK);
-    put_flag(e, "Reset_App", n.Reset_App);
-    put_flag(e, "Node_State", n.Node_State);
-    put_flag(e, "Ident_Num", n.Ident_Num);
-    put_flag(e, "BCDtoINT_IN", n.BCDtoINT_IN);
-    put(e, "Swap_IN", n.Swap_Ident);
-    put(e, "Node_ID_Type", n.Node_ID_Type);
-    put(e, "Var_List_Type", n.Var_List_Type);
-    put(e, "Cut_After", n.Cut_After);
-    put(e, "MBus_Type", n.MBus_Type);
-    put(e, "wMBus_ManID", n.wMBus_ManID);
-    put(e, "wMBus_Add", n.wMBus_Add);
-    put(e, "wMBus_Ver", n.wMBus_Ver);
-    put(e, "wMBus_DevType", n.wMBus_DevType);
-    put_flag(e, "wMBus_En_Key", n.wMBus_En_Key);
+    put_flag(e, kNodeNames[kEnableNode], n.Enable);
+    put(e, kNodeNames[kIdPrimary], n.Node_ID_Primary);
+    put(e, kNodeNames[kIdSecondary], n.Node_ID_Secondary);
+    put(e, kNodeNames[kDescription], n.Description);
+    put_flag(e, kNodeNames[kSendSndNke], n.Send_SNK);
+    put_flag(e, kNodeNames[kResetApp], n.Reset_App);
+    put_flag(e, kNodeNames[kNodeState], n.Node_State);
+    put_flag(e, kNodeNames[kIdentNum], n.Ident_Num);
+    put_flag(e, kNodeNames[kBcdIn], n.BCDtoINT_IN);
+    put(e, kNodeNames[kSwapIn], n.Swap_Ident);
+    put(e, kNodeNames[kNodeIdType], n.Node_ID_Type);
+    put(e, kNodeNames[kVarListType], n.Var_List_Type);
+    put(e, kNodeNames[kCutAfter], n.Cut_After);
+    put(e, kNodeNames[kMBusType], n.MBus_Type);
+    put(e, kNodeNames[kManId], n.wMBus_ManID);
+    put(e, kNodeNames[kAdd], n.wMBus_Add);
+    put(e, kNodeNames[kVer], n.wMBus_Ver);
+    put(e, kNodeNames[kDevType], n.wMBus_DevType);
+    put_flag(e, kNodeNames[kEnKey], n.wMBus_En_Key);
     for (int k = 0; k < kMBusKeyBytes; ++k)
         put(e, kNodeNames[kKey1 + static_cast<std::size_t>(k)], n.wMBus_Key[static_cast<std::size_t>(k)]);
     for (const TVariabile& v : n.Var_List)

@@ -57,7 +57,8 @@ inline constexpr std::int32_t kTypeVifAscii = 21;
 // The attributes of a node element and of a variable element, in the order
 // the writer puts them (readers look them up in this order, which finds each
 // at once), then the names older versions wrote. The network editor's reader
-// and the compiler's read nodes and variables through these tables.
+// and writer and the compiler's reader name the attributes through these
+// tables.
 namespace mbus_attr {
 enum Node : std::size_t {
     kEnableNode, kIdPrimary, kIdSecondary, kDescription, kSendSndNke, kResetApp, kNodeState, kIdentNum,
