@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ScratchDir.h"
 #include "cli/Command.h"
 
 namespace tessera::cli::test {
@@ -38,12 +39,8 @@ inline CliRun run_cli(const std::vector<std::string>& args, int model = 5)
     return run_cli(args, std::string(), model);
 }
 
-// What a command wrote to `file`, byte for byte ("" when there is no file).
-inline std::string read_file(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+// What a command wrote to a file, byte for byte ("" when there is no file).
+using tessera::test::read_file;
 
 // The lines of an output, without their line ends.
 inline std::vector<std::string> lines_of(const std::string& text)

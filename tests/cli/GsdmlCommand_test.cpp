@@ -27,11 +27,7 @@ struct CliRun {
     std::string err;
 };
 
-std::string file_text(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using tessera::test::read_file;
 
 class GsdmlCommand : public ::testing::Test {
 protected:
@@ -70,7 +66,7 @@ TEST_F(GsdmlCommand, WritesTheFileNamedLikeTheWindowAndPrintsItsPath)
     ASSERT_EQ(r.code, 0) << r.err;
     const fs::path file = out / "GSDML-V2.31-Velmora-HD24112_hall 2-20261214.xml";
     EXPECT_EQ(r.out, file.string() + "\n");
-    const std::string text = file_text(file);
+    const std::string text = read_file(file);
     EXPECT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
     EXPECT_NE(text.find(R"(<DataItem DataType="OctetString" Length="20" TextId="IDT_Input_1" />)"),
               std::string::npos);
@@ -81,7 +77,7 @@ TEST_F(GsdmlCommand, WritesTheFileNamedLikeTheWindowAndPrintsItsPath)
     const CliRun partner = run({"gsdml", project.string(), out.string()}, 1012);
     ASSERT_EQ(partner.code, 0) << partner.err;
     EXPECT_EQ(partner.out, (out / "GSDML-V2.31-Halvyra-HD24112-20261214.xml").string() + "\n");
-    EXPECT_NE(file_text(out / "GSDML-V2.31-Halvyra-HD24112-20261214.xml").find("Halvyra Gateways"),
+    EXPECT_NE(read_file(out / "GSDML-V2.31-Halvyra-HD24112-20261214.xml").find("Halvyra Gateways"),
               std::string::npos);
 }
 
@@ -92,11 +88,11 @@ TEST_F(GsdmlCommand, ExistingFileIsReplacedOnlyWithForce)
     const CliRun refused = run({"gsdml", project.string(), out.string(), "--user-part", "_x"});
     EXPECT_EQ(refused.code, 2);
     EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
-    EXPECT_EQ(file_text(file), "keep me");
+    EXPECT_EQ(read_file(file), "keep me");
 
     const CliRun forced = run({"gsdml", "--force", project.string(), out.string(), "--user-part", "_x"});
     ASSERT_EQ(forced.code, 0) << forced.err;
-    EXPECT_NE(file_text(file).find("ISO15745Profile"), std::string::npos);
+    EXPECT_NE(read_file(file).find("ISO15745Profile"), std::string::npos);
 }
 
 TEST_F(GsdmlCommand, BadInputWritesNothing)

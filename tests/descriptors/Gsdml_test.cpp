@@ -208,11 +208,7 @@ std::string expected_file(const std::string& brand, long long input, long long o
     return "\xEF\xBB\xBF" + text;
 }
 
-std::string file_text(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using tessera::test::read_file;
 
 class GsdmlTest : public ::testing::Test {
 protected:
@@ -243,7 +239,7 @@ TEST_F(GsdmlTest, LengthsAreCrossedAndTheFileParsesBackWithItsNamespaces)
     write_gsdml_file(12, project, target);
 
     pugi::xml_document doc;
-    const std::string bytes = file_text(target);
+    const std::string bytes = read_file(target);
     ASSERT_TRUE(doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_declaration))
         << "not well-formed";
     const pugi::xml_node root = doc.child("ISO15745Profile");
@@ -263,7 +259,7 @@ TEST_F(GsdmlTest, LengthsAreCrossedAndTheFileParsesBackWithItsNamespaces)
     // The converter's image of the same project holds them the other way round.
     const compiler::CompileResult compiled = compiler::compile_project(12, project);
     ASSERT_TRUE(compiled.ok()) << compiled.error_text();
-    const std::string bank = file_text(dir / "bin" / "bank.bin");
+    const std::string bank = read_file(dir / "bin" / "bank.bin");
     EXPECT_EQ(static_cast<unsigned char>(bank.at(20480 + 116)), 100);
     EXPECT_EQ(static_cast<unsigned char>(bank.at(20480 + 120)), 20);
 }
@@ -314,7 +310,7 @@ TEST_F(GsdmlTest, LengthsTheFileCannotDeclareAreRefusedAndNothingIsWritten)
             EXPECT_NE(std::string(error.what()).find(c.names), std::string::npos) << error.what();
             EXPECT_NE(std::string(error.what()).find("1 to 1440"), std::string::npos) << error.what();
         }
-        EXPECT_EQ(file_text(target), "old file");
+        EXPECT_EQ(read_file(target), "old file");
     }
     // The limits themselves are written.
     settings("<Par_Gen><PROFINET_NB_IN>1</PROFINET_NB_IN><PROFINET_NB_OUT>1440</PROFINET_NB_OUT></Par_Gen>");
@@ -334,7 +330,7 @@ TEST_F(GsdmlTest, UnreadableSettingsAreReportedAndTheOldFileStays)
     } catch (const ParseError& error) {
         EXPECT_EQ(error.file(), project.file(SectionFile::ParGen));
     }
-    EXPECT_EQ(file_text(target), "old file");
+    EXPECT_EQ(read_file(target), "old file");
 
     // A target that cannot be written leaves nothing behind.
     settings("<Par_Gen/>");

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ScratchDir.h"
 #include "editors/ParGen.h"
 #include "lang/LangStrings.h"
 
@@ -120,26 +121,20 @@ fs::path fresh_dir(const std::string& name)
     return dir;
 }
 
-std::string slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using tessera::test::read_file;
 
 }  // namespace
 
 TEST(ParGenWriter, Model5DefaultsAreTheDocumentedExample)
 {
     // The documented example, typed by hand into the data file.
-    const std::string example = slurp(fs::path(TESSERA_TEST_DATA_DIR) / "pargen" / "model5_defaults.xml");
+    const std::string example = read_file(fs::path(TESSERA_TEST_DATA_DIR) / "pargen" / "model5_defaults.xml");
     ASSERT_FALSE(example.empty());
     EXPECT_EQ(tessera::pargen_document_text(ParGenValues(5)), example);
 
     const fs::path dir = fresh_dir("example");
     tessera::write_pargen(ParGenValues(5), dir / "ParGen.xml");
-    EXPECT_EQ(slurp(dir / "ParGen.xml"), example);
+    EXPECT_EQ(read_file(dir / "ParGen.xml"), example);
     fs::remove_all(dir);
 }
 

@@ -22,6 +22,7 @@
 #include <memory>
 #include <sstream>
 
+#include "ScratchDir.h"
 #include "UiFixture.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/mbus/NewIDNodeDialog.h"
@@ -44,13 +45,7 @@ protected:
     void TearDown() override { dialog_.reset(); }
 
     fs::path document() const { return program_dir.path() / "P" / "M_Bus.xml"; }
-    static std::string read_file(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    static std::string read_file(const fs::path& path) { return tessera::test::read_file(path); }
 
     template <typename W> W* child(const char* name) const
     {
