@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CheckText.h"
 #include "lang/LangStrings.h"
 #include "shell/Errors.h"
 
@@ -47,10 +48,7 @@ const std::vector<Cell> kReceiveRow = {{prx::CobId, "0x201"}, {prx::Dimension, "
 const std::vector<Cell> kTransmitRow = {{ptx::CobId, "0x181"}, {ptx::Dimension, "1"}, {ptx::AddB1, "0"},
                                         {ptx::SendTime, "1000"}, {ptx::OnChange, "Y"}};
 
-std::string text_of(const CheckResult& result)
-{
-    return result ? result->text(LangStrings()) : std::string("(passes)");
-}
+using tessera::test::text_of;
 
 struct Case {
     int table;

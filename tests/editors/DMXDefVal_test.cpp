@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CheckText.h"
 #include "ScratchDir.h"
 #include "editors/SectionCheck.h"
 #include "lang/LangStrings.h"
@@ -15,6 +16,8 @@
 using namespace tessera;
 
 namespace {
+
+using tessera::test::text_of;
 
 namespace col = dmx_col;
 
@@ -44,10 +47,6 @@ protected:
     static std::string dmx_document(const std::string& rows)
     {
         return "<DMX_Default_Values>" + rows + "</DMX_Default_Values>";
-    }
-    static std::string text_of(const CheckResult& result)
-    {
-        return result ? result->text(LangStrings()) : std::string("(passes)");
     }
 
     test::ScratchDir dir{"tessera-dmx"};

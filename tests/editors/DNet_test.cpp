@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CheckText.h"
 #include "lang/LangStrings.h"
 
 using namespace tessera;
@@ -22,10 +23,7 @@ void put_slave(DNet& editor, int row, const std::string& id, const std::string& 
     t.set_cell(row, col::NbOut, out);
 }
 
-std::string text_of(const CheckResult& result)
-{
-    return result ? result->text(LangStrings()) : std::string("(passes)");
-}
+using tessera::test::text_of;
 
 }  // namespace
 

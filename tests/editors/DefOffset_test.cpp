@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CheckText.h"
 #include "ScratchDir.h"
 #include "editors/SectionCheck.h"
 #include "lang/LangStrings.h"
@@ -16,10 +17,7 @@ using namespace tessera;
 
 namespace {
 
-std::string text_of(const CheckResult& result)
-{
-    return result ? result->text(LangStrings()) : std::string("(passes)");
-}
+using tessera::test::text_of;
 
 // A network of slaves given as (ID, input bytes, output bytes).
 std::string network(const std::vector<std::array<int, 3>>& slaves)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CheckText.h"
 #include "ScratchDir.h"
 #include "editors/MeterBusLists.h"
 #include "lang/LangStrings.h"
@@ -16,12 +17,9 @@ using tessera::test::ScratchDir;
 
 namespace {
 
-std::string text_of(const CheckResult& result)
-{
-    return result ? result->text(LangStrings()) : std::string("(passes)");
-}
+using tessera::test::text_of;
 
-int entry_of(const CheckResult& result) { return result ? result->entries().front() : 0; }
+using tessera::test::entry_of;
 
 // A wired node by primary address 5 with two variables, and a wireless
 // meter with a key: every field away from its default somewhere.

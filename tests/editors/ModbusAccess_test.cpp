@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CheckText.h"
 #include "ScratchDir.h"
 #include "lang/LangStrings.h"
 
@@ -41,10 +42,7 @@ void put_row(TableEditor& editor, int t, int row, const std::vector<Cell>& chang
     }
 }
 
-std::string text_of(const CheckResult& result)
-{
-    return result ? result->text(LangStrings()) : std::string("(passes)");
-}
+using tessera::test::text_of;
 
 struct Case {
     int table;

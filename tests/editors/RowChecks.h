@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CheckText.h"
 #include "editors/SectionCheck.h"
 #include "editors/TableEditor.h"
 #include "lang/LangStrings.h"
@@ -39,10 +40,7 @@ struct GoodRow {
     }
 };
 
-inline std::string text_of(const CheckResult& result)
-{
-    return result ? result->text(LangStrings()) : std::string("(passes)");
-}
+using tessera::test::text_of;
 
 // The dialog focuses the cell a failure names.
 inline void expect_place(const CheckResult& result, const CellPlace& expected)
