@@ -30,11 +30,7 @@ protected:
         std::ofstream(dir / "ParGen.xml") << "<Par_Gen>" << children << "</Par_Gen><!--SW_VERSION = 1.104-->";
     }
     void document(const std::string& text) const { std::ofstream(dir / "DMX_Default_Values.xml") << text; }
-    std::string saved() const
-    {
-        std::ifstream in(dir / "DMX_Default_Values.xml", std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
+    std::string saved() const { return tessera::test::read_file(dir / "DMX_Default_Values.xml"); }
     // `count` Row elements, row i with Default_Value "<i>" and Mnemonic "m<i>".
     static std::string numbered_rows(int count)
     {

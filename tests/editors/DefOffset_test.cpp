@@ -329,11 +329,7 @@ protected:
     {
         std::ofstream(dir / name, std::ios::binary) << text;
     }
-    std::string read(const std::string& name) const
-    {
-        std::ifstream in(dir / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string read(const std::string& name) const { return tessera::test::read_file(dir / name); }
 
     test::ScratchDir dir{"defoffset"};
     Project project = Project::at(dir.path());

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "ScratchDir.h"
 #include "editors/SectionCheck.h"
 
 namespace tessera {
@@ -42,11 +43,7 @@ protected:
         std::ofstream(dir / "ParGen.xml") << "<Par_Gen>" << children << "</Par_Gen><!--SW_VERSION = 1.000-->";
     }
     void document(const std::string& text) { std::ofstream(dir / "KNX_SetAccess.xml") << text; }
-    std::string saved() const
-    {
-        std::ifstream in(dir / "KNX_SetAccess.xml", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string saved() const { return tessera::test::read_file(dir / "KNX_SetAccess.xml"); }
 
     static void set_row(KNXAccess& knx, int row, const Cells& changes)
     {

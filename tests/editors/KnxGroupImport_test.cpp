@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ScratchDir.h"
+
 namespace tessera {
 namespace {
 
@@ -14,10 +16,7 @@ namespace col = knx_col;
 
 std::string fixture(const char* name)
 {
-    std::ifstream in(std::string(TESSERA_TEST_DATA_DIR) + "/knx_export/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return tessera::test::read_file(std::string(TESSERA_TEST_DATA_DIR) + "/knx_export/" + name);
 }
 
 TEST(KnxGroupImport, DatapointTypeProposals)

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <string>
 
+#include "ScratchDir.h"
+
 namespace tessera {
 namespace {
 
@@ -88,11 +90,7 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     void write(const std::string& text) { std::ofstream(dir / "doc.xml", std::ios::binary) << text; }
-    std::string read() const
-    {
-        std::ifstream in(dir / "doc.xml", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string read() const { return tessera::test::read_file(dir / "doc.xml"); }
 
     fs::path dir;
     RowClipboard clip;

@@ -16,13 +16,7 @@ using namespace tessera;
 using namespace tessera::mbus;
 using tessera::test::ScratchDir;
 
-std::string read_text(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using tessera::test::read_file;
 
 TVariable_MBus record(std::uint8_t data_field, const char* desc, std::int16_t type, std::int32_t bytes = 4)
 {
@@ -91,7 +85,7 @@ TEST(ScanSave, ReplaceWritesOneNodePerSlaveWithRegistersCountedAcrossTheSave)
 
     const SaveResult r = save_wired_scan({meter(), bare, second}, parameters(file, false));
     ASSERT_EQ(r.outcome, SaveOutcome::Written) << r.error;
-    const std::string text = read_text(file);
+    const std::string text = read_file(file);
     const std::string expected =
         "<M-Bus_Network>" + kMeterNode +
         R"x(<Nodo Enable_Node="1" ID_Primary="9" ID_Secondary="03" Node_ID_Type="0" Descrizione="XYZ" )x"
@@ -121,8 +115,8 @@ TEST(ScanSave, AppendKeepsTheDocumentAndAddsAfterItsNodes)
     const std::string old = R"x(<M-Bus_Network><Nodo ID_Primary="9"/></M-Bus_Network><!--SW_VERSION = 1.102-->)x";
     std::ofstream(file) << old;
     ASSERT_EQ(save_wired_scan({meter()}, parameters(file, true)).outcome, SaveOutcome::Written);
-    EXPECT_EQ(read_text(file),
-              R"x(<M-Bus_Network><Nodo ID_Primary="9"/>)x" + kMeterNode + "</M-Bus_Network><!--SW_VERSION = 1.102-->");
+    EXPECT_EQ(read_file(file), R"x(<M-Bus_Network><Nodo ID_Primary="9"/>)x" + kMeterNode +
+                                   "</M-Bus_Network><!--SW_VERSION = 1.102-->");
 }
 
 TEST(ScanSave, UntickedRecordsAndSlaves)
@@ -134,7 +128,7 @@ TEST(ScanSave, UntickedRecordsAndSlaves)
     TSlave_MBus off;
     off.Enable = false;
     ASSERT_EQ(save_wired_scan({partly, off}, parameters(file, false)).outcome, SaveOutcome::Written);
-    const std::string text = read_text(file);
+    const std::string text = read_file(file);
     EXPECT_NE(text.find(R"x(<Nodo Enable_Node="0" ID_Primary="5")x"), std::string::npos);
     EXPECT_NE(text.find(R"x(<Variabile Enable="1" Position="1")x"), std::string::npos);
     EXPECT_NE(text.find(R"x(<Variabile Enable="0" Position="2")x"), std::string::npos);
@@ -153,7 +147,7 @@ TEST(ScanSave, NothingIsWrittenWithoutSlavesOrOverADamagedDocument)
     const SaveResult r = save_wired_scan({meter()}, parameters(file, true));
     EXPECT_EQ(r.outcome, SaveOutcome::Failed);
     EXPECT_NE(r.error.find("M_Bus.xml"), std::string::npos) << r.error;
-    EXPECT_EQ(read_text(file), "<M-Bus_Network><Nodo");
+    EXPECT_EQ(read_file(file), "<M-Bus_Network><Nodo");
 
     const SaveResult unwritable = save_wired_scan({meter()}, parameters(dir / "missing" / "M_Bus.xml", false));
     EXPECT_EQ(unwritable.outcome, SaveOutcome::Failed);
@@ -215,7 +209,7 @@ TEST(ScanSave, WirelessNodesCarryTheirIdentityAndKey)
     const std::string common = R"x( ID_Primary="1" ID_Secondary="1" Node_ID_Type="0")x";
     const std::string options = R"x( Send_SND_NKE="0" Reset_App="0" Cut_After="2" MBus_Type="0")x";
     EXPECT_EQ(
-        read_text(file),
+        read_file(file),
         R"x(<M-Bus_Network><Nodo Enable_Node="1")x" + common + R"x( Descrizione="XYZ")x" + options +
             R"x( wMBus_ManID="25402" wMBus_Add="2271560481" wMBus_Ver="5" wMBus_DevType="7" wMBus_En_Key="1")x" +
             keys_keyed +
@@ -266,7 +260,7 @@ TEST(ScanSave, AddingLeavesOutMetersTheNetworkHoldsAlready)
     other.Primary_Addresss = 6;
     other.Secondary_Addresss = "87654321";
     ASSERT_EQ(save_wired_scan({meter(), other}, parameters(file, false)).outcome, SaveOutcome::Written);
-    const std::string once = read_text(file);
+    const std::string once = read_file(file);
 
     // The same scan added again: nothing new, counted as already present.
     const auto merge = count_scan_merge({meter(), other}, 0, file);
@@ -277,7 +271,7 @@ TEST(ScanSave, AddingLeavesOutMetersTheNetworkHoldsAlready)
     ASSERT_EQ(r.outcome, SaveOutcome::Written) << r.error;
     EXPECT_EQ(r.added, 0u);
     EXPECT_EQ(r.already_present, 2u);
-    EXPECT_EQ(read_text(file), once);
+    EXPECT_EQ(read_file(file), once);
 
     // A new meter is added after the others; one the user edited keeps its node.
     MBusNetwork edited = read_mbus_network(file);

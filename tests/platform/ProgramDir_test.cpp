@@ -48,8 +48,7 @@ void write(const fs::path& file, const std::string& text)
 
 std::string read(const fs::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    return tessera::test::read_file(file);
 }
 
 TEST(ProgramDir, UserDataFolderFollowsXdgThenHome)

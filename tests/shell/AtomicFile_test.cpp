@@ -53,8 +53,7 @@ namespace {
 
 std::string read_all(const fs::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return tessera::test::read_file(file);
 }
 
 mode_t mode_of(const fs::path& file)

@@ -15,8 +15,7 @@ namespace {
 
 std::string read_all(const fs::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    return tessera::test::read_file(file);
 }
 
 class SettingsFile : public ::testing::Test {

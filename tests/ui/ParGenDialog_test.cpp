@@ -16,6 +16,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "ScratchDir.h"
 #include "ui/common/Text.h"
 
 namespace tessera::ui {
@@ -49,13 +50,7 @@ protected:
 
     fs::path document() const { return dir_ / "P" / "ParGen.xml"; }
     void write_document(const std::string& text) const { std::ofstream(document(), std::ios::binary) << text; }
-    std::string read_document() const
-    {
-        std::ifstream in(document(), std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string read_document() const { return tessera::test::read_file(document()); }
 
     template <typename W>
     W* child(const char* name) const

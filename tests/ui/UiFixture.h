@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ScratchDir.h"
 #include "shell/ProjectStore.h"
 #include "shell/Settings.h"
 #include "ui/common/AppState.h"
@@ -61,8 +62,7 @@ inline void write_text_file(const std::filesystem::path& file, const std::string
 // The whole file as text (empty when it cannot be read).
 inline std::string read_text_file(const std::filesystem::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return tessera::test::read_file(file);
 }
 
 // Lets queued signals arrive until `done` holds; false after `ms` without.
