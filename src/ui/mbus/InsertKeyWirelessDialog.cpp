@@ -1,7 +1,6 @@
 #include "ui/mbus/InsertKeyWirelessDialog.h"
 
 #include <QFontDatabase>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -9,6 +8,7 @@
 
 #include "mbus/WirelessDecode.h"
 #include "mbus/WirelessTelegram.h"
+#include "ui/common/DialogFrame.h"
 #include "ui/common/Text.h"
 
 namespace tessera::ui {
@@ -45,16 +45,11 @@ TFInsertKeyWireless::TFInsertKeyWireless(AppState& state, QWidget* parent)
     E_Key_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     E_Key_->setMinimumWidth(E_Key_->fontMetrics().horizontalAdvance(QString(34, QLatin1Char('0'))) + 12);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(Btn_OK_);
-    buttons->addWidget(Btn_Cancel_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(L_Key_);
     layout->addWidget(E_Key_);
-    layout->addLayout(buttons);
+    layout->addLayout(ok_cancel_row(Btn_OK_, Btn_Cancel_));
 
-    Btn_OK_->setDefault(true);
     connect(Btn_OK_, &QPushButton::clicked, this, &TFInsertKeyWireless::Btn_OKClick);
     connect(Btn_Cancel_, &QPushButton::clicked, this, &QDialog::reject);
     Set_Lang();
