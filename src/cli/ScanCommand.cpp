@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -17,6 +16,7 @@
 #include "cli/StopSignals.h"
 #include "lang/LangStrings.h"
 #include "mbus/MBusScanDecode.h"
+#include "mbus/ScanEndWait.h"
 #include "mbus/ScanSave.h"
 #include "mbus/ScanTexts.h"
 #include "platform/Clock.h"
@@ -36,10 +36,10 @@ constexpr int kDefaultParityIndex = 1; // EVEN
 // The longest a scan runs by default before it is stopped.
 constexpr long kDefaultMaxSeconds = 30 * 60;
 
-// Prints each report as the window's device list line, as it comes, and
-// wakes the waiting command when the scan ends. The window's start and end
+// Prints each report as the window's device list line, as it comes; the
+// command waits on it for the scan's end. The window's start and end
 // texts name the secondary search; a primary scan gets its own words here.
-class ProgressPrinter final : public ScanListener {
+class ProgressPrinter final : public ScanEndWait {
 public:
     ProgressPrinter(std::ostream& err, const LangStrings& lang) : err_(err), lang_(lang) {}
 
@@ -57,23 +57,6 @@ public:
             err_ << *line << '\n' << std::flush;
         }
     }
-    void Scan_Ended() override
-    {
-        std::lock_guard lock(mutex_);
-        ended_ = true;
-        cv_.notify_all();
-    }
-    // False when `until` came first.
-    bool wait_until(std::chrono::steady_clock::time_point until)
-    {
-        std::unique_lock lock(mutex_);
-        return cv_.wait_until(lock, until, [this] { return ended_; });
-    }
-    void wait()
-    {
-        std::unique_lock lock(mutex_);
-        cv_.wait(lock, [this] { return ended_; });
-    }
     // Writes a line between the reports.
     void note(const std::string& line)
     {
@@ -85,8 +68,6 @@ private:
     std::ostream& err_;
     const LangStrings& lang_;
     std::mutex mutex_;
-    std::condition_variable cv_;
-    bool ended_ = false;
 };
 
 class ScanCommand final : public Command {
@@ -222,12 +203,12 @@ public:
             // A signal stops the scan as the window's Stop button does; the
             // scan then ends as it always does (analyzer mode off).
             const StopSignals signals([&engine] { engine.Stop_Scan(); });
-            if (!progress.wait_until(std::chrono::steady_clock::now() + std::chrono::seconds(max_seconds))) {
+            if (!progress.wait_ended_for(std::chrono::seconds(max_seconds))) {
                 engine.Stop_Scan();
                 progress.note("tessera-cli scan: stopped after " + std::to_string(max_seconds) +
                               " seconds (--max-seconds); the meters found so far follow");
             }
-            progress.wait();
+            progress.wait_ended();
             stopped_by = signals.received();
         }
         if (stopped_by != 0)
