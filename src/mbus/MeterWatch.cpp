@@ -9,6 +9,7 @@
 #include "mbus/LinkLayer.h"
 #include "mbus/LongFrame.h"
 #include "mbus/ScanEndWait.h"
+#include "mbus/SerialFrames.h"
 
 namespace tessera::mbus {
 
@@ -19,7 +20,6 @@ constexpr std::uint64_t kShortFrameChars = 5;  // SND_NKE, REQ_UD2
 constexpr std::uint64_t kSelectionChars = 17;  // 68 0B 0B 68 ... 16
 constexpr std::uint64_t kAcknowledgeChars = 1; // E5
 constexpr std::uint64_t kLongestAnswerChars = 255 + 6;
-constexpr std::uint64_t kBitsPerChar = 11;
 
 // Longest real-time wait between looks at the clock, so a scaled clock is
 // followed closely and a stop is seen at once.
@@ -102,9 +102,7 @@ std::uint64_t round_bus_time_ms(const ScanSettings& settings)
     const std::uint64_t opening =
         (settings.ScanType == saPrimaryAddress ? kShortFrameChars : kSelectionChars) + kAcknowledgeChars;
     const std::uint64_t per_meter = opening + telegrams * (kShortFrameChars + kLongestAnswerChars);
-    const std::uint64_t bits = per_meter * settings.Readout_Meters.size() * kBitsPerChar;
-    const auto baud = static_cast<std::uint64_t>(std::max(1, settings.Baudrate));
-    return (bits * 1000 + baud - 1) / baud;
+    return serial_transfer_ms(settings.Baudrate, per_meter * settings.Readout_Meters.size());
 }
 
 std::uint32_t minimum_period_s(const ScanSettings& settings)

@@ -32,8 +32,8 @@ MeterList parse_meter_list(std::string_view text, TScanType type);
 
 // The bus time of one round: every character each meter's readout may put
 // on the bus (reset or selection, acknowledge, and for each of up to
-// Cut_After telegrams the request and the longest answer), 11 bits each at
-// the baud rate.
+// Cut_After telegrams the request and the longest answer), each taking its
+// transfer time at the baud rate (serial_transfer_ms).
 std::uint64_t round_bus_time_ms(const ScanSettings& settings);
 // The shortest period in whole seconds that one round's bus time allows.
 std::uint32_t minimum_period_s(const ScanSettings& settings);

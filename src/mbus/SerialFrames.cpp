@@ -15,28 +15,28 @@ constexpr std::uint64_t kAdapterLatencyMs = 20;
 // Noise longer than this is handed on in pieces.
 constexpr std::size_t kMaxPending = 4096;
 
-std::uint32_t bits_ms(int baud, std::uint64_t bits)
+std::uint64_t bits_ms(int baud, std::uint64_t bits)
 {
     const auto b = static_cast<std::uint64_t>(baud > 0 ? baud : 1);
-    return static_cast<std::uint32_t>((bits * 1000 + b - 1) / b);
+    return (bits * 1000 + b - 1) / b;
 }
 
 } // namespace
 
-std::uint32_t serial_transfer_ms(int baud, std::size_t characters)
+std::uint64_t serial_transfer_ms(int baud, std::uint64_t characters)
 {
     return bits_ms(baud, kBitsPerCharacter * characters);
 }
 
 std::uint32_t serial_answer_timeout_ms(int baud, std::size_t request_bytes)
 {
-    return bits_ms(baud, kBitsPerCharacter * request_bytes + kAnswerStartBits) +
-           static_cast<std::uint32_t>(kAnswerStartExtraMs);
+    return static_cast<std::uint32_t>(bits_ms(baud, kBitsPerCharacter * request_bytes + kAnswerStartBits) +
+                                      kAnswerStartExtraMs);
 }
 
 std::uint32_t serial_character_gap_ms(int baud)
 {
-    return bits_ms(baud, kBitsPerCharacter * kGapCharacters) + static_cast<std::uint32_t>(kAdapterLatencyMs);
+    return static_cast<std::uint32_t>(bits_ms(baud, kBitsPerCharacter * kGapCharacters) + kAdapterLatencyMs);
 }
 
 void SerialFrameReader::reset(int baud)

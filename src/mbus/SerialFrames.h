@@ -13,7 +13,7 @@
 namespace tessera::mbus {
 
 // Transfer time of `characters` characters of 11 bits at `baud`, rounded up.
-std::uint32_t serial_transfer_ms(int baud, std::size_t characters);
+std::uint64_t serial_transfer_ms(int baud, std::uint64_t characters);
 // A meter's answer starts within 330 bit times + 50 ms after the request's
 // last character; counted from the moment the request is handed to the line,
 // the request's own transfer time comes on top. Rounded up.
