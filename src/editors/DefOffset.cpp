@@ -630,7 +630,8 @@ std::string DefOffset::text() const
     }
     const std::string_view version = dnet_version(model_);
     if (!version.empty()) {
-        out += "<!--SW_VERSION = ";
+        out += "<!--";
+        out += kVersionCommentPrefix;
         out += version;
         out += "-->";
     }

@@ -63,8 +63,6 @@ std::vector<SectionCheck> section_checks()
 
 namespace {
 
-constexpr std::string_view kVersionPrefix = "SW_VERSION = ";
-
 void keep_only(std::vector<ModelType>& models, auto&& keep)
 {
     std::erase_if(models, [&](ModelType model) { return !keep(model); });
@@ -82,8 +80,8 @@ std::string settings_document_version(const Project& project)
         if (node.type() != pugi::node_comment)
             continue;
         const std::string_view text = node.value();
-        if (text.starts_with(kVersionPrefix))
-            return std::string(text.substr(kVersionPrefix.size()));
+        if (text.starts_with(kVersionCommentPrefix))
+            return std::string(text.substr(kVersionCommentPrefix.size()));
     }
     return {};
 }

@@ -26,7 +26,7 @@ void save_document(const pugi::xml_document& doc, const std::filesystem::path& p
 
 void append_version_comment(pugi::xml_document& doc, std::string_view version)
 {
-    std::string text = "SW_VERSION = ";
+    std::string text(kVersionCommentPrefix);
     text += version;
     doc.append_child(pugi::node_comment).set_value(text.c_str());
 }

@@ -16,6 +16,9 @@ std::string document_text(const pugi::xml_document& doc);
 // Writes the document atomically (see write_file_atomic). Throws IoError.
 void save_document(const pugi::xml_document& doc, const std::filesystem::path& path);
 
+// The text of the version comment opens with this, the version follows.
+inline constexpr std::string_view kVersionCommentPrefix = "SW_VERSION = ";
+
 // Appends the top-level "SW_VERSION = <version>" comment after the root, as
 // the last node of the document.
 void append_version_comment(pugi::xml_document& doc, std::string_view version);
