@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "cli/Command.h"
+#include "platform/Wipe.h"
 
 namespace tessera::cli {
 
@@ -40,13 +41,13 @@ int read_keys_file(const std::string& path, std::string_view command, mbus::KeyR
         in.read(chunk, sizeof chunk);
         text.append(chunk, static_cast<std::size_t>(in.gcount()));
     }
-    mbus::wipe_bytes(chunk, sizeof chunk);
+    wipe_memory(chunk, sizeof chunk);
     const bool failed = in.bad();
     const bool too_long = text.size() > kKeysFileCap;
     mbus::KeyFile parsed;
     if (!failed && !too_long)
         parsed = mbus::parse_key_file(text);
-    mbus::wipe_bytes(text.data(), text.size());
+    wipe_memory(text.data(), text.size());
     if (failed)
         return fail("read error", kIoFailure);
     if (too_long)

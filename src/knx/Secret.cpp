@@ -46,12 +46,6 @@ void Secret::wipe() noexcept
     size_ = 0;
 }
 
-void wipe_memory(void* data, std::size_t size) noexcept
-{
-    if (data && size > 0)
-        OPENSSL_cleanse(data, size);
-}
-
 SecretFile read_secret_file(const std::filesystem::path& path)
 {
     SecretFile out;

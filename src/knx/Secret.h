@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Wipe.h"
+
 namespace tessera {
 
 class Secret final {
@@ -34,9 +36,6 @@ private:
     std::unique_ptr<char[]> data_;
     std::size_t size_ = 0;
 };
-
-// Wipes a buffer that held a secret (the text of a password field, say).
-void wipe_memory(void* data, std::size_t size) noexcept;
 
 // The password in a file: its first line, without the line end. A file that
 // cannot be read, is empty or is larger than kMaxPasswordFileBytes gives the

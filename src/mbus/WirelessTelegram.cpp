@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include <openssl/crypto.h>
-
 #include "mbus/LittleEndian.h"
 #include "mbus/RecordDecoder.h"
+#include "platform/Wipe.h"
 
 namespace tessera::mbus {
 
@@ -240,20 +239,15 @@ std::optional<std::size_t> take_wireless_telegram(std::span<const std::uint8_t> 
     return slaves.size() - 1;
 }
 
-void wipe_bytes(void* data, std::size_t size)
-{
-    OPENSSL_cleanse(data, size);
-}
-
 void wipe_key(std::array<std::uint8_t, 16>& key)
 {
-    wipe_bytes(key.data(), key.size());
+    wipe_memory(key.data(), key.size());
 }
 
 void wipe_texts(std::vector<std::string>& texts)
 {
     for (std::string& t : texts)
-        wipe_bytes(t.data(), t.size());
+        wipe_memory(t.data(), t.size());
     texts.clear();
 }
 

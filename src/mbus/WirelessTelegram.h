@@ -101,8 +101,7 @@ std::optional<std::size_t> take_wireless_telegram(std::span<const std::uint8_t> 
 // the n-th of a kind the n-th of that kind).
 void carry_record_ticks(const std::vector<TVariable_MBus>& old_records, std::vector<TVariable_MBus>& records);
 
-// Overwrites key material so that it does not linger in memory (OPENSSL_cleanse).
-void wipe_bytes(void* data, std::size_t size);
+// Overwrites key material so that it does not linger in memory (wipe_memory).
 void wipe_key(std::array<std::uint8_t, 16>& key);
 void wipe_texts(std::vector<std::string>& texts); // and empties the list
 

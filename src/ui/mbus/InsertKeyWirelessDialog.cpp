@@ -8,6 +8,7 @@
 
 #include "mbus/WirelessDecode.h"
 #include "mbus/WirelessTelegram.h"
+#include "platform/Wipe.h"
 #include "ui/common/DialogFrame.h"
 #include "ui/common/Text.h"
 
@@ -84,7 +85,7 @@ void TFInsertKeyWireless::Btn_OKClick()
     std::array<std::uint8_t, 16> typed{};
     if (fault == mbus::KeyTextFault::None)
         typed = mbus::key_bytes(text);
-    mbus::wipe_bytes(text.data(), text.size());
+    wipe_memory(text.data(), text.size());
     switch (fault) {
     case mbus::KeyTextFault::Length:
         state_.boxes.error(this, state_.text(kEntryBadLength));
