@@ -7,7 +7,6 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTabWidget>
 #include <QTableView>
 #include <QUndoStack>
@@ -23,6 +22,7 @@
 #include "ui/common/Text.h"
 #include "ui/common/WindowState.h"
 #include "ui/tables/TableDialog.h"
+#include "ui/tables/TableKeys.h"
 #include "ui/tables/TableTexts.h"
 
 namespace tessera::ui {
@@ -168,15 +168,10 @@ TFDefOffset::TFDefOffset(AppState& state, QWidget* parent)
                     ACG_DN_SlavesClick(current.row());
             });
 
-    add_shortcut(QKeySequence::Undo, &TFDefOffset::undo);
-    add_shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), &TFDefOffset::redo);
-    if (const QKeySequence redo_keys(QKeySequence::Redo); !redo_keys.isEmpty() && redo_keys != QKeySequence(Qt::CTRL | Qt::Key_Y))
-        add_shortcut(redo_keys, &TFDefOffset::redo);
-    for (const QKeySequence& keys :
-         {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown),
-          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_Backtab),
-          QKeySequence(Qt::CTRL | Qt::Key_PageUp)})
-        add_shortcut(keys, &TFDefOffset::switch_page);
+    table_keys::add_shortcuts(this, table_keys::undo(), &TFDefOffset::undo);
+    table_keys::add_shortcuts(this, table_keys::redo(), &TFDefOffset::redo);
+    // Two pages: the next one and the previous one are the other one.
+    table_keys::add_shortcuts(this, table_keys::next_page() + table_keys::previous_page(), &TFDefOffset::switch_page);
 
     resize(900, 560);
     Set_Lang();
@@ -196,12 +191,6 @@ QPushButton* TFDefOffset::add_button(QHBoxLayout* row, const char* name, void (T
     connect(button, &QPushButton::clicked, this, handler);
     row->addWidget(button);
     return button;
-}
-
-void TFDefOffset::add_shortcut(const QKeySequence& keys, void (TFDefOffset::*handler)())
-{
-    auto* shortcut = new QShortcut(keys, this);
-    connect(shortcut, &QShortcut::activated, this, handler);
 }
 
 QTableView* TFDefOffset::shown_page() const

@@ -157,7 +157,6 @@ private:
     void replay(void (QUndoStack::*step)());
     QTableView* shown_page() const;
     bool shown_output() const;
-    void add_shortcut(const QKeySequence& keys, void (TFDefOffset::*handler)());
     QPushButton* add_button(QHBoxLayout* row, const char* name, void (TFDefOffset::*handler)());
 
     AppState& state_;

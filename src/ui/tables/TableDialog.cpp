@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QStyle>
 #include <QTabWidget>
 #include <QUndoStack>
@@ -20,6 +19,7 @@
 #include "ui/common/Text.h"
 #include "ui/common/WindowState.h"
 #include "ui/tables/TableCommands.h"
+#include "ui/tables/TableKeys.h"
 #include "ui/tables/TableModel.h"
 #include "ui/tables/TableTexts.h"
 #include "ui/tables/TableView.h"
@@ -152,17 +152,17 @@ TableDialog::TableDialog(AppState& state, std::unique_ptr<TableEditor> editor, c
         Btn_DelRow_ = add_button("Btn_DelRow", &TableDialog::Btn_DelRowClick);
         Btn_InsRow_ = add_button("Btn_InsRow", &TableDialog::Btn_InsRowClick);
         for (const QKeySequence& keys : kDeleteKeys)
-            add_shortcut(keys, &TableDialog::Btn_DelRowClick);
+            table_keys::add_shortcut(this, keys, &TableDialog::Btn_DelRowClick);
         for (const QKeySequence& keys : kInsertKeys)
-            add_shortcut(keys, &TableDialog::Btn_InsRowClick);
+            table_keys::add_shortcut(this, keys, &TableDialog::Btn_InsRowClick);
     }
     if (spec.copy_paste) {
         Btn_CopyRow_ = add_button("Btn_CopyRow", &TableDialog::Btn_CopyRowClick);
         Btn_PasteRow_ = add_button("Btn_PasteRow", &TableDialog::Btn_PasteRowClick);
         for (const QKeySequence& keys : kCopyKeys)
-            add_shortcut(keys, &TableDialog::Btn_CopyRowClick);
+            table_keys::add_shortcut(this, keys, &TableDialog::Btn_CopyRowClick);
         for (const QKeySequence& keys : kPasteKeys)
-            add_shortcut(keys, &TableDialog::Btn_PasteRowClick);
+            table_keys::add_shortcut(this, keys, &TableDialog::Btn_PasteRowClick);
     }
     buttons_->addStretch(1);
     Btn_OK_ = add_button("Btn_OK", &TableDialog::Btn_OKClick);
@@ -170,28 +170,19 @@ TableDialog::TableDialog(AppState& state, std::unique_ptr<TableEditor> editor, c
     Btn_OK_->setDefault(false);
     Btn_OK_->setAutoDefault(false);
     for (const QKeySequence& keys : kOkKeys)
-        add_shortcut(keys, &TableDialog::Btn_OKClick);
+        table_keys::add_shortcut(this, keys, &TableDialog::Btn_OKClick);
     layout->addLayout(buttons_);
 
     // Undo and redo of cell edits and row operations; an open cell editor
     // keeps these keys for its own text.
-    add_shortcut(QKeySequence::Undo, &TableDialog::undo);
-    const QKeySequence redo_keys(QKeySequence::Redo);
-    const QKeySequence ctrl_y(Qt::CTRL | Qt::Key_Y);
-    if (!redo_keys.isEmpty())
-        add_shortcut(redo_keys, &TableDialog::redo);
-    if (redo_keys != ctrl_y)  // the same keys twice would make both ambiguous
-        add_shortcut(ctrl_y, &TableDialog::redo);
+    table_keys::add_shortcuts(this, table_keys::undo(), &TableDialog::undo);
+    table_keys::add_shortcuts(this, table_keys::redo(), &TableDialog::redo);
 
     // The pages switch from inside the grid as in a spreadsheet; the grid
     // of the page shown takes the focus.
     if (pages_) {
-        for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)})
-            add_shortcut(keys, &TableDialog::next_page);
-        for (const QKeySequence& keys :
-             {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_Backtab),
-              QKeySequence(Qt::CTRL | Qt::Key_PageUp)})
-            add_shortcut(keys, &TableDialog::previous_page);
+        table_keys::add_shortcuts(this, table_keys::next_page(), &TableDialog::next_page);
+        table_keys::add_shortcuts(this, table_keys::previous_page(), &TableDialog::previous_page);
     }
 
     resize(1000, 600);
@@ -255,12 +246,6 @@ QPushButton* TableDialog::add_section_button(const char* name, int text, int hin
     button->setText(qtext(state_.lang[text]));
     button->setToolTip(qtext(state_.lang[hint]));
     return button;
-}
-
-void TableDialog::add_shortcut(const QKeySequence& keys, void (TableDialog::*handler)())
-{
-    auto* shortcut = new QShortcut(keys, this);
-    connect(shortcut, &QShortcut::activated, this, handler);
 }
 
 void TableDialog::Set_Lang()

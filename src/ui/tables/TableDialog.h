@@ -152,7 +152,6 @@ private:
     void save_window_state();
     void show_change(int t, int row, int col);
     QPushButton* add_button(const char* name, void (TableDialog::*handler)());
-    void add_shortcut(const QKeySequence& keys, void (TableDialog::*handler)());
 
     std::unique_ptr<TableEditor> editor_;
     HeaderBand* header_ = nullptr;
