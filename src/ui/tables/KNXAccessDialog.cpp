@@ -22,7 +22,7 @@ void TFKNXAccess::Btn_ImportGroupsClick()
     constexpr int kCaption = 1366;
     constexpr int kGroupFiles = 1271;  // project files and CSV exports
     commit_open_editor();
-    const std::filesystem::path file = choose_csv_file(false, "OpenDialog_GroupAddresses", kCaption, kGroupFiles);
+    const std::filesystem::path file = choose_csv_file(state_, this, false, "OpenDialog_GroupAddresses", kCaption, kGroupFiles);
     if (file.empty())
         return;
     GroupSourceRead read = read_group_source(file, nullptr);

@@ -129,12 +129,6 @@ protected:
     // A further button of a section's dialog, in the row of the CSV buttons; its text
     // and hint are LangStrings entries applied with the others.
     QPushButton* add_section_button(const char* name, int text, int hint, std::function<void()> handler);
-    // A CSV file chosen in a file dialog opened in the project folder (`name`
-    // is the file dialog's object name; `filter` the entry of its file types,
-    // CSV files unless given; `proposed` the file name it offers); empty when cancelled.
-    std::filesystem::path choose_csv_file(bool save, const char* name, int caption,
-                                          int filter = table_texts::kCsvFilter,
-                                          const std::string& proposed = {});
     // The file name Export CSV proposes for table `t`: project and section.
     std::string export_file_name(int t) const;
     // A cell still being typed in belongs to the table before a command reads it.

@@ -127,12 +127,6 @@ std::string csv_file_name(const Project& project, SectionFile section, const std
     return name + ".csv";
 }
 
-std::filesystem::path TableDialog::choose_csv_file(bool save, const char* name, int caption, int filter,
-                                                  const std::string& proposed)
-{
-    return ui::choose_csv_file(state_, this, save, name, caption, filter, proposed);
-}
-
 std::filesystem::path choose_csv_file(AppState& state, QWidget* parent, bool save, const char* name, int caption,
                                       int filter, const std::string& proposed)
 {
@@ -172,7 +166,7 @@ void TableDialog::Btn_ImportCsvClick()
 {
     commit_open_editor();
     const int t = active_table();
-    const std::optional<ChosenCsv> chosen = ui::open_csv_file(state_, this, "OpenDialog_CSV", kImportCsv);
+    const std::optional<ChosenCsv> chosen = open_csv_file(state_, this, "OpenDialog_CSV", kImportCsv);
     if (!chosen)
         return;
     const Table& table = editor_->table(t);
@@ -203,7 +197,7 @@ void TableDialog::Btn_ExportCsvClick()
     commit_open_editor();
     const int t = active_table();
     const std::filesystem::path file =
-        choose_csv_file(true, "SaveDialog_CSV", kExportCsv, kCsvFilter, export_file_name(t));
+        choose_csv_file(state_, this, true, "SaveDialog_CSV", kExportCsv, kCsvFilter, export_file_name(t));
     if (file.empty())
         return;
     try {
