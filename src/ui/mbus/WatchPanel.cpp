@@ -19,13 +19,13 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include "shell/AtomicFile.h"
@@ -72,11 +72,22 @@ constexpr int kDefaultEverySeconds = 10;
 
 enum Column { kColMeter, kColRecord, kColValue, kColUnit, kColTime, kColumns };
 
+// The log's file until it is saved: made new in the temporary folder under a
+// name no one chose before (mkstemps), this user's alone, so that no file
+// planted under a name guessed beforehand is written through. Empty when
+// none can be made; Start then says so.
 std::filesystem::path new_log_path()
 {
-    static std::atomic<int> counter{0};
-    return std::filesystem::temp_directory_path() /
-           ("tessera-watch-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".csv");
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    if (ec)
+        folder = "/tmp";
+    std::string name = (folder / "tessera-watch-XXXXXX.csv").string();
+    const int fd = ::mkstemps(name.data(), 4);
+    if (fd < 0)
+        return {};
+    ::close(fd);
+    return name;
 }
 
 } // namespace
