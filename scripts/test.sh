@@ -13,13 +13,13 @@ python3 scripts/check-layers.py
 
 # g++ warns where clang does not (-Wformat-truncation, for one, which needs the
 # optimiser's value ranges): the core libraries once more with g++ in release
-# mode, warnings as errors. No tests, no sanitizers, so it costs a few minutes
-# the first time and seconds after that. -Wrestrict is left out: g++ 12 gives
-# it falsely for std::string's operator+ once inlined (GCC bug 105329).
+# mode, warnings as errors, through the command-line tool, which links every
+# one of them. No tests, no sanitizers, so it costs a few minutes the first
+# time and seconds after that. -Wrestrict is left out: g++ 12 gives it falsely
+# for std::string's operator+ once inlined (GCC bug 105329).
 cmake -S . -B build-gcc-warnings -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
   -DCMAKE_CXX_FLAGS=-Wno-restrict -DTESSERA_WERROR=ON -DTESSERA_BUILD_GUI=OFF -DTESSERA_BUILD_TESTS=OFF -DTESSERA_BUILD_BENCH=OFF >/dev/null
-cmake --build build-gcc-warnings --target tessera_platform tessera_lang tessera_shell tessera_editors \
-  tessera_compiler tessera_update tessera_descriptors tessera_mbus tessera_inspect tessera_knx
+cmake --build build-gcc-warnings --target tessera-cli
 
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_COMPILER=clang++ -DTESSERA_SANITIZE=ON -DTESSERA_WERROR=ON >/dev/null
