@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "cli/PortHint.h"
 #include "platform/SerialLine.h"
 #include "platform/SerialPorts.h"
 #include "platform/Udp.h"
@@ -78,8 +79,10 @@ std::optional<std::string> apply_wired_bus_options(const ConverterOptions& optio
     return std::nullopt;
 }
 
-std::string serial_port_hint()
+std::string transport_hint(const mbus::ScanSettings& settings, const std::string& start_error)
 {
+    if (settings.Select_Hardware != mbus::shSerial)
+        return local_port_hint(start_error);
     std::string ports;
     for (const std::string& p : serial_ports())
         ports += (ports.empty() ? "" : ", ") + p;

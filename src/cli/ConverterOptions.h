@@ -47,8 +47,10 @@ std::optional<std::string> apply_wired_bus_options(const ConverterOptions& optio
 // into `settings`; the reason when N is not one of them.
 std::optional<std::string> take_cut_after(const std::string& value, mbus::ScanSettings& settings);
 
-// The line to add to a serial port's open failure: the ports present and
-// where to look for the lasting names.
-std::string serial_port_hint();
+// What to add to the message when the way to the wired bus does not open:
+// for a serial master the ports present and where their lasting names are,
+// for the converter the way out of a local port held by another program
+// (local_port_hint).
+std::string transport_hint(const mbus::ScanSettings& settings, const std::string& start_error);
 
 }  // namespace tessera::cli

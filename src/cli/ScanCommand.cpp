@@ -11,7 +11,6 @@
 #include "cli/Command.h"
 #include "cli/ConverterOptions.h"
 #include "cli/MbusOutput.h"
-#include "cli/PortHint.h"
 #include "cli/SectionChecks.h"
 #include "cli/StopSignals.h"
 #include "lang/LangStrings.h"
@@ -191,9 +190,7 @@ public:
         case TMBusScanDecode::StartResult::Started:
             break;
         case TMBusScanDecode::StartResult::TransportFailed:
-            io.err << "tessera-cli scan: " << engine.start_error()
-                   << (settings.Select_Hardware == shSerial ? serial_port_hint()
-                                                            : local_port_hint(engine.start_error()))
+            io.err << "tessera-cli scan: " << engine.start_error() << transport_hint(settings, engine.start_error())
                    << '\n';
             return kIoFailure;
         default:

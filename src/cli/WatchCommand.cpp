@@ -13,7 +13,6 @@
 #include "cli/Command.h"
 #include "cli/ConverterOptions.h"
 #include "cli/MbusOutput.h"
-#include "cli/PortHint.h"
 #include "cli/StopSignals.h"
 #include "mbus/MeterWatch.h"
 #include "platform/Clock.h"
@@ -265,9 +264,7 @@ public:
                    << ':' << settings.scan.converter_port << '\n';
             return kIoFailure;
         case MeterWatch::Outcome::StartFailed:
-            io.err << "tessera-cli watch: " << watch.error()
-                   << (settings.scan.Select_Hardware == shSerial ? serial_port_hint() : local_port_hint(watch.error()))
-                   << '\n';
+            io.err << "tessera-cli watch: " << watch.error() << transport_hint(settings.scan, watch.error()) << '\n';
             return kIoFailure;
         case MeterWatch::Outcome::PortLost:
             io.err << "tessera-cli watch: the serial port went away (" << watch.error()
