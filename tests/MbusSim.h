@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -85,6 +87,12 @@ inline std::string hex_of_text(std::string_view text)
         s += digits[b & 0x0F];
     }
     return s;
+}
+
+// The same for bytes: a frame as the simulator logs it.
+inline std::string hex_of_bytes(std::span<const std::uint8_t> bytes)
+{
+    return hex_of_text({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
 }  // namespace tessera::test

@@ -11,25 +11,16 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "mbus/FrameText.h"
 
 namespace tessera::test::wireless {
 
 using Bytes = std::vector<std::uint8_t>;
 using Key = std::array<std::uint8_t, 16>;
 
-inline Bytes hex(std::string_view text)
-{
-    Bytes out;
-    std::string digits;
-    for (const char c : text)
-        if (c != ' ')
-            digits += c;
-    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
-        out.push_back(static_cast<std::uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
-    return out;
-}
+using tessera::test::hex;
 
 inline std::string hex_text(const Bytes& bytes)
 {

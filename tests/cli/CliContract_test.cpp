@@ -16,6 +16,7 @@
 #include "ScratchDir.h"
 #include "cli/CliRun.h"
 #include "compiler/ImageBuilder.h"
+#include "mbus/FrameText.h"
 #include "shell/ModelCatalogue.h"
 #include "shell/ProjectStore.h"
 
@@ -380,20 +381,15 @@ TEST_F(CliProject, StrictFindsWhatTheEditorsNeverWrite)
 
 // ---------------------------------------------------------------- mbus-decode
 
-// A long frame around `records` with a correct length byte and checksum.
+// A long frame around `records` as hexadecimal text, with its checksum and a
+// length byte `extra_length` off the right one.
 std::string long_frame(const std::vector<std::uint8_t>& records, int extra_length = 0)
 {
     std::vector<std::uint8_t> body = {0x08, 0x01, 0x72, 0x78, 0x56, 0x34, 0x12, 0x42, 0x04,
                                       0x02, 0x04, 0x00, 0x00, 0x00, 0x00};
     body.insert(body.end(), records.begin(), records.end());
-    std::uint8_t sum = 0;
-    for (const std::uint8_t b : body)
-        sum = static_cast<std::uint8_t>(sum + b);
-    const auto l = static_cast<std::uint8_t>(body.size() + static_cast<std::size_t>(extra_length));
-    std::vector<std::uint8_t> frame = {0x68, l, l, 0x68};
-    frame.insert(frame.end(), body.begin(), body.end());
-    frame.push_back(sum);
-    frame.push_back(0x16);
+    std::vector<std::uint8_t> frame = tessera::test::long_frame_of(body);
+    frame[1] = frame[2] = static_cast<std::uint8_t>(body.size() + static_cast<std::size_t>(extra_length));
     std::string text;
     char hex[4];
     for (const std::uint8_t b : frame) {

@@ -11,9 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -82,16 +80,10 @@ public:
         }
         return *status_;
     }
-    std::string out() const { return read(dir_ / "out"); }
-    std::string err() const { return read(dir_ / "err"); }
+    std::string out() const { return tessera::test::read_file(dir_ / "out"); }
+    std::string err() const { return tessera::test::read_file(dir_ / "err"); }
 
 private:
-    static std::string read(const std::filesystem::path& file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
     tessera::test::ScratchDir dir_{"cli-process"};
     pid_t pid_ = -1;
     std::optional<int> status_;

@@ -3,8 +3,6 @@
 // Runs tessera-cli in-process with string streams, for the command tests.
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <random>
 #include <regex>
 #include <set>
@@ -34,11 +33,7 @@ const fs::path kTools = TESSERA_TOOLS_DIR;
 const fs::path kExample =
     fs::path(TESSERA_TEST_DATA_DIR).parent_path().parent_path() / "examples" / "can-demo";
 
-std::string read_all(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using tessera::test::read_file;
 
 void write_all(const fs::path& file, const std::string& text)
 {
@@ -115,7 +110,7 @@ void kill_at_random_moments(const Writer& w, int rounds)
         const int status = wait_for(spawn(w.command(v)));
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "variant " << v << " status " << status;
         for (const fs::path& file : w.watched)
-            complete[static_cast<std::size_t>(v)].push_back(read_all(file));
+            complete[static_cast<std::size_t>(v)].push_back(read_file(file));
     }
     const auto lifetime = (std::chrono::steady_clock::now() - started) / 2;
     ASSERT_NE(complete[0], complete[1]) << "the variants must give different files";
@@ -136,7 +131,7 @@ void kill_at_random_moments(const Writer& w, int rounds)
         if (WIFEXITED(status))
             ++finished;
         for (std::size_t f = 0; f < w.watched.size(); ++f) {
-            const std::string now = read_all(w.watched[f]);
+            const std::string now = read_file(w.watched[f]);
             // The file this round replaces, or this round's complete file.
             ASSERT_TRUE(now == current[f] || now == complete[static_cast<std::size_t>(v)][f])
                 << "round " << round << ": " << w.watched[f] << " is neither the old nor the new file ("
@@ -188,7 +183,7 @@ protected:
 
 TEST_F(KillDuringWrite, CompileLeavesTheOldOrTheNewBankFile)
 {
-    const std::string receive = read_all(project_ / "CAN_Rec_Frames.xml");
+    const std::string receive = read_file(project_ / "CAN_Rec_Frames.xml");
     std::string changed = receive;
     const std::size_t at = changed.find("TimeOut=\"5000\"");
     ASSERT_NE(at, std::string::npos);

@@ -14,7 +14,7 @@ namespace {
 
 using tessera::cli::test::CliRun;
 using tessera::cli::test::run_cli;
-using tessera::test::read_bytes;
+using tessera::test::read_file;
 
 class KnxImportProject : public ::testing::Test {
 protected:
@@ -82,7 +82,7 @@ TEST_F(KnxImportProject, ProtectedProjectWithItsPasswordFile)
         run_cli({"knx-import", "--password-file", right.string(), project_.string(), archive.string()}));
     ASSERT_EQ(runs.back().code, 0) << runs.back().err;
     EXPECT_EQ(run_cli({"check", project_.string()}).code, 0);
-    const std::string document = read_bytes(knx());
+    const std::string document = read_file(knx());
     EXPECT_NE(document.find("Destination_Address=\"2/1/1\""), std::string::npos) << document;
 
     for (const CliRun& run : runs) {
@@ -95,7 +95,7 @@ TEST_F(KnxImportProject, ProtectedProjectWithItsPasswordFile)
 TEST_F(KnxImportProject, ArgumentsAndFilesThatCannotBeTaken)
 {
     const fs::path archive = protected_project();
-    std::string damaged = read_bytes(archive);
+    std::string damaged = read_file(archive);
     damaged.resize(damaged.size() - 30);
     tessera::test::write_bytes(dir_ / "damaged.knxproj", damaged);
     const struct {

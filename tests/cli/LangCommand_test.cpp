@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using tessera::cli::test::CliRun;
+using tessera::cli::test::read_file;
 using tessera::cli::test::run_cli;
 
 const fs::path kShipped = fs::path(TESSERA_TEST_DATA_DIR).parent_path().parent_path() / "data" / "LANGUAGE";
@@ -30,12 +30,6 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    static std::string read(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
     fs::path dir_;
 };
 
@@ -48,7 +42,7 @@ TEST_F(LangCommand, ShippedLanguagesPassTheCheck)
         ASSERT_TRUE(fs::exists(kShipped / (std::string(name) + ".bmp")));
         const CliRun r = run_cli({"lang", "check", file.string()});
         EXPECT_EQ(r.code, 0) << r.out.substr(0, 2000) << r.err;
-        EXPECT_EQ(read(file).rfind("\xEF\xBB\xBF", 0), 0u) << "no UTF-8 byte-order mark";
+        EXPECT_EQ(read_file(file).rfind("\xEF\xBB\xBF", 0), 0u) << "no UTF-8 byte-order mark";
     }
 }
 
@@ -62,7 +56,7 @@ TEST_F(LangCommand, ExportThenCheckAndAFaultyFile)
     EXPECT_EQ(r.out, file.string() + ": OK\n");
 
     // Drop entry 0 and the pilcrow pair of entry 55: two faults, exit 1, one line each and a count.
-    std::string text = read(file);
+    std::string text = read_file(file);
     text.replace(text.find("STR0 = Begin\r\n"), 14, "");
     const std::string to = "STR55 = \xC2\xB6 to \xC2\xB6";
     text.replace(text.find(to), to.size(), "STR55 = to");

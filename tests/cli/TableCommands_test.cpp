@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using tessera::cli::test::CliRun;
+using tessera::cli::test::read_file;
 using tessera::cli::test::run_cli;
 
 const std::string kKnxHeader =
@@ -33,13 +33,6 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     static void write(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
-    static std::string read(const fs::path& file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
     fs::path knx() const { return project_ / "KNX_SetAccess.xml"; }
 
     fs::path dir_;
@@ -54,24 +47,24 @@ TEST_F(TableCommands, ExportThenImportGivesTheSameDocument)
           "Format=\"None\" Extended=\"N\" ReTest=\"N\" On_Command=\"N\" On_Change=\"Y\" On_Timer=\"N\" Poll_Time=\"\" "
           "Position=\"0\" Bit_Mode=\"No\" Length=\"1\" Mnemonic=\"Light, &quot;hall&quot;\"/>"
           "</KNX_in_Write></BACnet_to_KNX><!--SW_VERSION = 1.101-->");
-    const std::string before = read(knx());
+    const std::string before = read_file(knx());
     const fs::path csv = dir_ / "knx.csv";
     CliRun r = run_cli({"table", "export", project_.string(), "KNX_SetAccess", csv.string()});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, csv.string() + ": 1 rows\n");
-    EXPECT_EQ(read(csv), "\xEF\xBB\xBF" + kKnxHeader + "Y,1.1.1,1/1/1,Write,Low,None,N,N,N,Y,N,,0,No,1,\"Light, \"\"hall\"\"\"\r\n");
+    EXPECT_EQ(read_file(csv), "\xEF\xBB\xBF" + kKnxHeader + "Y,1.1.1,1/1/1,Write,Low,None,N,N,N,Y,N,,0,No,1,\"Light, \"\"hall\"\"\"\r\n");
 
     fs::remove(knx());
     r = run_cli({"table", "import", project_.string(), "knx_setaccess.xml", csv.string()});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, knx().string() + ": 1 rows imported\n");
-    EXPECT_EQ(read(knx()), before);
+    EXPECT_EQ(read_file(knx()), before);
 }
 
 TEST_F(TableCommands, ImportThatFailsTheCheckWritesNothing)
 {
     write(knx(), "<BACnet_to_KNX><KNX_in_Read/><KNX_in_Write/></BACnet_to_KNX>");
-    const std::string before = read(knx());
+    const std::string before = read_file(knx());
     const fs::path csv = dir_ / "bad.csv";
     // Semicolons, as a German spreadsheet writes them; Position 1439 is past the array of model 5.
     write(csv, "Enable;Source Add;Dest/Group;APCI;Priority;Format;Extended;ReTest;OnCMD;OnChange;OnTimer;Poll Time;"
@@ -80,7 +73,7 @@ TEST_F(TableCommands, ImportThatFailsTheCheckWritesNothing)
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "KNX_SetAccess.xml: Error row 1!! [KNX in Write] Position must be between 0 and 1438\n"
                      "The document was not written.\n");
-    EXPECT_EQ(read(knx()), before);
+    EXPECT_EQ(read_file(knx()), before);
 
     // A file that cannot be taken: the line and why, exit 2.
     write(csv, kKnxHeader + "Y,1.1.1\n");
@@ -88,14 +81,14 @@ TEST_F(TableCommands, ImportThatFailsTheCheckWritesNothing)
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.err, "tessera-cli table: " + csv.string() +
                          ": Line 2: the line holds 2 values; the table has 16 columns\nNothing was imported.\n");
-    EXPECT_EQ(read(knx()), before);
+    EXPECT_EQ(read_file(knx()), before);
 
     // 100 MB: refused by its size.
     fs::resize_file(csv, 100u * 1024u * 1024u);
     r = run_cli({"table", "import", project_.string(), "KNX_SetAccess.xml", csv.string()});
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("The file is larger than 16777216 bytes"), std::string::npos) << r.err;
-    EXPECT_EQ(read(knx()), before);
+    EXPECT_EQ(read_file(knx()), before);
 
     r = run_cli({"table", "import", project_.string(), "KNX_SetAccess.xml", (dir_ / "none.csv").string()});
     EXPECT_EQ(r.code, 3);
@@ -109,10 +102,10 @@ TEST_F(TableCommands, PagesSectionsAndArguments)
                         csv.string()},
                        1);
     ASSERT_EQ(r.code, 0) << r.err;
-    const std::string page2 = read(csv);
+    const std::string page2 = read_file(csv);
     r = run_cli({"--model", "1", "table", "export", project_.string(), "ModbusM_SetAccess.xml", csv.string()}, 1);
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(read(csv), page2);  // the pages have captions of their own
+    EXPECT_NE(read_file(csv), page2);  // the pages have captions of their own
 
     struct Bad {
         std::vector<std::string> args;
@@ -138,7 +131,7 @@ TEST_F(TableCommands, PagesSectionsAndArguments)
     write(csv, kKnxHeader);
     r = run_cli({"table", "import", project_.string(), "KNX_SetAccess.xml", csv.string()});
     EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(read(knx()), "<BACnet_to_KNX><KNX_in_Write>");
+    EXPECT_EQ(read_file(knx()), "<BACnet_to_KNX><KNX_in_Write>");
 }
 
 TEST_F(TableCommands, KnxImportPreviewThenImport)
@@ -164,11 +157,11 @@ TEST_F(TableCommands, KnxImportPreviewThenImport)
     ASSERT_TRUE(fs::exists(knx()));
     EXPECT_EQ(run_cli({"check", project_.string()}).code, 0);
     // The same file again: everything is in the table already; the document stays.
-    const std::string once = read(knx());
+    const std::string once = read_file(knx());
     r = run_cli({"knx-import", project_.string(), fixture});
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("0 to add, 9 skipped"), std::string::npos) << r.out;
-    EXPECT_EQ(read(knx()), once);
+    EXPECT_EQ(read_file(knx()), once);
 
     r = run_cli({"knx-import", project_.string(), (dir_ / "none.csv").string()});
     EXPECT_EQ(r.code, 3);
@@ -181,7 +174,7 @@ TEST_F(TableCommands, KnxImportReadsLinesEndedByCrAlone)
 {
     const std::string fixture =
         std::string(TESSERA_TEST_DATA_DIR) + "/knx_export/group-addresses-three-levels.csv";
-    std::string text = read(fixture);
+    std::string text = read_file(fixture);
     for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;)
         text.erase(at + 1, 1);
     ASSERT_EQ(text.find("\r\n"), std::string::npos);
@@ -220,8 +213,8 @@ TEST_F(TableCommands, ExportRefusesToWriteOverTheProjectsOwnDocuments)
         EXPECT_EQ(r.code, 2);
         EXPECT_NE(r.err.find("the project's own document"), std::string::npos) << r.err;
     }
-    EXPECT_EQ(read(knx()), document);
-    EXPECT_EQ(read(project_ / "ParGen.xml"), "<Par_Gen/>");
+    EXPECT_EQ(read_file(knx()), document);
+    EXPECT_EQ(read_file(project_ / "ParGen.xml"), "<Par_Gen/>");
     EXPECT_FALSE(fs::exists(project_ / "M_Bus.xml"));
     // A CSV file beside the documents is fine.
     EXPECT_EQ(run_cli({"table", "export", project_.string(), "KNX_SetAccess.xml", (project_ / "knx.csv").string()})

@@ -139,8 +139,7 @@ TEST(WatchCommand, CtrlCOrAKillMidRoundLeavesCompleteRows)
         MbusSim sim(kMeters);
         ScratchDir dir;
         const auto log = dir / "watch.csv";
-        CliProcess cli({"watch", "--ip", "127.0.0.1", "--port", std::to_string(sim.port()), "--local-port", "0",
-                        "--baud", "38400", "--every", "1", "--primary", "3,9", "--csv", log.string()});
+        CliProcess cli(watch_args(sim, {"--primary", "3,9", "--csv", log.string()}));
         ASSERT_TRUE(cli.started());
         // Round 2 has read meter 3 and waits for meter 9, which does not answer.
         ASSERT_TRUE(CliProcess::wait_for([&] { return lines_of(read_file(log)).size() >= 5; })) << cli.err();

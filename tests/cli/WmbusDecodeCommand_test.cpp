@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -84,8 +83,7 @@ TEST_F(WmbusDecodeCommand, DecodesEachLineAndTellsWhichKeyFits)
     const Outcome json = run({"--keys", keys_, "--json"}, input);
     EXPECT_EQ(json.code, 1) << json.err;
     std::vector<nlohmann::json> objects;
-    std::istringstream lines(json.out);
-    for (std::string line; std::getline(lines, line);)
+    for (const std::string& line : test::lines_of(json.out))
         objects.push_back(nlohmann::json::parse(line));
     ASSERT_EQ(objects.size(), 4u) << json.out;
     const std::vector<int> numbers = {2, 4, 5, 6};

@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,11 +23,7 @@ namespace {
 
 const fs::path kExamples = fs::path(TESSERA_TEST_DATA_DIR).parent_path().parent_path() / "examples";
 
-std::string read_all(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using tessera::test::read_file;
 
 fs::path copy_example(const std::string& name, const fs::path& into)
 {
@@ -51,12 +46,12 @@ TEST(WriteTargets, BankPairStaysOldWhenTheSecondBankCannotBeWritten)
     const auto failed = run_cli({"--model", "10", "compile", project.string()}, 10);
     EXPECT_EQ(failed.code, 3) << failed.err;
     EXPECT_NE(failed.err.find("bank2.bin"), std::string::npos) << failed.err;
-    EXPECT_EQ(read_all(project / "bin" / "bank1.bin"), "old bank 1");
+    EXPECT_EQ(read_file(project / "bin" / "bank1.bin"), "old bank 1");
 
     fs::remove(project / "bin" / "bank2.bin");
     const auto done = run_cli({"--model", "10", "compile", project.string()}, 10);
     ASSERT_EQ(done.code, 0) << done.err;
-    EXPECT_NE(read_all(project / "bin" / "bank1.bin"), "old bank 1");
+    EXPECT_NE(read_file(project / "bin" / "bank1.bin"), "old bank 1");
     EXPECT_TRUE(fs::is_regular_file(project / "bin" / "bank2.bin"));
 }
 
@@ -74,7 +69,7 @@ TEST(WriteTargets, BanksOfTwoCompilesBesideEachOtherAreReported)
 
     // The same network at another bit rate and parity.
     const fs::path settings = project / "ParGen.xml";
-    std::string text = read_all(settings);
+    std::string text = read_file(settings);
     for (const auto& [from, to] : {std::pair<std::string, std::string>{"<Meter_Baud>0</Meter_Baud>",
                                                                         "<Meter_Baud>3</Meter_Baud>"},
                                    {"<Meter_Par>2</Meter_Par>", "<Meter_Par>0</Meter_Par>"}}) {

@@ -1,13 +1,12 @@
 #include "compiler/MBusImage.h"
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "ImageBytes.h"
 #include "ProjectDir.h"
 #include "compiler/ImageBuilder.h"
 #include "lang/LangStrings.h"
@@ -21,11 +20,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes file_bytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using tessera::test::file_bytes;
 
 std::uint32_t le(const Bytes& b, std::size_t offset, int width)
 {

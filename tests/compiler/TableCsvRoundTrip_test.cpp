@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ScratchDir.h"
+#include "ProjectDir.h"
 #include "compiler/ImageBuilder.h"
 #include "editors/TableInterchange.h"
 #include "editors/TableSections.h"
@@ -19,7 +19,7 @@
 namespace tessera {
 namespace {
 
-using test::ScratchDir;
+using test::ScratchProject;
 
 // Texts a hand-edited document may hold in any cell: blanks, quotes,
 // separators, line breaks, what a spreadsheet would run as a formula, a
@@ -124,10 +124,10 @@ TEST(TableCsvRoundTrip, ExportImportExportKeepsFilesDocumentsAndImagesForEveryMo
             // Odd rounds: tables the compile reads, to compare the images.
             const bool compilable = round % 2 == 1;
             Generator generate(seed, compilable);
-            ScratchDir source_dir("tessera-roundtrip-a");
-            ScratchDir imported_dir("tessera-roundtrip-b");
-            const Project source_project = Project::at(source_dir.path());
-            const Project imported_project = Project::at(imported_dir.path());
+            const ScratchProject source_dir;
+            const ScratchProject imported_dir;
+            const Project& source_project = source_dir.project();
+            const Project& imported_project = imported_dir.project();
             int tables = 0;
             for (const TableSection& section : table_sections()) {
                 if (!section.applies(model))

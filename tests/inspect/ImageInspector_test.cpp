@@ -5,14 +5,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "compiler/ImageBuilder.h"
+#include "compiler/ImageBytes.h"
 #include "compiler/ProjectDir.h"
 #include "inspect/ImageInspector.h"
 
@@ -22,11 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::uint8_t> file_bytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using tessera::test::file_bytes;
 
 const Structure* structure(const Inspection& in, const std::string& name)
 {

@@ -8,7 +8,6 @@
 #include <future>
 #include <netinet/in.h>
 #include <optional>
-#include <poll.h>
 #include <random>
 #include <string>
 #include <sys/socket.h>
@@ -16,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "FrameText.h"
 #include "MbusSim.h"
 #include "ScaledTime.h"
 #include "SilentPeer.h"
@@ -323,18 +323,12 @@ TEST(ScanEngineScripted, OptionsSendResetAndSndNkeBeforeEachRequest)
 // number (BCD, least significant byte first), then the records.
 Bytes meter_frame(std::uint8_t address, std::uint32_t id_bcd, const Bytes& records)
 {
-    Bytes f{0x68, 0, 0, 0x68, 0x08, address, 0x72,
-            static_cast<std::uint8_t>(id_bcd), static_cast<std::uint8_t>(id_bcd >> 8),
-            static_cast<std::uint8_t>(id_bcd >> 16), static_cast<std::uint8_t>(id_bcd >> 24),
-            0x01, 0x04, 0x01, 0x07, 0x00, 0x00, 0x00, 0x00};
-    f.insert(f.end(), records.begin(), records.end());
-    f[1] = f[2] = static_cast<std::uint8_t>(f.size() - 4);
-    unsigned sum = 0;
-    for (std::size_t i = 4; i < f.size(); ++i)
-        sum += f[i];
-    f.push_back(static_cast<std::uint8_t>(sum));
-    f.push_back(0x16);
-    return f;
+    Bytes body{0x08, address, 0x72,
+               static_cast<std::uint8_t>(id_bcd), static_cast<std::uint8_t>(id_bcd >> 8),
+               static_cast<std::uint8_t>(id_bcd >> 16), static_cast<std::uint8_t>(id_bcd >> 24),
+               0x01, 0x04, 0x01, 0x07, 0x00, 0x00, 0x00, 0x00};
+    body.insert(body.end(), records.begin(), records.end());
+    return long_frame_of(body);
 }
 
 int loopback_socket(std::uint16_t& port)

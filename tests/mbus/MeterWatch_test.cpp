@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -10,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "FrameText.h"
 #include "MbusSim.h"
 #include "ScaledTime.h"
+#include "ScopedEnv.h"
 #include "mbus/LinkLayer.h"
 #include "mbus/MBusScanDecode.h"
 #include "mbus/MeterWatch.h"
@@ -37,23 +38,6 @@ ScanSettings readout_settings(std::uint16_t port, TScanType type, std::vector<st
     s.Readout = true;
     s.Readout_Meters = std::move(meters);
     return s;
-}
-
-// The 8-bit sum the link layer puts before the stop byte.
-std::string with_checksum(const std::vector<std::uint8_t>& from_c_field)
-{
-    unsigned sum = 0;
-    for (const std::uint8_t b : from_c_field)
-        sum += b;
-    static const char digits[] = "0123456789ABCDEF";
-    std::string s;
-    for (const std::uint8_t b : from_c_field) {
-        s += digits[b >> 4];
-        s += digits[b & 0xF];
-    }
-    s += digits[(sum >> 4) & 0xF];
-    s += digits[sum & 0xF];
-    return s + "16";
 }
 
 // ---------------------------------------------------------------- readout
@@ -115,9 +99,9 @@ TEST(ScanReadout, SelectedMeterIsAddressedBy253AndItsFrameCountBitGoesOnToggling
 
     // 68 0B 0B 68 73 FD 52, the number least significant byte first, four FF.
     const std::string select =
-        "680B0B68" + with_checksum({0x73, 0xFD, 0x52, 0x78, 0x56, 0x34, 0x12, 0xFF, 0xFF, 0xFF, 0xFF});
+        hex_of_bytes(long_frame_of({0x73, 0xFD, 0x52, 0x78, 0x56, 0x34, 0x12, 0xFF, 0xFF, 0xFF, 0xFF}));
     const std::string none =
-        "680B0B68" + with_checksum({0x73, 0xFD, 0x52, 0x11, 0x11, 0x11, 0x11, 0xFF, 0xFF, 0xFF, 0xFF});
+        hex_of_bytes(long_frame_of({0x73, 0xFD, 0x52, 0x11, 0x11, 0x11, 0x11, 0xFF, 0xFF, 0xFF, 0xFF}));
     const std::string on = hex_of_text(kEnableAnalyzer), off = hex_of_text(kDisableAnalyzer);
     EXPECT_THAT(sim.received(), ElementsAre(on, select, "107BFD7816", none, off, on, select, "105BFD5816", none, off));
 }
@@ -206,24 +190,17 @@ TEST(MeterWatchTiming, RoundBusTimeCountsTheLongestAnswerOfEveryTelegram)
 // Sets TZ for the life of the object.
 class TimeZone {
 public:
-    explicit TimeZone(const char* tz)
-    {
-        if (const char* old = std::getenv("TZ"))
-            old_ = old;
-        ::setenv("TZ", tz, 1);
-        ::tzset();
-    }
+    explicit TimeZone(const char* tz) : tz_(std::in_place, "TZ", tz) { ::tzset(); }
     ~TimeZone()
     {
-        if (old_)
-            ::setenv("TZ", old_->c_str(), 1);
-        else
-            ::unsetenv("TZ");
+        tz_.reset();
         ::tzset();
     }
+    TimeZone(const TimeZone&) = delete;
+    TimeZone& operator=(const TimeZone&) = delete;
 
 private:
-    std::optional<std::string> old_;
+    std::optional<ScopedEnv> tz_;
 };
 
 TEST(MeterWatchTiming, TimeStampsAreLocalTimeWithTheirOffset)

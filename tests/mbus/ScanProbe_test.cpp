@@ -10,6 +10,7 @@
 #include "mbus/LinkLayer.h"
 #include "mbus/MBusScanDecode.h"
 #include "mbus/ScanKit.h"
+#include "mbus/ScanTexts.h"
 
 namespace {
 
@@ -59,13 +60,11 @@ std::vector<Bytes> converter(const Bytes& b)
 std::vector<std::string> bus_requests(const std::vector<Bytes>& sent)
 {
     std::vector<std::string> out;
-    static const char digits[] = "0123456789ABCDEF";
-    auto hex2 = [](std::uint8_t v) { return std::string{digits[v >> 4], digits[v & 0xF]}; };
     for (const Bytes& b : sent) {
         if (b.size() == 5 && b[0] == 0x10)
-            out.push_back(hex2(b[1]) + " " + hex2(b[2]));
+            out.push_back(hex_digits(b[1], 2) + " " + hex_digits(b[2], 2));
         else if (b.size() == 9 && b[0] == 0x68)
-            out.push_back("reset " + hex2(b[5]));
+            out.push_back("reset " + hex_digits(b[5], 2));
     }
     return out;
 }

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "FrameText.h"
+#include "MbusSim.h"
 #include "mbus/SerialFrames.h"
 
 namespace {
@@ -73,13 +75,7 @@ std::vector<std::string> frames_of(std::deque<ScriptedLine::Event> script, std::
         } else if (r.status == SerialFrameReader::Result::Status::Lost) {
             out.push_back("lost");
         } else {
-            static const char digits[] = "0123456789ABCDEF";
-            std::string s;
-            for (std::size_t k = 0; k < r.size; ++k) {
-                s += digits[buffer[k] >> 4];
-                s += digits[buffer[k] & 0xF];
-            }
-            out.push_back(s);
+            out.push_back(hex_of_bytes(std::span<const std::uint8_t>(buffer).first(r.size)));
         }
     }
     return out;

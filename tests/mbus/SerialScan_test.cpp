@@ -177,7 +177,6 @@ TEST(SerialScan, APortThatGoesAwayEndsTheScanWithTheMetersFoundBefore)
 // a read that finds nothing lets its whole time-out pass at once.
 class EchoingLine final : public SerialLine {
 public:
-    using Bytes = std::vector<std::uint8_t>;
     explicit EchoingLine(ManualClock& clock) : clock_(clock) {}
 
     std::string open(const std::string&, int) override { return {}; }

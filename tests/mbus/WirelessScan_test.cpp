@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "FrameText.h"
 #include "MbusSim.h"
 #include "ScaledTime.h"
 #include "mbus/MBusScanDecode.h"
@@ -382,14 +383,8 @@ struct ScriptedReception {
 // L, the body given in hexadecimal, and the module's two trailing bytes.
 Bytes radio(const std::string& body)
 {
-    Bytes b{0};
-    std::string digits;
-    for (const char c : body)
-        if (c != ' ')
-            digits += c;
-    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
-        b.push_back(static_cast<std::uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
-    b[0] = static_cast<std::uint8_t>(b.size() - 1);
+    Bytes b = hex(body);
+    b.insert(b.begin(), static_cast<std::uint8_t>(b.size()));
     b.push_back(0);
     b.push_back(0x50);
     return b;

@@ -1,11 +1,10 @@
 #include "platform/ProgramDir.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <optional>
 #include <string>
 
+#include "ScopedEnv.h"
 #include "ScratchDir.h"
 
 namespace tessera {
@@ -13,42 +12,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using tessera::test::read_file;
+using tessera::test::ScopedEnv;
 
 void write(const fs::path& file, const std::string& text)
 {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << text;
-}
-
-std::string read(const fs::path& file)
-{
-    return tessera::test::read_file(file);
 }
 
 TEST(ProgramDir, UserDataFolderFollowsXdgThenHome)
@@ -112,8 +82,8 @@ TEST(ProgramDir, LanguageSeedingAddsMissingFilesAndKeepsTheUsersOwn)
     write(languages / "Italiano.lng", "STR0 = mine\n");
 
     EXPECT_EQ(seed_language_files(shipped, languages), 2);
-    EXPECT_EQ(read(languages / "Deutsch.lng"), "STR0 = Anfang\n");
-    EXPECT_EQ(read(languages / "Italiano.lng"), "STR0 = mine\n");  // never replaced
+    EXPECT_EQ(read_file(languages / "Deutsch.lng"), "STR0 = Anfang\n");
+    EXPECT_EQ(read_file(languages / "Italiano.lng"), "STR0 = mine\n");  // never replaced
     EXPECT_FALSE(fs::exists(languages / "not-a-file"));
 
     // A second start copies nothing, and an absent shipped folder is no error.

@@ -51,10 +51,7 @@ extern "C" int fsync(int fd)
 namespace tessera {
 namespace {
 
-std::string read_all(const fs::path& file)
-{
-    return tessera::test::read_file(file);
-}
+using tessera::test::read_file;
 
 mode_t mode_of(const fs::path& file)
 {
@@ -98,7 +95,7 @@ TEST_F(AtomicFileTest, ReplacesTheContentAndLeavesNoTemporaryFile)
 {
     write(dir / "ParGen.xml", "old content that is longer");
     write_file_atomic(dir / "ParGen.xml", std::string_view("new"));
-    EXPECT_EQ(read_all(dir / "ParGen.xml"), "new");
+    EXPECT_EQ(read_file(dir / "ParGen.xml"), "new");
     write_file_atomic(dir / "fresh.xml", std::string_view(""));
     EXPECT_TRUE(fs::exists(dir / "fresh.xml"));
     EXPECT_TRUE(leftovers().empty());
@@ -119,8 +116,8 @@ TEST_F(AtomicFileTest, LinkedDocumentIsWrittenThroughAndStaysALink)
         const std::string text = std::string("through ") + link;
         write_file_atomic(dir / "project" / link, text);
         EXPECT_TRUE(fs::is_symlink(dir / "project" / link));
-        EXPECT_EQ(read_all(dir / "shared" / "KNX_SetAccess.xml"), text);
-        EXPECT_EQ(read_all(dir / "project" / link), text);
+        EXPECT_EQ(read_file(dir / "shared" / "KNX_SetAccess.xml"), text);
+        EXPECT_EQ(read_file(dir / "project" / link), text);
     }
     EXPECT_TRUE(fs::is_symlink(dir / "project" / "relative.xml"));
     EXPECT_TRUE(leftovers().empty());
@@ -131,7 +128,7 @@ TEST_F(AtomicFileTest, LinkToAMissingFileCreatesThatFile)
     fs::create_symlink("target.xml", dir / "link.xml");
     write_file_atomic(dir / "link.xml", std::string_view("made"));
     EXPECT_TRUE(fs::is_symlink(dir / "link.xml"));
-    EXPECT_EQ(read_all(dir / "target.xml"), "made");
+    EXPECT_EQ(read_file(dir / "target.xml"), "made");
 }
 
 TEST_F(AtomicFileTest, LinkLoopIsAnIoErrorAndWritesNothing)
@@ -153,7 +150,7 @@ TEST_F(AtomicFileTest, ReplacedFileKeepsItsMode)
         ASSERT_EQ(::chmod(file.c_str(), mode), 0);
         write_file_atomic(file, std::string_view("new"));
         EXPECT_EQ(mode_of(file), mode);
-        EXPECT_EQ(read_all(file), "new");
+        EXPECT_EQ(read_file(file), "new");
     }
 }
 
@@ -206,7 +203,7 @@ TEST_F(AtomicFileTest, NamedTemporaryFileWhereUnnamedOnesAreMissing)
     ASSERT_EQ(::chmod((dir / "ParGen.xml").c_str(), 0640), 0);
     write_file_atomic(dir / "ParGen.xml", std::string_view("new"));
     allow_unnamed_temporary_files(true);
-    EXPECT_EQ(read_all(dir / "ParGen.xml"), "new");
+    EXPECT_EQ(read_file(dir / "ParGen.xml"), "new");
     EXPECT_EQ(mode_of(dir / "ParGen.xml"), 0640u);
     EXPECT_TRUE(leftovers().empty());
 }
@@ -256,7 +253,7 @@ TEST_F(AtomicFileTest, OnlyOldUnlockedLeftoversOfThisUserGo)
     EXPECT_TRUE(fs::exists(dir / held_one));
     EXPECT_TRUE(fs::is_fifo(dir / pipe));
     for (const std::string& name : kept)
-        EXPECT_EQ(read_all(dir / name), "keep") << name;
+        EXPECT_EQ(read_file(dir / name), "keep") << name;
     ::close(held);
 }
 
@@ -295,7 +292,7 @@ TEST_F(AtomicFileTest, WritersSharingAFolderWithoutUnnamedFilesAllSucceed)
     allow_unnamed_temporary_files(true);
     EXPECT_EQ(failures.load(), 0);
     for (int w = 0; w < 3; ++w)
-        EXPECT_EQ(read_all(dir / ("doc" + std::to_string(w) + ".xml")),
+        EXPECT_EQ(read_file(dir / ("doc" + std::to_string(w) + ".xml")),
                   "writer " + std::to_string(w) + " round 149");
     EXPECT_TRUE(leftovers().empty());
 }
@@ -437,7 +434,7 @@ TEST_F(AtomicFileTest, DocumentInAFolderThatCannotBeWrittenIsWrittenInPlace)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "10 cannot change user, 11 refused, 12 no notice, 13 new file made, "
                                          "14 the message does not name the folder";
-    EXPECT_EQ(read_all(file), "new");
+    EXPECT_EQ(read_file(file), "new");
     EXPECT_FALSE(fs::exists(locked / "new.xml"));
 }
 
@@ -454,13 +451,13 @@ TEST_F(AtomicFileTest, FilesThatBelongTogetherAreAllOldWhenOneCannotBeWritten)
     const FileContent banks[] = {{dir / "bin" / "bank1.bin", bytes(one)},
                                  {dir / "bin" / "bank2.bin", bytes(two)}};
     EXPECT_THROW(write_files_atomic(banks), IoError);
-    EXPECT_EQ(read_all(dir / "bin" / "bank1.bin"), "old 1");
+    EXPECT_EQ(read_file(dir / "bin" / "bank1.bin"), "old 1");
     EXPECT_TRUE(leftovers().empty());
 
     fs::remove(dir / "bin" / "bank2.bin");
     write_files_atomic(banks);
-    EXPECT_EQ(read_all(dir / "bin" / "bank1.bin"), "new 1");
-    EXPECT_EQ(read_all(dir / "bin" / "bank2.bin"), "new 2");
+    EXPECT_EQ(read_file(dir / "bin" / "bank1.bin"), "new 1");
+    EXPECT_EQ(read_file(dir / "bin" / "bank2.bin"), "new 2");
     EXPECT_TRUE(leftovers().empty());
 }
 

@@ -9,7 +9,7 @@
 
 #include <pugixml.hpp>
 
-namespace tessera::compiler {
+namespace tessera {
 namespace {
 
 constexpr std::array<const char*, 5> kNames = {"Enable", "COBID", "", "Dim", "Byte1"};
@@ -86,4 +86,4 @@ TEST(RowAttributes, SlotsWithoutNameStayEmpty)
 }
 
 } // namespace
-} // namespace tessera::compiler
+} // namespace tessera

@@ -13,10 +13,7 @@ using namespace tessera;
 
 namespace {
 
-std::string read_all(const fs::path& file)
-{
-    return tessera::test::read_file(file);
-}
+using tessera::test::read_file;
 
 class SettingsFile : public ::testing::Test {
 protected:
@@ -44,7 +41,7 @@ TEST_F(SettingsFile, WritesExactDocumentAndReadsItBack)
     s.UpdateCheckEnabled = false;
     Save_Setting(s, file_);
     EXPECT_EQ(file_.filename(), "Tessera.xml");
-    EXPECT_EQ(read_all(file_),
+    EXPECT_EQ(read_file(file_),
               "<Conf_Settings>"
               "<lastproj><projectname>Plant &lt;1&gt; &amp; Co</projectname></lastproj>"
               "<lastipadd><ipaddress>10.0.0.7</ipaddress></lastipadd>"
