@@ -21,14 +21,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 using tessera::test::file_bytes;
-
-std::uint32_t le(const Bytes& b, std::size_t offset, int width)
-{
-    std::uint32_t v = 0;
-    for (int i = width - 1; i >= 0; --i)
-        v = (v << 8) | b.at(offset + static_cast<std::size_t>(i));
-    return v;
-}
+using tessera::test::le;
 
 // --- An encoder of the second bank written from the layout tables alone --------------------
 // It appends field after field; the expected network is described by hand

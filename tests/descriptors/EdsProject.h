@@ -1,36 +1,14 @@
 #pragma once
 
-// What the data sheet tests share: a project folder holding the two CANopen
-// documents, their rows, and reading the written file back line by line.
+// What the data sheet tests share: the rows of the two CANopen documents, and
+// reading the written file back line by line.
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "ScratchDir.h"
 #include "descriptors/EdsWriter.h"
-#include "shell/ProjectStore.h"
 
 namespace tessera::eds_test {
-
-namespace fs = std::filesystem;
-
-// A project folder with the two documents the data sheet is made from.
-class EdsProject {
-public:
-    EdsProject() { project_ = Project::at(dir_.path()); }
-    const Project& project() const { return project_; }
-    const fs::path& dir() const { return dir_.path(); }
-    void write(SectionFile which, const std::string& text) const
-    {
-        std::ofstream(project_.file(which), std::ios::binary | std::ios::trunc) << text;
-    }
-
-private:
-    test::ScratchDir dir_{"tessera-eds"};
-    Project project_;
-};
 
 inline std::string pdo_row(const std::string& cob, const std::string& dimension)
 {

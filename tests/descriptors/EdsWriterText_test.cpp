@@ -10,17 +10,19 @@
 
 #include "EdsProject.h"
 #include "ScratchDir.h"
+#include "compiler/ProjectDir.h"
 #include "shell/ProjectStore.h"
 
 using namespace tessera;
 using namespace tessera::descriptors;
 using namespace tessera::eds_test;
 using tessera::test::read_file;
+namespace fs = std::filesystem;
 
 // The whole data sheet of a small project, line by line.
 TEST(EdsWriter, SmallProjectLineByLine)
 {
-    EdsProject p;
+    test::ScratchProject p;
     p.write(SectionFile::PdoCanOpen, "<PDO_CANopen><Receive_PDO>" + pdo_row("0x201", "2") +
                                          "</Receive_PDO><Transmit_PDO>" + pdo_row("$181", "1") +
                                          "</Transmit_PDO></PDO_CANopen><!--SW_VERSION = 1.000-->");

@@ -16,6 +16,7 @@
 
 #include "EdsProject.h"
 #include "ScratchDir.h"
+#include "compiler/ProjectDir.h"
 #include "shell/CellNumber.h"
 #include "shell/Errors.h"
 #include "shell/ProjectStore.h"
@@ -142,7 +143,7 @@ TEST(EdsTime, TwelveHourClockAndDate)
 
 TEST(EdsWriter, NoDocumentsDescribeNoPdosAndNoApplicationObjects)
 {
-    EdsProject p;
+    test::ScratchProject p;
     const std::vector<std::string> lines = eds_lines(read_eds_content(p.project()), kMarch7At1545);
     const Ini ini(eds_text(lines));
     EXPECT_TRUE(ini.problems.empty()) << ini.problems.front();
@@ -190,7 +191,7 @@ TEST(EdsWriter, ReadBackMatchesTheDocuments)
         sdo += sdo_row("0x" + hex4(static_cast<std::uint32_t>(e.index)), std::to_string(e.sub), std::to_string(e.size));
     }
     sdo += "</SDO_Write></SDO_Server_CANopen>";
-    EdsProject p;
+    test::ScratchProject p;
     p.write(SectionFile::PdoCanOpen, pdo);
     p.write(SectionFile::SdoServerCanOpen, sdo);
     const fs::path out = p.dir() / "Converter.eds";
@@ -285,7 +286,7 @@ TEST(EdsWriter, ReadBackMatchesTheDocuments)
 
 TEST(EdsWriter, LenientPdoValuesAndEntriesWithTheSameSubIndex)
 {
-    EdsProject p;
+    test::ScratchProject p;
     p.write(SectionFile::PdoCanOpen,
             R"(<PDO_CANopen><Receive_PDO><row COB-ID="abc" Dimension="x"/><row/></Receive_PDO></PDO_CANopen>)");
     p.write(SectionFile::SdoServerCanOpen, "<SDO_Server_CANopen><SDO_Read>" + sdo_row("0x2000", "3", "1") +
@@ -331,7 +332,7 @@ TEST(EdsWriter, UnreadableDocumentsNameFileRowAndAttributeAndWriteNothing)
          ""},
     };
     for (const Case& c : cases) {
-        EdsProject p;
+        test::ScratchProject p;
         p.write(c.file, c.text);
         const fs::path out = p.dir() / "out.eds";
         std::ofstream(out) << "old";
@@ -349,7 +350,7 @@ TEST(EdsWriter, UnreadableDocumentsNameFileRowAndAttributeAndWriteNothing)
 
 TEST(EdsWriter, UnwritablePathsFailAndLeaveWhatWasThere)
 {
-    EdsProject p;
+    test::ScratchProject p;
     // A folder in the way of the file: the folder and its content stay.
     const fs::path folder = p.dir() / "taken.eds";
     fs::create_directories(folder);

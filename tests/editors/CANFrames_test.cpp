@@ -64,8 +64,7 @@ TEST_F(CanFramesTest, FirstFailingRowIsReportedAndEmptyCobIdEndsTheTable)
     put_receive(receive, 5, {{rx::CobId, "99999"}});
     const CheckResult failure = receive.Controllo_dati();
     EXPECT_EQ(text_of(failure), "Error row 4!! Byte3 must be between 0 and 1438 or None");
-    ASSERT_TRUE(failure && failure->place());
-    EXPECT_EQ(*failure->place(), (CellPlace{"ACG_CAN_Receive", 4, rx::Byte1 + 2}));
+    ASSERT_NO_FATAL_FAILURE(expect_place(failure, CellPlace{"ACG_CAN_Receive", 4, rx::Byte1 + 2}));
     receive.table().set_cell(4, rx::Dim, "9");
     EXPECT_EQ(receive.Controllo_dati()->place()->column, rx::Dim);
     receive.table().set_cell(4, rx::CobId, "  ");

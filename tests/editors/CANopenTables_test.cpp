@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "CheckText.h"
-#include "lang/LangStrings.h"
+#include "RowChecks.h"
 #include "shell/Errors.h"
 
 using namespace tessera;
@@ -21,10 +21,7 @@ namespace cw = sdo_client_write_col;
 namespace prx = pdo_rx_col;
 namespace ptx = pdo_tx_col;
 
-struct Cell {
-    int col;
-    std::string text;
-};
+using row_checks::Cell;
 
 void fill(Table& t, int row, const std::vector<Cell>& base, const std::vector<Cell>& changes)
 {
@@ -69,11 +66,9 @@ void run_cases(Editor& editor, const std::vector<Cell>& read_row, const std::vec
         EXPECT_EQ(text_of(result), c.expected) << "table " << c.table << ": " << c.expected;
         if (!result)
             continue;
-        // The dialog focuses the cell that failed.
-        ASSERT_TRUE(result->place()) << c.expected;
         const Table& table = editor.table(c.table);
         const int focus = c.focus != 0 ? c.focus : c.changes.at(c.changes.size() - 1).col;
-        EXPECT_EQ(*result->place(), (CellPlace{table.spec().name, 1, focus})) << c.expected;
+        test::expect_place(result, CellPlace{table.spec().name, 1, focus});
     }
 }
 

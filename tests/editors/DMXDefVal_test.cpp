@@ -169,8 +169,7 @@ TEST_F(DmxDefValTest, EveryChannelIsCheckedForAValueFrom0To255)
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->entries(), (std::vector<int>{886, 887}));
     EXPECT_EQ(text_of(failure), "Error row 300!! Default Value must be between 0 and 255");
-    ASSERT_TRUE(failure->place());
-    EXPECT_EQ(*failure->place(), (CellPlace{"ACG_DMX_Default", 300, col::DefaultValue}));
+    test::expect_place(failure, CellPlace{"ACG_DMX_Default", 300, col::DefaultValue});
 }
 
 TEST_F(DmxDefValTest, SectionCheckOfTheCommandLine)

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "CheckText.h"
-#include "lang/LangStrings.h"
 
 using namespace tessera;
 
@@ -53,10 +52,8 @@ TEST(DNet, RowChecks)
         put_slave(editor, 1, c.id, c.in, c.out);
         const CheckResult result = editor.Controllo_dati();
         EXPECT_EQ(text_of(result), c.expected) << c.id << "/" << c.in << "/" << c.out;
-        if (result) {
-            ASSERT_TRUE(result->place());
-            EXPECT_EQ(*result->place(), (CellPlace{"ASG", 1, c.focus})) << c.expected;
-        }
+        if (result)
+            test::expect_place(result, CellPlace{"ASG", 1, c.focus});
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "CheckText.h"
 #include "ScratchDir.h"
+#include "compiler/ProjectDir.h"
 #include "editors/MeterBusLists.h"
 #include "shell/Errors.h"
 #include "shell/ProjectStore.h"
@@ -14,32 +15,25 @@
 using namespace tessera;
 using tessera::test::entry_of;
 using tessera::test::ScratchDir;
+using tessera::test::ScratchProject;
 using tessera::test::text_of;
 
 // The network's checks over the project: the section check, the strict
 // reading, and the settings that leave nodes out.
-namespace {
-
-struct ProjectFixture {
-    ScratchDir dir;
-    Project project = Project::at(dir.path());
-    void network(const std::string& text) const { std::ofstream(project.file(SectionFile::MBus)) << text; }
-};
-
-} // namespace
-
 TEST(MeterBusSectionCheck, MBusTypeOutsideItsListIsRefusedNamingNodeAndAttribute)
 {
-    ProjectFixture p;
+    ScratchProject p;
     for (const char* value : {"0", "1"}) {
-        p.network(std::string(R"(<M-Bus_Network><Nodo MBus_Type=")") + value + R"("/></M-Bus_Network>)");
-        EXPECT_FALSE(check_mbus_network(10, p.project)) << value;
+        p.write(SectionFile::MBus,
+                std::string(R"(<M-Bus_Network><Nodo MBus_Type=")") + value + R"("/></M-Bus_Network>)");
+        EXPECT_FALSE(check_mbus_network(10, p.project())) << value;
     }
     for (const char* value : {"2", "256", "-1", "x", ""}) {
-        p.network(std::string(R"(<M-Bus_Network><Nodo/><Nodo Descrizione="Water" MBus_Type=")") + value +
-                  R"("/></M-Bus_Network>)");
+        p.write(SectionFile::MBus,
+                std::string(R"(<M-Bus_Network><Nodo/><Nodo Descrizione="Water" MBus_Type=")") + value +
+                    R"("/></M-Bus_Network>)");
         EXPECT_EQ(
-            text_of(check_mbus_network(10, p.project)),
+            text_of(check_mbus_network(10, p.project())),
             std::string("Error!! M-Bus Type must be 0 (wM-Bus) or 1 (M-Bus on wires): node 2 (\"Water\"), "
                         "attribute MBus_Type=\"") +
                 value + "\"");
@@ -48,12 +42,12 @@ TEST(MeterBusSectionCheck, MBusTypeOutsideItsListIsRefusedNamingNodeAndAttribute
 
 TEST(MeterBusSectionCheck, LongUnitTextAndTooManyWiredNodes)
 {
-    ProjectFixture p;
-    p.network(
-        R"(<M-Bus_Network><Nodo Descrizione="Gas"><Variabile Enable="1" Type="0" Fun_Field="0" Dim="0"/>)"
-        R"(<Variabile Enable="0" Desc="Unit" Type="21" Fun_Field="0" Dim="0" VIF_ASCII=")" +
-        std::string(256, 'm') + R"("/></Nodo></M-Bus_Network>)");
-    EXPECT_EQ(text_of(check_mbus_network(10, p.project)),
+    ScratchProject p;
+    p.write(SectionFile::MBus,
+            R"(<M-Bus_Network><Nodo Descrizione="Gas"><Variabile Enable="1" Type="0" Fun_Field="0" Dim="0"/>)"
+            R"(<Variabile Enable="0" Desc="Unit" Type="21" Fun_Field="0" Dim="0" VIF_ASCII=")" +
+                std::string(256, 'm') + R"("/></Nodo></M-Bus_Network>)");
+    EXPECT_EQ(text_of(check_mbus_network(10, p.project())),
               "Error!! VIF ASCII String must be at most 255 characters long: node 1 (\"Gas\"), variable 2 "
               "(\"Unit\")");
 
@@ -61,13 +55,13 @@ TEST(MeterBusSectionCheck, LongUnitTextAndTooManyWiredNodes)
     for (int i = 0; i < 256; ++i)
         many += R"(<Nodo Node_ID_Type="1" ID_Secondary=")" + std::to_string(i) +
                 R"("><Variabile Enable="1" Type="0" Fun_Field="0" Dim="0"/></Nodo>)";
-    p.network(many + "</M-Bus_Network>");
-    EXPECT_EQ(entry_of(check_mbus_network(10, p.project)), 1077);
+    p.write(SectionFile::MBus, many + "</M-Bus_Network>");
+    EXPECT_EQ(entry_of(check_mbus_network(10, p.project())), 1077);
 }
 
 TEST(MeterBusStrict, ListIndicesOutsideTheirLists)
 {
-    ProjectFixture p;
+    ScratchProject p;
     struct Case {
         const char* node;     // node attributes
         const char* variable; // variable attributes besides the required ones
@@ -98,9 +92,9 @@ TEST(MeterBusStrict, ListIndicesOutsideTheirLists)
         for (const char* required : {"Type", "Fun_Field", "Dim"})
             if (variable.find(std::string(required) + "=") == std::string::npos)
                 variable += std::string(" ") + required + R"(="0")";
-        p.network(std::string("<M-Bus_Network><Nodo Descrizione=\"A\"/><Nodo ") + c.node + "><Variabile " +
-                  variable + "/></Nodo></M-Bus_Network>");
-        const std::vector<StrictFinding> found = strict_mbus_document(p.project.file(SectionFile::MBus));
+        p.write(SectionFile::MBus, std::string("<M-Bus_Network><Nodo Descrizione=\"A\"/><Nodo ") + c.node +
+                                       "><Variabile " + variable + "/></Nodo></M-Bus_Network>");
+        const std::vector<StrictFinding> found = strict_mbus_document(p.project().file(SectionFile::MBus));
         if (std::string_view(c.flagged).empty()) {
             EXPECT_TRUE(found.empty()) << c.node << c.variable << ": " << found.front().problem;
             continue;
@@ -110,8 +104,8 @@ TEST(MeterBusStrict, ListIndicesOutsideTheirLists)
         EXPECT_EQ(found[0].row, 2);
         EXPECT_EQ(found[0].problem.rfind("node 2", 0), 0u) << found[0].problem;
     }
-    p.network("<Par_Gen/>");
-    EXPECT_EQ(strict_mbus_document(p.project.file(SectionFile::MBus)).size(), 1u); // the root alone
+    p.write(SectionFile::MBus, "<Par_Gen/>");
+    EXPECT_EQ(strict_mbus_document(p.project().file(SectionFile::MBus)).size(), 1u); // the root alone
 }
 
 TEST(MeterBusLeftOut, SettingsThatLeaveEveryNodeOfAKindOut)

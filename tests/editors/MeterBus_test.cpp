@@ -9,7 +9,6 @@
 #include "CheckText.h"
 #include "ScratchDir.h"
 #include "editors/MeterBusLists.h"
-#include "lang/LangStrings.h"
 #include "shell/Errors.h"
 
 using namespace tessera;

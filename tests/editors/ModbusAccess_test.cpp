@@ -131,11 +131,10 @@ void run_cases(ModbusAccessEditor& editor, const std::vector<Case>& cases)
         if (!result)
             continue;
         // The dialog focuses the cell that failed, not the key.
-        ASSERT_TRUE(result->place()) << c.expected;
         ASSERT_TRUE(c.changes.size() == 1 || !c.focus.empty()) << c.expected;
         const std::string& focus = c.focus.empty() ? c.changes.front().attribute : c.focus;
         const Table& table = editor.table(c.table);
-        EXPECT_EQ(*result->place(), (CellPlace{table.spec().name, 1, table.column_of(focus)})) << c.expected;
+        test::expect_place(result, CellPlace{table.spec().name, 1, table.column_of(focus)});
     }
 }
 

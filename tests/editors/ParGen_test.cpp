@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "ScratchDir.h"
@@ -112,16 +110,8 @@ std::vector<DefaultsCase> defaults_cases()
     };
 }
 
-fs::path fresh_dir(const std::string& name)
-{
-    const fs::path dir = fs::temp_directory_path() /
-                         ("tessera_pargen_" + name + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
 using tessera::test::read_file;
+using tessera::test::ScratchDir;
 
 }  // namespace
 
@@ -132,10 +122,9 @@ TEST(ParGenWriter, Model5DefaultsAreTheDocumentedExample)
     ASSERT_FALSE(example.empty());
     EXPECT_EQ(tessera::pargen_document_text(ParGenValues(5)), example);
 
-    const fs::path dir = fresh_dir("example");
+    const ScratchDir dir("tessera_pargen_example");
     tessera::write_pargen(ParGenValues(5), dir / "ParGen.xml");
     EXPECT_EQ(read_file(dir / "ParGen.xml"), example);
-    fs::remove_all(dir);
 }
 
 TEST(ParGenWriter, DefaultsDocumentOfEveryModel)
@@ -177,7 +166,7 @@ TEST(ParGenGroups, DisplayOrderAndMBusVisibility)
 
 TEST(ParGenReader, WrittenDocumentReadsBackTheSameValues)
 {
-    const fs::path dir = fresh_dir("roundtrip");
+    const ScratchDir dir("tessera_pargen_roundtrip");
     for (ModelType model : tessera::all_model_types()) {
         ParGenValues values(model);
         // A value of its own for every field: a choice's last item, a box checked, an edited text.
@@ -197,12 +186,12 @@ TEST(ParGenReader, WrittenDocumentReadsBackTheSameValues)
         EXPECT_EQ(read.status, tessera::LoadedDocument::Status::Ok);
         EXPECT_EQ(read.values, values) << "model " << model;
     }
-    fs::remove_all(dir);
 }
 
 TEST(ParGenReader, MissingDocumentGivesDefaults)
 {
-    const tessera::ParGenRead read = tessera::read_pargen(fresh_dir("missing") / "ParGen.xml", 5);
+    const ScratchDir dir("tessera_pargen_missing");
+    const tessera::ParGenRead read = tessera::read_pargen(dir / "ParGen.xml", 5);
     EXPECT_EQ(read.status, tessera::LoadedDocument::Status::Missing);
     EXPECT_FALSE(read.unreadable());
     EXPECT_EQ(read.values, ParGenValues(5));

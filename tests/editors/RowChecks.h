@@ -11,7 +11,6 @@
 #include "CheckText.h"
 #include "editors/SectionCheck.h"
 #include "editors/TableEditor.h"
-#include "lang/LangStrings.h"
 
 namespace tessera::row_checks {
 
@@ -40,14 +39,8 @@ struct GoodRow {
     }
 };
 
+using tessera::test::expect_place;
 using tessera::test::text_of;
-
-// The dialog focuses the cell a failure names.
-inline void expect_place(const CheckResult& result, const CellPlace& expected)
-{
-    ASSERT_TRUE(result && result->place()) << text_of(result);
-    EXPECT_EQ(*result->place(), expected) << text_of(result);
-}
 
 // A receive and a transmit table of `model`, sharing one row clipboard.
 template <class Receive, class Transmit, ModelType model>

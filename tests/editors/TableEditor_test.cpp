@@ -79,20 +79,12 @@ public:
 
 class TableEditorTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir = fs::temp_directory_path() /
-              ("tessera_table_editor_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        editor.set_file(dir / "doc.xml");
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { editor.set_file(dir / "doc.xml"); }
 
     void write(const std::string& text) { std::ofstream(dir / "doc.xml", std::ios::binary) << text; }
     std::string read() const { return tessera::test::read_file(dir / "doc.xml"); }
 
-    fs::path dir;
+    test::ScratchDir dir{"tessera_table_editor"};
     RowClipboard clip;
     TwoTables editor{5, clip};
 };
@@ -259,7 +251,7 @@ TEST_F(TableEditorTest, ShowClearsTheCopiedFlags)
 {
     editor.table(0).set_cell(1, 2, "k");
     editor.copy_row(0, 1);
-    Project project = Project::at(dir);
+    Project project = Project::at(dir.path());
     editor.show(project);
     EXPECT_EQ(editor.paste_row(0, 2), PasteOutcome::NothingCopied);
     EXPECT_FALSE(clip.empty());

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -17,12 +16,14 @@
 
 #include "ScratchDir.h"
 #include "StubUpdate.h"
+#include "UiFixture.h"
 #include "ui/common/Text.h"
 
 namespace tessera::ui {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::child;
 
 // Time for the ping: moves on only when the fake converter says so.
 class FakeClock final : public Clock {
@@ -104,13 +105,6 @@ protected:
             state, nullptr, [this] { return std::make_unique<FakeEcho>(converter); }, &converter.clock);
     }
 
-    template <typename T>
-    static T* child(QWidget& dialog, const char* name)
-    {
-        T* found = dialog.findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
     static void set_fields(TFBootTCP& d, const char* a, const char* b, const char* c, const char* e)
     {
         child<QLineEdit>(d, "E_IP1")->setText(QString::fromLatin1(a));
@@ -309,8 +303,7 @@ TEST_F(BootTCPTest, EthernetModelWritesItsParameterDocumentAndRunsTheGenericProg
     child<QPushButton>(*d, "Btn_Update")->click();
     ASSERT_TRUE(finished.count() > 0 || finished.wait(10000));
     EXPECT_EQ(recorded(), (std::vector<std::string>{(root / "Ethernet_Update.exe").string()}));
-    std::ifstream in(root / "Ethernet_Update.xml", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = tessera::test::read_file(root / "Ethernet_Update.xml");
     EXPECT_EQ(text, ethernet_update_text(6, state->paths, state->project.ProjectDir, "127.0.0.1",
                                          {false, true, true, true}, ProtectionCodes{}));
     EXPECT_NE(text.find("<Ope_Start_Address>0x55000</Ope_Start_Address>"), std::string::npos);

@@ -15,7 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace rx = can_rx_col;
 namespace tx = can_tx_col;
-using testing::UiTest;
 
 template <class Dialog>
 class CanDialogTest : public testing::DialogTest<Dialog> {

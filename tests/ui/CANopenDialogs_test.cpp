@@ -84,7 +84,7 @@ TEST_F(PdoDialogTest, TwoPagesLoadedFromTheDocumentAndWrittenBackOnOk)
     button("Btn_OK")->click();
     EXPECT_TRUE(boxes.shown.empty()) << boxes.last_text();
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
-    EXPECT_EQ(read_text_file(project_dir / "PDO_CANopen.xml"), kPdoDocument);
+    EXPECT_EQ(read("PDO_CANopen.xml"), kPdoDocument);
 }
 
 TEST_F(PdoDialogTest, FailedCheckShowsTheMessageAndWritesNothing)

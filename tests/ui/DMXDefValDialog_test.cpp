@@ -17,7 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace col = dmx_col;
-using testing::UiTest;
 
 class DmxDialogTest : public testing::DialogTest<TFDMXDefVal> {
 protected:

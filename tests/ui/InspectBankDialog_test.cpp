@@ -5,18 +5,17 @@
 #include <QTreeWidget>
 #include <filesystem>
 #include <functional>
-#include <fstream>
-#include <iterator>
-#include <vector>
+#include <string>
 
+#include "ScratchDir.h"
 #include "UiFixture.h"
 #include "compiler/ImageBuilder.h"
-#include "shell/Settings.h"
 #include "ui/shell/MainWindow.h"
 
 namespace tessera::ui {
 namespace {
 
+using tessera::test::read_file;
 using testing::UiTest;
 using testing::write_text_file;
 namespace fs = std::filesystem;
@@ -26,25 +25,11 @@ protected:
     // A remembered project "Plant" with one CAN receive frame, compiled.
     fs::path compiled_plant()
     {
-        const fs::path dir = program_dir.path() / "PROJECTS" / "Plant";
-        fs::create_directories(dir / "bin");
+        const fs::path dir = make_current_project("Plant", "bin");
         write_text_file(dir / "CAN_Rec_Frames.xml",
                         R"x(<Receive_Frames><row Enable="Y" COBID="$181" CAN_Type="2.0A (11 bits)" Dim="1" TimeOut="5000" Byte1="7"/></Receive_Frames>)x");
-        Settings settings;
-        settings.ProjectName = "Plant";
-        Save_Setting(settings, settings_file(program_dir.path()));
         EXPECT_TRUE(compiler::compile_project(5, Project::at(dir)).ok());
         return dir / "bin" / "bank.bin";
-    }
-
-    static std::vector<char> bytes(const fs::path& file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    static void write(const fs::path& file, const std::vector<char>& content)
-    {
-        std::ofstream(file, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
     }
 
     static QTreeWidgetItem* top_item(QTreeWidget* tree, const QString& name)
@@ -110,13 +95,13 @@ TEST_F(InspectBankTest, ProblemsAndDifferencesAreShownReadOnly)
     const fs::path bank = compiled_plant();
     const fs::path scratch = program_dir.path() / "copies";
     fs::create_directories(scratch);
-    std::vector<char> edited = bytes(bank);
+    std::string edited = read_file(bank);
     edited[8] = static_cast<char>(static_cast<unsigned char>(edited[8]) + 1);  // time-out 5000 -> 5001
-    write(scratch / "edited.bin", edited);
-    std::vector<char> damaged = bytes(bank);
+    write_text_file(scratch / "edited.bin", edited);
+    std::string damaged = read_file(bank);
     damaged[32768 + 20480 + 54] ^= 1;  // a general block field, checksum left as it was
-    write(scratch / "damaged.bin", damaged);
-    const auto before = bytes(bank);
+    write_text_file(scratch / "damaged.bin", damaged);
+    const std::string before = read_file(bank);
 
     auto state = make_state(5);
     TFInspectBank dialog(*state);
@@ -144,7 +129,7 @@ TEST_F(InspectBankTest, ProblemsAndDifferencesAreShownReadOnly)
     EXPECT_TRUE(dialog.LB_Problems()->item(0)->text().startsWith(QStringLiteral("The file cannot be read: ")));
     EXPECT_EQ(dialog.T_Contents()->topLevelItemCount(), 0);
     // Nothing in the window writes: the project's bank file is as compiled.
-    EXPECT_EQ(bytes(bank), before);
+    EXPECT_EQ(read_file(bank), before);
 }
 
 // Each record's line names its key, and the filter finds records by any

@@ -13,7 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace col = knx_col;
-using testing::UiTest;
 
 class KnxDialogTest : public testing::DialogTest<TFKNXAccess> {
 protected:

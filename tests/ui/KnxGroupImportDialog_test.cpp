@@ -18,15 +18,13 @@ namespace {
 namespace fs = std::filesystem;
 namespace col = knx_col;
 using testing::q;
-using testing::UiTest;
 
-class KnxProjectImportTest : public UiTest {
+class KnxProjectImportTest : public testing::DialogTest<TFKNXAccess> {
 protected:
     void SetUp() override
     {
-        state = make_state_in(5, program_dir.path() / "PROJECTS" / "S");
-        knx = std::make_unique<TFKNXAccess>(*state);
-        knx->FormShow();
+        open_dialog(5, "S");
+        dialog->FormShow();
     }
     // The file dialog chooses `file`, then `preview` handles the preview.
     void choose(const fs::path& file, std::function<int(TFKnxGroupImport&)> preview)
@@ -41,10 +39,8 @@ protected:
             return preview(static_cast<TFKnxGroupImport&>(d));
         };
     }
-    Table& table() { return knx->core().table(); }
+    Table& table() { return dialog->core().table(); }
 
-    std::unique_ptr<AppState> state;
-    std::unique_ptr<TFKNXAccess> knx;
     QStringList filters;
     int previews = 0;
 };
@@ -91,14 +87,14 @@ TEST_F(KnxProjectImportTest, ProtectedProjectAsksForItsPassword)
             shown.push_back(label->text());
         return static_cast<int>(QDialog::Accepted);
     });
-    knx->Btn_ImportGroupsClick();
+    dialog->Btn_ImportGroupsClick();
     EXPECT_EQ(previews, 1);
     EXPECT_TRUE(filters.join(QStringLiteral(";;")).contains(QStringLiteral("*.knxproj")));
     EXPECT_TRUE(boxes.shown.empty()) << boxes.last_text();
     EXPECT_EQ(table().rows_in_use(), 3);
     EXPECT_EQ(table().cell(1, col::Mnemonic), "Light hall");
     EXPECT_EQ(table().cell(3, col::DestGroup), "2/1/1");
-    EXPECT_FALSE(knx->core().Controllo_dati());
+    EXPECT_FALSE(dialog->core().Controllo_dati());
     for (const QString& text : shown)
         EXPECT_FALSE(text.contains(QStringLiteral("s3cret"))) << text.toStdString();
 }
@@ -110,7 +106,7 @@ TEST_F(KnxProjectImportTest, DamagedProjectGivesAnErrorBoxAndNoPreview)
     const fs::path archive = program_dir.path() / "cut.knxproj";
     test::write_bytes(archive, bytes);
     choose(archive, [](TFKnxGroupImport&) { return static_cast<int>(QDialog::Accepted); });
-    knx->Btn_ImportGroupsClick();
+    dialog->Btn_ImportGroupsClick();
     EXPECT_EQ(previews, 0);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_TRUE(boxes.last_text().starts_with(

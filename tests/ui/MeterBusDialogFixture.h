@@ -10,9 +10,7 @@
 #include <QStandardItemModel>
 #include <filesystem>
 #include <memory>
-#include <string>
 
-#include "ScratchDir.h"
 #include "UiFixture.h"
 #include "ui/mbus/MeterBusDialog.h"
 
@@ -22,22 +20,14 @@ class MeterBusDialogTest : public testing::UiTest {
 protected:
     void SetUp() override
     {
-        std::filesystem::create_directories(program_dir.path() / "P" / "bin");
-        state_ = make_state(10);
-        state_->project = Project::at(program_dir.path() / "P");
+        state_ = make_state_in(10, program_dir.path() / "P", "bin");
         dialog_ = std::make_unique<TFMeter_Bus>(*state_);
     }
     void TearDown() override { dialog_.reset(); }
 
     std::filesystem::path document() const { return program_dir.path() / "P" / "M_Bus.xml"; }
-    static std::string read_file(const std::filesystem::path& path) { return tessera::test::read_file(path); }
 
-    template <typename W> W* child(const char* name) const
-    {
-        W* widget = dialog_->findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
-    }
+    template <typename W> W* child(const char* name) const { return testing::child<W>(*dialog_, name); }
     void type(const char* name, const char* text) const
     {
         child<QLineEdit>(name)->setText(QString::fromUtf8(text));

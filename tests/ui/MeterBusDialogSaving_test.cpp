@@ -1,32 +1,25 @@
 #include "ui/mbus/MeterBusDialog.h"
 
-#include <QAction>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QFileDialog>
-#include <QGroupBox>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
 #include <QStandardItemModel>
-#include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
-#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "MeterBusDialogFixture.h"
 #include "ScratchDir.h"
 #include "UiFixture.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/mbus/NewIDNodeDialog.h"
 
 // What the network editor keeps and asks before it is left, importing a
 // network, its window geometry, and the main window's M-Bus step.
@@ -34,6 +27,7 @@ namespace tessera::ui {
 namespace {
 
 namespace fs = std::filesystem;
+using tessera::test::read_file;
 using testing::q;
 
 TEST_F(MeterBusDialogTest, OkRefusesMoreThan1439Bytes)

@@ -1,38 +1,21 @@
 #include "ui/mbus/MeterBusDialog.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
-#include <QGroupBox>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QScreen>
 #include <QStandardItemModel>
 #include <QTabWidget>
-#include <QTest>
-#include <QTreeView>
-#include <filesystem>
-#include <fstream>
-#include <functional>
 #include <gtest/gtest.h>
-#include <memory>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "MeterBusDialogFixture.h"
-#include "ScratchDir.h"
-#include "UiFixture.h"
-#include "ui/shell/MainWindow.h"
 #include "ui/mbus/NewIDNodeDialog.h"
 
 namespace tessera::ui {
 namespace {
-
-namespace fs = std::filesystem;
-using testing::q;
 
 TEST_F(MeterBusDialogTest, AddModifyAndOkWriteTheNetwork)
 {

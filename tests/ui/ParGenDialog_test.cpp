@@ -13,7 +13,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
-#include <sstream>
 #include <unistd.h>
 
 #include "ScratchDir.h"
@@ -87,10 +86,8 @@ TEST_F(ParGenDialogTest, Model5WithoutDocumentShowsDefaultsAndOkWritesTheExample
     QTest::mouseClick(child<QPushButton>("Btn_OK"), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(boxes_.shown.empty());
-    std::ifstream example(fs::path(TESSERA_TEST_DATA_DIR) / "pargen" / "model5_defaults.xml", std::ios::binary);
-    std::ostringstream expected;
-    expected << example.rdbuf();
-    EXPECT_EQ(read_document(), expected.str());
+    EXPECT_EQ(read_document(),
+              tessera::test::read_file(fs::path(TESSERA_TEST_DATA_DIR) / "pargen" / "model5_defaults.xml"));
 }
 
 TEST_F(ParGenDialogTest, OkShowsTheFirstFailureAndWritesNothing)

@@ -21,6 +21,7 @@
 namespace tessera::ui {
 namespace {
 
+using testing::maker;
 using testing::UiTest;
 
 struct DialogCase {
@@ -29,22 +30,16 @@ struct DialogCase {
     std::function<std::unique_ptr<TableDialog>(AppState&)> make;
 };
 
-template <typename Dialog>
-DialogCase dialog_case(const char* name, ModelType model)
-{
-    return {name, model, [](AppState& state) { return std::make_unique<Dialog>(state); }};
-}
-
 // Every table dialog with position columns, on a model that uses it (the
 // CANopen tables type their byte addresses in text cells).
 const std::vector<DialogCase>& dialogs_with_positions()
 {
     static const std::vector<DialogCase> cases = {
-        dialog_case<TFKNXAccess>("KNX", 5),
-        dialog_case<TFSetAccess>("Modbus serial", 1),
-        dialog_case<TFModbus_TCP_Master_Set_Access>("Modbus TCP", 3),
-        dialog_case<TFReceiveCAN>("CAN receive", 5),
-        dialog_case<TFTransmitCAN>("CAN transmit", 5),
+        {"KNX", 5, maker<TFKNXAccess>()},
+        {"Modbus serial", 1, maker<TFSetAccess>()},
+        {"Modbus TCP", 3, maker<TFModbus_TCP_Master_Set_Access>()},
+        {"CAN receive", 5, maker<TFReceiveCAN>()},
+        {"CAN transmit", 5, maker<TFTransmitCAN>()},
     };
     return cases;
 }
@@ -79,6 +74,20 @@ std::string expand(std::string text, int byte_count)
     return text;
 }
 
+// Opens the editor of the first row's cell in `column` of `view` (a spin box
+// for a position), lets `type` work in it and puts its value into `model`.
+void edit_cell(QTableView& view, TableModel& model, int column, const std::function<void(QSpinBox&)>& type)
+{
+    QAbstractItemDelegate* delegate = view.itemDelegate();
+    const QModelIndex index = model.index(0, column);
+    std::unique_ptr<QWidget> editor(delegate->createEditor(view.viewport(), QStyleOptionViewItem(), index));
+    auto* box = qobject_cast<QSpinBox*>(editor.get());
+    ASSERT_NE(box, nullptr);
+    delegate->setEditorData(box, index);
+    type(*box);
+    delegate->setModelData(box, &model, index);
+}
+
 class PositionCellsTest : public UiTest {};
 
 TEST_F(PositionCellsTest, TypedPositionsAreKeptOrRefusedInEveryPositionColumn)
@@ -92,7 +101,6 @@ TEST_F(PositionCellsTest, TypedPositionsAreKeptOrRefusedInEveryPositionColumn)
         for (int t = 0; t < dialog->editor().table_count(); ++t) {
             Table& table = dialog->editor().table(t);
             TableModel* model = dialog->model(t);
-            QAbstractItemDelegate* delegate = dialog->view(t)->itemDelegate();
             ASSERT_GT(table.byte_count(), 0) << d.name;
             for (int c = 1; c < table.column_count(); ++c) {
                 if (table.column(c).kind != ColumnKind::Position)
@@ -102,18 +110,14 @@ TEST_F(PositionCellsTest, TypedPositionsAreKeptOrRefusedInEveryPositionColumn)
                     SCOPED_TRACE(std::string(d.name) + " table " + std::to_string(t) + " column " +
                                  std::to_string(c) + ": " + k.what);
                     table.set_cell(1, c, k.before);
-                    const QModelIndex index = model->index(0, c);
-                    std::unique_ptr<QWidget> editor(
-                        delegate->createEditor(dialog->view(t)->viewport(), QStyleOptionViewItem(), index));
-                    auto* box = qobject_cast<QSpinBox*>(editor.get());
-                    ASSERT_NE(box, nullptr);
-                    delegate->setEditorData(box, index);
-                    if (!k.keys.empty()) {
-                        box->selectAll();
-                        QTest::keyClicks(box, QString::fromStdString(expand(k.keys, table.byte_count())));
-                    }
-                    QTest::keyClick(box, k.end);
-                    delegate->setModelData(box, model, index);
+                    ASSERT_NO_FATAL_FAILURE(edit_cell(*dialog->view(t), *model, c, [&](QSpinBox& box) {
+                        if (!k.keys.empty()) {
+                            box.selectAll();
+                            QTest::keyClicks(&box,
+                                             QString::fromStdString(expand(k.keys, table.byte_count())));
+                        }
+                        QTest::keyClick(&box, k.end);
+                    }));
                     EXPECT_EQ(table.cell(1, c), expand(k.after, table.byte_count()));
                 }
             }
@@ -129,7 +133,6 @@ TEST_F(PositionCellsTest, ArrowsStayWithinThePositions)
     TFReceiveCAN dialog(*state);
     dialog.FormShow();
     Table& table = dialog.editor().table(0);
-    QAbstractItemDelegate* delegate = dialog.view(0)->itemDelegate();
     const int byte1 = can_rx_col::Byte1;
     const struct {
         std::string before;
@@ -144,15 +147,10 @@ TEST_F(PositionCellsTest, ArrowsStayWithinThePositions)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.before);
         table.set_cell(1, byte1, c.before);
-        const QModelIndex index = dialog.model(0)->index(0, byte1);
-        std::unique_ptr<QWidget> editor(
-            delegate->createEditor(dialog.view(0)->viewport(), QStyleOptionViewItem(), index));
-        auto* box = qobject_cast<QSpinBox*>(editor.get());
-        ASSERT_NE(box, nullptr);
-        delegate->setEditorData(box, index);
-        for (const Qt::Key key : c.keys)
-            QTest::keyClick(box, key);
-        delegate->setModelData(box, dialog.model(0), index);
+        ASSERT_NO_FATAL_FAILURE(edit_cell(*dialog.view(0), *dialog.model(0), byte1, [&](QSpinBox& box) {
+            for (const Qt::Key key : c.keys)
+                QTest::keyClick(&box, key);
+        }));
         EXPECT_EQ(table.cell(1, byte1), c.after);
     }
 }

@@ -168,10 +168,7 @@ TEST_F(ProfinetTest, StepButtonOpensTheFileNameDialog)
     make_current_project("Line");
     state = make_state(12);
     TFTesseraFirmWare window(*state);
-    on_modal = [this](QDialog& shown) {
-        opened << shown.objectName();
-        return static_cast<int>(QDialog::Rejected);
-    };
+    record_modals(opened);
     ASSERT_FALSE(window.section_button(SectionButton::ProfinetXml)->isHidden());
     QTest::mouseClick(window.section_button(SectionButton::ProfinetXml), Qt::LeftButton);
     EXPECT_EQ(opened, QStringList{QStringLiteral("TFProfinetFileName")});

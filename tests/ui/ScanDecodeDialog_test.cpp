@@ -1,48 +1,31 @@
 #include "ui/mbus/ScanDecodeDialog.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QSignalSpy>
 #include <QStandardItemModel>
-#include <QTableView>
 #include <QTest>
-#include <QThread>
-#include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 #include "MbusSim.h"
 #include "ScanDecodeFixture.h"
 #include "ScratchDir.h"
 #include "SilentPeer.h"
 #include "UiFixture.h"
-#include "WirelessKit.h"
 #include "editors/MeterBus.h"
-#include "ui/mbus/InsertKeyWirelessDialog.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/SectionDialogs.h"
 
 namespace tessera::ui {
 namespace {
 
-using testing::UiTest;
 using testing::wait_until;
 using testing::write_text_file;
 
@@ -434,13 +417,9 @@ TEST_F(ScanDecodeTest, FitsTheScreenAtEveryStepAndRemembersItsGeometry)
     EXPECT_EQ(again.size(), QSize(700, 450));
 }
 
-// Meter A sends in the clear, meter C encrypted until the module has its key.
 TEST_F(ScanDecodeTest, MainWindowOpensTheScanWindowForTheMBusModels)
 {
-    std::filesystem::create_directories(program_dir.path() / "PROJECTS" / "Meters");
-    Settings settings;
-    settings.ProjectName = "Meters";
-    Save_Setting(settings, settings_file(program_dir.path()));
+    make_current_project("Meters");
     state = make_state(10);
     TFTesseraFirmWare window(*state);
     plug_section_dialogs(window);

@@ -23,9 +23,7 @@ class ScanDecodeTest : public testing::UiTest {
 protected:
     void open(ModelType model, std::uint16_t converter_port)
     {
-        std::filesystem::create_directories(program_dir.path() / "PROJECTS" / "Plant" / "bin");
-        state = make_state(model);
-        state->project = Project::at(program_dir.path() / "PROJECTS" / "Plant");
+        state = make_state_in(model, program_dir.path() / "PROJECTS" / "Plant", "bin");
         state->settings.MBusConverterPort = converter_port;
         state->settings.MBusLocalPort = 0;
         testing::write_text_file(state->project.file(SectionFile::ParGen),
@@ -37,12 +35,7 @@ protected:
         dialog->FormShow();
         dialog->show();
     }
-    template <class T> T* child(const char* name)
-    {
-        T* w = dialog->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
+    template <class T> T* child(const char* name) { return testing::child<T>(*dialog, name); }
     bool visible(const char* name) { return child<QWidget>(name)->isVisible(); }
     void click(const char* name) { child<QPushButton>(name)->click(); }
     bool wait_finished(int ms = 20000)

@@ -1,42 +1,24 @@
 #include "ui/mbus/ScanDecodeDialog.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QScreen>
-#include <QSignalSpy>
-#include <QStandardItemModel>
 #include <QTableView>
-#include <QTest>
-#include <QThread>
-#include <QTimer>
 #include <QTreeWidget>
-#include <filesystem>
-#include <fstream>
+#include <cstdint>
 #include <gtest/gtest.h>
-#include <sstream>
+#include <optional>
+#include <string>
 
 #include "MbusSim.h"
 #include "ScanDecodeFixture.h"
-#include "SilentPeer.h"
 #include "UiFixture.h"
 #include "WirelessKit.h"
 #include "editors/MeterBus.h"
-#include "ui/mbus/InsertKeyWirelessDialog.h"
-#include "ui/shell/MainWindow.h"
-#include "ui/shell/SectionDialogs.h"
 
 // The wireless half of the window: its settings, the reception grid, keys
 // tried on the meters' telegrams, and saving wireless nodes.

@@ -17,6 +17,7 @@
 namespace tessera::ui {
 namespace {
 
+using testing::child;
 using testing::UiTest;
 using testing::write_text_file;
 
@@ -35,14 +36,6 @@ protected:
         QImage image(24, 16, QImage::Format_RGB32);
         image.fill(Qt::red);
         ASSERT_TRUE(image.save(QString::fromStdString((language_dir() / file_name).string()), "BMP"));
-    }
-
-    template <typename T>
-    static T* child(QWidget& parent, const char* name)
-    {
-        T* found = parent.findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
     }
 };
 

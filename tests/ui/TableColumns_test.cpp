@@ -17,15 +17,10 @@
 namespace tessera::ui {
 namespace {
 
+using testing::maker;
 using testing::UiTest;
 
 class TableColumnsTest : public UiTest {};
-
-template <typename Dialog>
-std::function<std::unique_ptr<TableDialog>(AppState&)> maker()
-{
-    return [](AppState& state) { return std::make_unique<Dialog>(state); };
-}
 
 TEST_F(TableColumnsTest, WideTablesFitA1600PixelScreenWithTheirDescription)
 {

@@ -13,9 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
-#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -27,30 +25,6 @@
 #include "ui/common/MessageBox.h"
 
 namespace tessera::ui::testing {
-
-// A fresh program folder under the system's temporary folder, removed at the end.
-class TempProgramDir {
-public:
-    TempProgramDir()
-    {
-        std::random_device random;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("tessera_ui_" + std::to_string(random()) + "_" + std::to_string(random()));
-        std::filesystem::create_directories(dir_);
-    }
-    ~TempProgramDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    TempProgramDir(const TempProgramDir&) = delete;
-    TempProgramDir& operator=(const TempProgramDir&) = delete;
-
-    const std::filesystem::path& path() const { return dir_; }
-
-private:
-    std::filesystem::path dir_;
-};
 
 inline void write_text_file(const std::filesystem::path& file, const std::string& text)
 {
@@ -82,6 +56,21 @@ template <class F> bool wait_until(F done, int ms = 30000)
 inline QString q(const std::string& text)
 {
     return QString::fromStdString(text);
+}
+
+// The child of `parent` named `name`, of type T; a failure when there is none.
+template <class T> T* child(const QObject& parent, const char* name)
+{
+    T* found = parent.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+// Makes a Dialog over the program state: one entry of a table of dialogs,
+// held as a function giving a pointer to their common base.
+template <class Dialog> auto maker()
+{
+    return [](AppState& state) { return std::make_unique<Dialog>(state); };
 }
 
 // Program state over a temporary program folder. Any modal dialog that a
@@ -134,7 +123,7 @@ protected:
         };
     }
 
-    TempProgramDir program_dir;
+    tessera::test::ScratchDir program_dir{"tessera_ui"};
     ScriptedMessageBoxes boxes;
     std::function<int(QDialog&)> on_modal;
 };

@@ -1,16 +1,11 @@
 #include "ui/mbus/WatchPanel.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFileDialog>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QThread>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -31,7 +26,6 @@ namespace {
 using testing::UiTest;
 using testing::read_text_file;
 using testing::wait_until;
-using testing::write_text_file;
 
 constexpr std::uint64_t kSpeed = 10;
 
@@ -64,12 +58,7 @@ protected:
         panel->FormShow();
         panel->show();
     }
-    template <class T> T* child(const char* name)
-    {
-        T* w = panel->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
+    template <class T> T* child(const char* name) { return testing::child<T>(*panel, name); }
     QString cell(int row, int column) { return child<QTableWidget>("TB_Last")->item(row, column)->text(); }
 
     UdpSocket socket;
@@ -183,9 +172,7 @@ TEST_F(WatchPanelTest, KeepsAtMostTheBoundOfPointsPerRecordAndPlotsFewerStill)
 // The scan window's Watch... takes the ticked records of the result tree.
 TEST_F(WatchPanelTest, TheScanWindowWatchesTheTickedRecords)
 {
-    state = make_state(10);
-    std::filesystem::create_directories(program_dir.path() / "PROJECTS" / "Plant" / "bin");
-    state->project = Project::at(program_dir.path() / "PROJECTS" / "Plant");
+    state = make_state_in(10, program_dir.path() / "PROJECTS" / "Plant", "bin");
     const std::uint8_t records[] = {0x04, 0x13, 0x40, 0xE2, 0x01, 0x00, 0x02, 0x5D, 0x3C, 0x11};
     for (const std::uint16_t address : {3, 17}) {
         mbus::TSlave_MBus slave;
