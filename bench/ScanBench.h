@@ -1,8 +1,8 @@
 #pragma once
 
 // What the scan benchmarks share: six meters on the bus (addresses 1 to 250,
-// one to three telegrams each), the simulator's meters file for them, and a
-// listener that waits for a scan's end.
+// one to three telegrams each), the simulator's meters file for them, the bus
+// time of reading one of them, and a listener that waits for a scan's end.
 
 #include <cstdint>
 #include <string>
@@ -34,6 +34,31 @@ inline const std::vector<Meter> kMeters = {
     {250, {"02FD170000"}},
 };
 
+// The meter at primary `address`, none when nobody is there.
+inline const Meter* meter_at(int address)
+{
+    for (const Meter& m : kMeters)
+        if (m.address == address)
+            return &m;
+    return nullptr;
+}
+
+// Milliseconds of bus time for `chars` characters of 11 bits at `baud`.
+inline double chars_ms(int baud, std::size_t chars)
+{
+    return static_cast<double>(chars) * 11.0 * 1000.0 / baud;
+}
+
+// Reading a meter: REQ_UD2 (5 characters) and its answer (21 characters and
+// the records) for every telegram (Cut After 3 reads them all).
+inline double read_ms(int baud, const Meter& m)
+{
+    double ms = 0;
+    for (const std::string& t : m.telegrams)
+        ms += chars_ms(baud, 5) + chars_ms(baud, 21 + t.size() / 2);
+    return ms;
+}
+
 // The meters file, its identification numbers 10000000 + address.
 inline std::string meters_config(int baud, std::uint64_t speed)
 {
@@ -51,8 +76,6 @@ inline std::string meters_config(int baud, std::uint64_t speed)
            meters + "]}";
 }
 
-using Ended = test::EndListener;
-
 // A primary scan through the converter simulator on `port`, reading every
 // telegram of these meters (Cut After 3).
 inline mbus::ScanSettings converter_settings(std::uint16_t port, int baud)
@@ -65,7 +88,7 @@ inline mbus::ScanSettings converter_settings(std::uint16_t port, int baud)
 // Runs one scan to its end: how long it took on `clock`, in ms; -1 when it
 // did not start.
 inline double timed_scan(mbus::TMBusScanDecode& engine, const mbus::ScanSettings& settings,
-                         std::vector<mbus::TSlave_MBus>& slaves, Ended& ended, const Clock& clock)
+                         std::vector<mbus::TSlave_MBus>& slaves, test::EndListener& ended, const Clock& clock)
 {
     const std::uint64_t start = clock.now_ms();
     if (engine.Start_Scan(settings, slaves, ended) != mbus::TMBusScanDecode::StartResult::Started)
@@ -79,8 +102,8 @@ inline double timed_scan(mbus::TMBusScanDecode& engine, const mbus::ScanSettings
 // mean scan time on `clock` (ms) and its ratio to `floor_ms`. A scan that
 // does not start skips the benchmark.
 inline void scan_against_floor(benchmark::State& state, mbus::TMBusScanDecode& engine,
-                               const mbus::ScanSettings& settings, Ended& ended, const Clock& clock,
-                               double floor_ms)
+                               const mbus::ScanSettings& settings, test::EndListener& ended,
+                               const Clock& clock, double floor_ms)
 {
     double total_ms = 0;
     std::size_t found = 0;
@@ -88,7 +111,8 @@ inline void scan_against_floor(benchmark::State& state, mbus::TMBusScanDecode& e
         std::vector<mbus::TSlave_MBus> slaves;
         const double ms = timed_scan(engine, settings, slaves, ended, clock);
         if (ms < 0) {
-            state.SkipWithError(engine.start_error().empty() ? "scan did not start" : engine.start_error().c_str());
+            state.SkipWithError(engine.start_error().empty() ? "scan did not start"
+                                                             : engine.start_error().c_str());
             return;
         }
         total_ms += ms;
@@ -107,7 +131,7 @@ struct SimulatedBus {
     SimulatedBus(int baud, std::uint64_t speed) : sim(meters_config(baud, speed)), link(speed) {}
     test::MbusSim sim;
     test::ScaledLoopback link;
-    Ended ended;
+    test::EndListener ended;
     mbus::TMBusScanDecode engine{link.clock, link.transport};
 };
 

@@ -11,10 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "MbusSim.h"
-#include "ScaledTime.h"
 #include "ScanBench.h"
-#include "mbus/MBusScanDecode.h"
 
 namespace {
 

@@ -7,49 +7,31 @@
 // 1.2 times it.
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <string>
 #include <vector>
 
-#include "MbusSim.h"
 #include "ScanBench.h"
-#include "mbus/MBusScanDecode.h"
-#include "platform/Clock.h"
+#include "mbus/LinkLayer.h"
 
 namespace {
 
 using namespace tessera;
 using namespace tessera::mbus;
+using bench::chars_ms;
 using bench::kMeters;
 using bench::Meter;
+using bench::read_ms;
 
-double chars_ms(int baud, std::size_t chars)
-{
-    return static_cast<double>(chars) * 11.0 * 1000.0 / baud;
-}
 double silent_ms(int baud)
 {
     return 330.0 * 1000.0 / baud + 50.0;
 }
 
-// Reading a meter: REQ_UD2 and its answer (21 characters and the records)
-// for every telegram (Cut After 3 reads them all).
-double read_ms(int baud, const Meter& m)
-{
-    double ms = 0;
-    for (const std::string& t : m.telegrams)
-        ms += chars_ms(baud, 5) + chars_ms(baud, 21 + t.size() / 2);
-    return ms;
-}
-
 double primary_floor_ms(int baud)
 {
     double floor = chars_ms(baud, 5) + silent_ms(baud); // the broadcast SND_NKE
-    for (int a = 0; a <= 250; ++a) {
-        const Meter* meter = nullptr;
-        for (const Meter& m : kMeters)
-            if (m.address == a)
-                meter = &m;
+    for (int a = 0; a <= kLastPrimaryAddress; ++a) {
+        const Meter* meter = bench::meter_at(a);
         floor += meter ? read_ms(baud, *meter) : chars_ms(baud, 5) + silent_ms(baud);
     }
     return floor;
@@ -89,7 +71,7 @@ void scan_against_floor(benchmark::State& state, TScanType type)
     test::MbusSim sim(bench::meters_config(baud, 1), {"--serial"});
     SteadyClock clock;
     UdpSocket unused;
-    bench::Ended ended;
+    test::EndListener ended;
     TMBusScanDecode engine(clock, unused);
     const ScanSettings s = test::serial_scan_settings(sim.serial_path(), baud, type);
     const double floor = type == saPrimaryAddress ? primary_floor_ms(baud) : secondary_floor_ms(baud);
