@@ -39,22 +39,31 @@ using namespace tessera;
 using namespace tessera::ui;
 namespace fs = std::filesystem;
 
-// Every allocation of the program counted, for the memory of the offsets
-// dialog: the bytes held now and the most held since the last reset.
+// The allocations made while counting is on (only around the offsets
+// dialog's slot, so that every other slot times the plain allocator), for the
+// memory of that dialog: the bytes they hold now and the most held since the
+// last reset.
 namespace {
+std::atomic<bool> g_counting{false};
 std::atomic<std::size_t> g_held{0};
 std::atomic<std::size_t> g_peak{0};
-constexpr std::size_t kHeader = 16;  // the size, kept before each block
+// Before each block: its size and whether it was counted, so that a block
+// freed is taken off only if it was added, whenever either happens.
+constexpr std::size_t kHeader = 16;
 
 void* counted_malloc(std::size_t n)
 {
     auto* block = static_cast<std::size_t*>(std::malloc(n + kHeader));
     if (!block)
         return nullptr;
+    const bool counted = g_counting.load(std::memory_order_relaxed);
     block[0] = n;
-    const std::size_t now = g_held += n;
-    std::size_t peak = g_peak.load();
-    while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
+    block[1] = counted;
+    if (counted) {
+        const std::size_t now = g_held += n;
+        std::size_t peak = g_peak.load();
+        while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
+        }
     }
     return reinterpret_cast<char*>(block) + kHeader;
 }
@@ -64,9 +73,18 @@ void counted_free(void* p)
     if (!p)
         return;
     auto* block = reinterpret_cast<std::size_t*>(static_cast<char*>(p) - kHeader);
-    g_held -= block[0];
+    if (block[1])
+        g_held -= block[0];
     std::free(block);
 }
+
+// Counting on for the lifetime of this object.
+struct Counting {
+    Counting() { g_counting = true; }
+    ~Counting() { g_counting = false; }
+    Counting(const Counting&) = delete;
+    Counting& operator=(const Counting&) = delete;
+};
 }  // namespace
 
 void* operator new(std::size_t n)
@@ -129,27 +147,35 @@ const std::vector<DialogKind>& kinds()
     return all;
 }
 
-// A text for every cell of every row, by column kind: every row is in use.
+// The text of cell (r, c) of a full table, by column kind.
+std::string cell_text(const Table& table, int r, int c)
+{
+    const Column& column = table.column(c);
+    switch (column.kind) {
+    case ColumnKind::Check:
+        return "Y";
+    case ColumnKind::List:
+    case ColumnKind::ListOrText:
+        return column.words.empty() ? "1" : column.words[static_cast<std::size_t>(r) % column.words.size()];
+    case ColumnKind::Position:
+        return std::to_string((r - 1) % std::max(table.byte_count(), 1));
+    default:
+        return std::to_string(r % 60 + 1);
+    }
+}
+
+// Row `r` given the texts of a full table.
+void fill_row(Table& table, int r)
+{
+    for (int c = 1; c < table.column_count(); ++c)
+        table.set_cell(r, c, cell_text(table, r, c));
+}
+
+// A text for every cell of every row: every row is in use.
 void fill(Table& table)
 {
-    for (int r = 1; r <= table.row_count(); ++r) {
-        for (int c = 1; c < table.column_count(); ++c) {
-            const Column& column = table.column(c);
-            std::string text;
-            switch (column.kind) {
-            case ColumnKind::Check: text = "Y"; break;
-            case ColumnKind::List:
-            case ColumnKind::ListOrText:
-                text = column.words.empty() ? "1" : column.words[static_cast<std::size_t>(r) % column.words.size()];
-                break;
-            case ColumnKind::Position:
-                text = std::to_string((r - 1) % std::max(table.byte_count(), 1));
-                break;
-            default: text = std::to_string(r % 60 + 1); break;
-            }
-            table.set_cell(r, c, text);
-        }
-    }
+    for (int r = 1; r <= table.row_count(); ++r)
+        fill_row(table, r);
 }
 
 double median_ms(std::vector<double> runs)
@@ -275,6 +301,7 @@ private slots:
     // The offsets of a full DeviceNet network, beside the KNX dialog.
     void openDeviceNetOffsets()
     {
+        const Counting counting;
         const fs::path project = dir_ / "dnet";
         fs::create_directories(project);
         {
@@ -359,14 +386,6 @@ private:
         QTest::addColumn<int>("kind");
         for (std::size_t k = 0; k < kinds().size(); ++k)
             QTest::newRow(kinds()[k].name) << static_cast<int>(k);
-    }
-
-    static void fill_row(Table& table, int row)
-    {
-        Table one = table;
-        fill(one);
-        const auto values = one.row_values(row);
-        table.set_row_values(row, values);
     }
 
     // The dialog of this row's kind over a project whose tables are full.
