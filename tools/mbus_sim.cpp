@@ -65,18 +65,14 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "mbus_sim_meters.h"
 #include "mbus_sim_serial.h"
@@ -340,9 +336,12 @@ int main(int argc, char** argv)
                 baud = std::stoi(value);
             else if (arg == "--speed")
                 speed = std::stod(value);
-            else if (arg == "--noise" && parse_hex(value))
-                line.noise = *parse_hex(value);
-            else if (arg == "--vanish-after")
+            else if (arg == "--noise") {
+                const std::optional<Bytes> noise = parse_hex(value);
+                if (!noise)
+                    return usage();
+                line.noise = *noise;
+            } else if (arg == "--vanish-after")
                 line.vanish_after = std::stol(value);
             else
                 return usage();
@@ -366,10 +365,10 @@ int main(int argc, char** argv)
         std::cerr << "mbus_sim: " << config_path << ": " << e.what() << '\n';
         return 2;
     }
+    std::ofstream log;
+    if (!log_path.empty())
+        log.open(log_path, std::ios::app);
     if (serial) {
-        std::ofstream log;
-        if (!log_path.empty())
-            log.open(log_path, std::ios::app);
         line.baud = config.baud;
         line.speed = config.speed;
         line.path_file = port_file;
@@ -391,14 +390,8 @@ int main(int argc, char** argv)
     }
     socklen_t length = sizeof local;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
-    if (!port_file.empty()) {
-        const std::string temporary = port_file + ".tmp";
-        std::ofstream(temporary) << ntohs(local.sin_port) << '\n';
-        std::filesystem::rename(temporary, port_file);
-    }
-    std::ofstream log;
-    if (!log_path.empty())
-        log.open(log_path, std::ios::app);
+    if (!port_file.empty())
+        write_ready_file(port_file, std::to_string(ntohs(local.sin_port)));
 
     bool analyzer = false;
     bool configuration = false;
@@ -408,10 +401,7 @@ int main(int argc, char** argv)
     const double radio_period_ms = config.period_ms / config.speed;
     Clock::time_point bus_free = Clock::now();
     std::vector<Pending> pending;
-    const double ms_per_char = 11.0 * 1000.0 / config.baud / config.speed;
-    auto after = [](Clock::time_point t, double ms) {
-        return t + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(ms));
-    };
+    const double ms_per_char = char_ms(config.baud, config.speed);
 
     std::uint8_t buffer[4096];
     for (;;) {
@@ -462,7 +452,7 @@ int main(int argc, char** argv)
             continue;
         const Clock::time_point arrived = Clock::now();
         if (log.is_open())
-            log << "rx " << mbus_sim_serial::hex_text({buffer, static_cast<std::size_t>(n)}) << std::endl;
+            log << "rx " << hex_text({buffer, static_cast<std::size_t>(n)}) << std::endl;
         const std::string text(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
         auto reply_now = [&](const std::string& s) {
             pending.push_back({arrived, from, Bytes(s.begin(), s.end())});

@@ -2,14 +2,18 @@
 
 // The simulator's meters file: the wired meters with their telegrams and
 // drifting records, and the radio module's telegrams (see mbus_sim.cpp for
-// the file's keys).
+// the file's keys); with what both front ends share: bus time, the file that
+// tells a test the simulator is ready, the bytes of the log.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -70,6 +74,40 @@ struct Config {
     bool repeat = false;
     std::vector<RadioTelegram> telegrams;
 };
+
+// Milliseconds one character of 11 bits takes at `baud`, the bus running
+// `speed` times faster than real time.
+inline double char_ms(int baud, double speed)
+{
+    return 11.0 * 1000.0 / baud / speed;
+}
+
+// The moment `ms` milliseconds after `t`.
+inline Clock::time_point after(Clock::time_point t, double ms)
+{
+    return t + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(ms));
+}
+
+// `text` and a line end into `path`, written aside and renamed into place so
+// that whoever waits for the file never reads it half written.
+inline void write_ready_file(const std::string& path, const std::string& text)
+{
+    const std::string temporary = path + ".tmp";
+    std::ofstream(temporary) << text << '\n';
+    std::filesystem::rename(temporary, path);
+}
+
+// Bytes in hexadecimal, two capital digits each, no blanks (the log's lines).
+inline std::string hex_text(std::span<const std::uint8_t> b)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string s;
+    for (const std::uint8_t c : b) {
+        s += digits[c >> 4];
+        s += digits[c & 0x0F];
+    }
+    return s;
+}
 
 inline Bytes radio_datagram(const Bytes& body, int rssi)
 {

@@ -26,18 +26,22 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <span>
 #include <string>
 #include <vector>
 
+#include "mbus_sim_meters.h"
+
 namespace mbus_sim_serial {
 
-using Bytes = std::vector<std::uint8_t>;
-using LineClock = std::chrono::steady_clock;
+using mbus_sim_meters::after;
+using mbus_sim_meters::Bytes;
+using mbus_sim_meters::char_ms;
+using mbus_sim_meters::Clock;
+using mbus_sim_meters::hex_text;
+using mbus_sim_meters::write_ready_file;
 
 // What the bus answers to one request.
 struct LineAnswer {
@@ -53,17 +57,6 @@ struct LineOptions {
     Bytes noise;
     long vanish_after = -1;
 };
-
-inline std::string hex_text(std::span<const std::uint8_t> b)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string s;
-    for (const std::uint8_t c : b) {
-        s += digits[c >> 4];
-        s += digits[c & 0x0F];
-    }
-    return s;
-}
 
 // The length of the request at the start of `in` once it is complete, 0
 // while it is not, -1 when the first character starts no request.
@@ -102,41 +95,33 @@ inline int serve(const LineOptions& options, const std::function<LineAnswer(cons
     ::cfmakeraw(&tio);
     ::tcsetattr(slave, TCSANOW, &tio);
 
-    if (options.path_file.empty()) {
+    if (options.path_file.empty())
         std::cout << "mbus_sim: serial M-Bus master on " << name << std::endl;
-    } else {
-        const std::string temporary = options.path_file + ".tmp";
-        std::ofstream(temporary) << name << '\n';
-        std::filesystem::rename(temporary, options.path_file);
-    }
+    else
+        write_ready_file(options.path_file, name);
 
-    const double ms_per_char = 11.0 * 1000.0 / options.baud / options.speed;
-    auto after = [](LineClock::time_point t, double ms) {
-        return t +
-               std::chrono::duration_cast<LineClock::duration>(std::chrono::duration<double, std::milli>(ms));
-    };
+    const double ms_per_char = char_ms(options.baud, options.speed);
     struct Due {
-        LineClock::time_point at;
+        Clock::time_point at;
         std::uint8_t byte;
     };
     std::deque<Due> out;
     Bytes in;
-    LineClock::time_point last_in = LineClock::now();
+    Clock::time_point last_in = Clock::now();
     long requests = 0;
     std::uint8_t buffer[512];
     for (;;) {
         int wait = -1;
         if (!out.empty()) {
             const auto ms =
-                std::chrono::duration_cast<std::chrono::milliseconds>(out.front().at - LineClock::now())
-                    .count();
+                std::chrono::duration_cast<std::chrono::milliseconds>(out.front().at - Clock::now()).count();
             wait = ms < 0 ? 0 : static_cast<int>(ms) + 1;
         }
         pollfd p{master, POLLIN, 0};
         ::poll(&p, 1, wait);
 
         // Characters that are due go on the line.
-        const LineClock::time_point now = LineClock::now();
+        const Clock::time_point now = Clock::now();
         Bytes chunk;
         while (!out.empty() && out.front().at <= now) {
             chunk.push_back(out.front().byte);
@@ -150,7 +135,7 @@ inline int serve(const LineOptions& options, const std::function<LineAnswer(cons
         const ssize_t n = ::read(master, buffer, sizeof buffer);
         if (n <= 0)
             continue;
-        const LineClock::time_point arrived = LineClock::now();
+        const Clock::time_point arrived = Clock::now();
         // A pause ends whatever came before: a request is sent in one go.
         if (arrived - last_in > std::chrono::milliseconds(100))
             in.clear();
@@ -178,7 +163,7 @@ inline int serve(const LineOptions& options, const std::function<LineAnswer(cons
             }
             const LineAnswer a = bus(request);
             // The request's transfer, then 11 bit times before any meter may answer.
-            LineClock::time_point t = after(arrived, ms_per_char * static_cast<double>(request.size() + 1));
+            Clock::time_point t = after(arrived, ms_per_char * static_cast<double>(request.size() + 1));
             if (!a.any)
                 continue;
             if (!options.noise.empty()) {
